@@ -1,0 +1,12 @@
+// The commands of pelmora-cli. Each takes the words after its name and returns the exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace pelmora::cli {
+
+int RunInfo(const std::vector<std::string>& args);
+int RunConvert(const std::vector<std::string>& args);
+
+}  // namespace pelmora::cli

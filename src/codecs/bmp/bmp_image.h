@@ -1,0 +1,37 @@
+// TpelBmpImage: Windows and OS/2 bitmap files (bmp, rle, dib): uncompressed, RLE4, RLE8 and
+// bit-field data. Top-down files are stored bottom-up like every other DIB.
+#pragma once
+
+#include <cstdint>
+
+#include "codecs/image_file.h"
+
+namespace pelmora {
+
+class TpelBmpImage : public TpelImageFile {
+ public:
+  uint8_t ReadHeader(Stream* stream) override;
+  void LoadFromStream(Stream* stream) override;
+  void SaveToStream(Stream* stream) override;
+
+ protected:
+  virtual bool ReadInfoHeader();
+  virtual bool WriteHeaders();
+
+ private:
+  bool ReadColorTable();
+  bool ReadPixels();
+  bool ReadBitFields();
+  void DecodeBitFields(const uint8_t* packed, int64_t available);
+
+  uint32_t fileSize_ = 0;
+  uint32_t pixelOffset_ = 0;
+  uint32_t headerSize_ = 0;
+  bool isOs2_ = false;
+  bool topDown_ = false;
+  uint32_t fileCompression_ = 0;
+  uint32_t masks_[3] = {0, 0, 0};  // red, green, blue
+  bool customMasks_ = false;       // pixels must be unpacked into a 24-bit DIB
+};
+
+}  // namespace pelmora

@@ -1,0 +1,18 @@
+// The codec class of each format code. One case per codec; a code without a case has no codec
+// and is passed over by the reader fallback.
+#include "codecs/bmp/bmp_image.h"
+#include "codecs/format_manager.h"
+
+namespace pelmora {
+
+std::unique_ptr<TpelImageFile> MakeCodec(uint8_t format, const CodecOptions& options) {
+  switch (format) {
+    case ffBMP:
+    case ffDIB:
+      return std::make_unique<TpelBmpImage>();
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace pelmora

@@ -1,0 +1,196 @@
+#include "codecs/format_manager.h"
+
+#include <algorithm>
+#include <cctype>
+#include <new>
+#include <string>
+
+namespace pelmora {
+
+namespace {
+
+constexpr uint32_t kSupportedFormats = (1u << ffGIF) | (1u << ffCRI) | (1u << ffJPEG) |
+                                       (1u << ffPBM) | (1u << ffPGM) | (1u << ffPNG) |
+                                       (1u << ffPPM) | (1u << ffSGI) | (1u << ffTIFF) |
+                                       (1u << ffTarga) | (1u << ffICO) | (1u << ffBMP) |
+                                       (1u << ffDIB) | (1u << ffPCX) | (1u << ffByExtension);
+
+}  // namespace
+
+TpelImageFileMgr::TpelImageFileMgr() : SupportedFormats(kSupportedFormats) {}
+
+TpelImageFileMgr& ImageFileManager() {
+  static TpelImageFileMgr manager;
+  return manager;
+}
+
+uint8_t TpelImageFileMgr::FormatFromExtension(std::string_view name) {
+  const size_t dot = name.find_last_of('.');
+  const size_t slash = name.find_last_of('/');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+    return ffUnknown;
+  std::string ext(name.substr(dot + 1));
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  struct Entry {
+    const char* ext;
+    uint8_t code;
+  };
+  static constexpr Entry kTable[] = {
+      {"gif", ffGIF},   {"cri", ffCRI},  {"jpg", ffJPEG}, {"jpeg", ffJPEG}, {"pbm", ffPBM},
+      {"pgm", ffPGM},   {"png", ffPNG},  {"ppm", ffPPM},  {"bw", ffSGI},    {"rgb", ffSGI},
+      {"rgba", ffSGI},  {"sgi", ffSGI},  {"tif", ffTIFF}, {"tiff", ffTIFF}, {"tga", ffTarga},
+      {"ico", ffICO},   {"bmp", ffBMP},  {"rle", ffBMP},  {"dib", ffDIB},   {"pcx", ffPCX},
+  };
+  for (const Entry& e : kTable)
+    if (ext == e.ext) return e.code;
+  return ffUnknown;
+}
+
+void TpelImageFileMgr::SetQuality(int quality) {
+  quality_ = static_cast<uint16_t>(std::clamp(quality, 1, 100));
+}
+
+std::unique_ptr<TpelImageFile> TpelImageFileMgr::Make(uint8_t format) {
+  if (format >= ffUnknown) return nullptr;
+  std::unique_ptr<TpelImageFile> codec;
+  try {
+    codec = MakeCodec(format, CodecOptions{SubsamplingMode, TiffOption});
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  if (codec) codec->Info = &imageInfo_;
+  return codec;
+}
+
+template <typename Fn>
+void TpelImageFileMgr::Guarded(TpelImageFile& codec, Fn&& fn) {
+  try {
+    fn();
+  } catch (const std::bad_alloc&) {
+    codec.ResultDib.reset();
+    codec.Error = ecNoMemory;
+  } catch (...) {
+    if (codec.Error == ecNone || codec.Error == ecUnknownFormat) codec.Error = ecException;
+  }
+}
+
+std::unique_ptr<Dib> TpelImageFileMgr::LoadFromFile(const std::string& name, uint8_t format) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (format == ffByExtension) format = FormatFromExtension(name);
+  std::unique_ptr<Dib> result;
+  std::unique_ptr<TpelImageFile> codec;
+  uint8_t used = format;
+  if (format < ffUnknown) codec = Make(format);
+  imageInfo_.Reset();
+  if (codec) {
+    Guarded(*codec, [&] { result = codec->LoadFromFile(name); });
+    lastError_ = codec->Error;
+  } else {
+    lastError_ = ecUnknownFormat;
+  }
+  for (uint8_t i = 0; i < ffUnknown && !result && lastError_ == ecUnknownFormat; ++i) {
+    if (i == format) continue;
+    std::unique_ptr<TpelImageFile> candidate = Make(i);
+    if (!candidate) continue;
+    codec = std::move(candidate);
+    imageInfo_.Reset();
+    Guarded(*codec, [&] { result = codec->LoadFromFile(name); });
+    lastError_ = codec->Error;
+    used = i;
+  }
+  if (!result) return nullptr;
+  Compression = codec->Compression;
+  quality_ = codec->Quality;
+  Interlaced = codec->Interlaced;
+  imageInfo_.FileName = name;
+  imageInfo_.FileFormat = used;
+  const int count = codec->ImageCount();
+  MultiImage = count >= 2;
+  if (MultiImage) ImageIndex = codec->ImageIndex;
+  lastError_ = codec->Error;
+  return result;
+}
+
+std::unique_ptr<Dib> TpelImageFileMgr::LoadFromStream(Stream* stream, uint8_t format) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (!stream) {
+    lastError_ = ecNoStream;
+    return nullptr;
+  }
+  const int64_t start = stream->Position();
+  std::unique_ptr<Dib> result;
+  uint8_t used = format;
+  auto run = [&](TpelImageFile& codec) {
+    stream->Seek(start);
+    Guarded(codec, [&] { codec.LoadFromStream(stream); });
+    result = codec.TakeResult();
+    if (result || codec.Error == ecNone) {
+      Compression = codec.Compression;
+      quality_ = codec.Quality;
+      Interlaced = codec.Interlaced;
+    }
+    lastError_ = codec.Error;
+  };
+  if (format < ffUnknown) {
+    std::unique_ptr<TpelImageFile> codec = Make(format);
+    imageInfo_.Reset();
+    if (codec) {
+      run(*codec);
+      // The settings are reported also when the read failed.
+      Compression = codec->Compression;
+      quality_ = codec->Quality;
+      Interlaced = codec->Interlaced;
+    } else {
+      lastError_ = ecUnknownFormat;
+    }
+  } else if (format == ffByExtension) {
+    lastError_ = ecUnknownFormat;
+    for (uint8_t i = 0; i < ffUnknown && !result && lastError_ == ecUnknownFormat; ++i) {
+      std::unique_ptr<TpelImageFile> codec = Make(i);
+      if (!codec) continue;
+      imageInfo_.Reset();
+      run(*codec);
+      used = i;
+    }
+  } else {
+    lastError_ = ecUnknownFormat;
+  }
+  if (result) {
+    imageInfo_.FileName.clear();
+    imageInfo_.FileFormat = used;
+    imageInfo_.FileSize = static_cast<uint32_t>(stream->Position() - start);
+  }
+  return result;
+}
+
+void TpelImageFileMgr::SaveToFile(const std::string& name, uint8_t format, const Dib* dib) {
+  if (!dib) return;
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (format == ffByExtension) format = FormatFromExtension(name);
+  if (format >= ffUnknown) return;
+  std::unique_ptr<TpelImageFile> codec = Make(format);
+  if (!codec) return;
+  codec->Compression = Compression;
+  codec->Quality = quality_;
+  codec->Interlaced = Interlaced;
+  Guarded(*codec, [&] { codec->SaveToFile(name, dib); });
+  imageInfo_.Reset();
+  lastError_ = codec->Error;
+}
+
+void TpelImageFileMgr::SaveToStream(Stream* stream, uint8_t format, const Dib* dib) {
+  if (!dib || !stream || format >= ffUnknown) return;
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  std::unique_ptr<TpelImageFile> codec = Make(format);
+  if (!codec) return;
+  codec->SourceDib = dib;
+  codec->Compression = Compression;
+  codec->Quality = quality_;
+  codec->Interlaced = Interlaced;
+  Guarded(*codec, [&] { codec->SaveToStream(stream); });
+  imageInfo_.Reset();
+  lastError_ = codec->Error;
+}
+
+}  // namespace pelmora

@@ -1,0 +1,27 @@
+#include "codecs/format_names.h"
+
+#include "codecs/image_file_format.h"
+
+namespace pelmora {
+
+std::string_view FormatName(uint8_t format) {
+  switch (format) {
+    case ffGIF: return "GIF";
+    case ffCRI: return "CRI";
+    case ffJPEG: return "JPEG";
+    case ffPBM: return "PBM";
+    case ffPGM: return "PGM";
+    case ffPNG: return "PNG";
+    case ffPPM: return "PPM";
+    case ffSGI: return "SGI";
+    case ffTIFF: return "TIFF";
+    case ffTarga: return "TGA";
+    case ffICO: return "ICO";
+    case ffBMP: return "BMP";
+    case ffDIB: return "DIB";
+    case ffPCX: return "PCX";
+    default: return "Unknown";
+  }
+}
+
+}  // namespace pelmora

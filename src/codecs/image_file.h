@@ -1,0 +1,82 @@
+// TpelImageFile: the base of every codec. It owns the buffered stream, the result DIB of a read,
+// the header and colour table being read or written, and the error code of the last operation.
+// A codec object lives for one operation; the format manager makes and frees it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "codecs/buffer_stream.h"
+#include "codecs/error_codes.h"
+#include "imaging/image_info.h"
+#include "platform/dib.h"
+#include "platform/stream.h"
+
+namespace pelmora {
+
+class TpelImageFile {
+ public:
+  TpelImageFile();
+  virtual ~TpelImageFile() = default;
+  TpelImageFile(const TpelImageFile&) = delete;
+  TpelImageFile& operator=(const TpelImageFile&) = delete;
+
+  // Number of images found in the last file.
+  virtual int ImageCount() { return ImageCountValue; }
+  // Records the stream start and sets Error to 9 (6 without a stream); a codec calls this, then
+  // checks its own signature and clears Error when it matches.
+  virtual uint8_t ReadHeader(Stream* stream);
+  // Reads one image at the stream's position into ResultDib; leaves the stream after its data.
+  virtual void LoadFromStream(Stream* stream) = 0;
+  // Writes SourceDib at the stream's position.
+  virtual void SaveToStream(Stream* stream) = 0;
+  virtual std::unique_ptr<Dib> LoadFromFile(const std::string& name);
+  virtual void SaveToFile(const std::string& name, const Dib* dib);
+  virtual void AppendToFile(const std::string& name, const Dib* dib);
+
+  std::unique_ptr<Dib> TakeResult() { return std::move(ResultDib); }
+
+  uint8_t Error = ecNone;
+  int SystemError = 0;
+  TpelBufferStream Buffer;
+  MemoryStream Scratch;
+  bool CanAppend = false;
+  int ImageCountValue = 1;
+  int ImageIndex = 0;
+  std::unique_ptr<Dib> ResultDib;     // made by a read
+  const Dib* SourceDib = nullptr;     // given to a write, not owned
+  BitmapInfoHeader Header;            // header of the image being read or written
+  std::array<RgbQuad, 256> ColorTable{};
+  uint8_t* Pixels = nullptr;          // ResultDib's bits after CreateDib
+  const uint8_t* SourcePixels = nullptr;  // SourceDib's bits after ReadDib
+  int RowStride = 0;
+  int BitCount = 0;
+  int ColorCount = 0;
+  TpelImageInfo* Info = nullptr;      // the manager's record, not owned
+  uint8_t Compression = 0;
+  uint16_t Quality = 100;
+  uint8_t Interlaced = 0;
+  int64_t StreamStart = 0;
+  // Optional progress report (percent done, cancel flag); a cancel gives Error 59.
+  std::function<void(int, bool&)> OnProgress;
+
+ protected:
+  enum class OpenMode { Read, Create, ReadWrite };
+  bool OpenFile(const std::string& name, OpenMode mode, FileStream& file);
+  void CloseFile(FileStream& file);
+  // Makes ResultDib from Header and ColorTable; false (Error 1) when it cannot be made.
+  bool CreateDib();
+  // Takes Header, ColorTable and the pixel pointer from SourceDib; false (Error 22) without one.
+  bool ReadDib();
+  // 0 gray white-first, 1 gray black-first, 2 RGB, 3 palette, 9 for 32 bits, 10 for 15/16 bits.
+  int PhotometricKind() const;
+  int FillGrayPalette(int kind);
+  void SetColorTable();
+  void SwapRedBlue();
+  void SeekFromStart(int64_t offset) { Buffer.Seek(StreamStart + offset); }
+};
+
+}  // namespace pelmora

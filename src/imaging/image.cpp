@@ -1,0 +1,266 @@
+#include "imaging/image.h"
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "codecs/format_manager.h"
+
+namespace pelmora {
+
+void TpelImage::Clear() {
+  owned_.reset();
+  dib_ = nullptr;
+  info_.reset();
+  header_ = BitmapInfoHeader{};
+  bitCount_ = 0;
+  rowStride_ = 0;
+  pixelFormat_ = pfUnknown;
+}
+
+bool TpelImage::CreateDib() {
+  if (header_.width == 0 || header_.height == 0 || header_.bitCount == 0) return false;
+  std::unique_ptr<Dib> dib = Dib::Create(header_);
+  if (!dib) {
+    Error = 1;
+    return false;
+  }
+  owned_ = std::move(dib);
+  dib_ = owned_.get();
+  const int32_t height = header_.height;
+  header_ = dib_->header;
+  header_.height = height;
+  bitCount_ = header_.bitCount;
+  rowStride_ = dib_->RowStride();
+  pixelFormat_ = pfUnknown;
+  return true;
+}
+
+void TpelImage::SetWidth(int width) {
+  if (width == header_.width) return;
+  header_.width = width;
+  if (CreateDib()) Changed();
+}
+
+void TpelImage::SetHeight(int height) {
+  const bool sizeChanged = std::abs(height) != std::abs(header_.height);
+  header_.height = height;
+  if (sizeChanged && CreateDib()) Changed();
+}
+
+void TpelImage::SetBitCount(int bitCount) {
+  header_.bitCount = static_cast<uint16_t>(bitCount);
+  if (!CreateDib()) bitCount_ = bitCount;
+  else Changed();
+  pixelFormat_ = pfUnknown;
+}
+
+PixelFormat TpelImage::GetPixelFormat() {
+  if (pixelFormat_ != pfUnknown) return pixelFormat_;
+  auto colourful = [&](int entries) {
+    if (!dib_) return false;
+    for (int i = 0; i < entries; ++i) {
+      const RgbQuad& c = dib_->colors[i];
+      if (c.red != c.green || c.red != c.blue) return true;
+    }
+    return false;
+  };
+  switch (bitCount_) {
+    case 1: pixelFormat_ = pfBW; break;
+    case 4: pixelFormat_ = colourful(16) ? pfPal4 : pfGray4; break;
+    case 8: pixelFormat_ = colourful(256) ? pfPal8 : pfGray8; break;
+    case 15: pixelFormat_ = pfRGB15; break;
+    case 16: pixelFormat_ = pfRGB16; break;
+    case 24: pixelFormat_ = pfRGB24; break;
+    case 32: pixelFormat_ = pfRGBA32; break;
+    default: break;
+  }
+  return pixelFormat_;
+}
+
+void TpelImage::SetPixelFormat(PixelFormat format) {
+  switch (format) {
+    case pfBW: SetBitCount(1); break;
+    case pfGray4:
+    case pfPal4: SetBitCount(4); break;
+    case pfGray8:
+    case pfPal8: SetBitCount(8); break;
+    case pfRGB15:
+    case pfRGB16: SetBitCount(16); break;
+    case pfRGB24: SetBitCount(24); break;
+    case pfRGBA32: SetBitCount(32); break;
+    default: break;
+  }
+}
+
+void TpelImage::AdoptHeader() {
+  header_ = dib_->header;
+  header_.compression = 0;
+  bitCount_ = header_.planes * header_.bitCount;
+  rowStride_ = dib_->RowStride();
+  pixelFormat_ = pfUnknown;
+}
+
+void TpelImage::AttachHandle(std::unique_ptr<Dib> dib) {
+  Clear();
+  if (dib) {
+    owned_ = std::move(dib);
+    dib_ = owned_.get();
+    AdoptHeader();
+  }
+  Changed();
+}
+
+std::unique_ptr<Dib> TpelImage::ReleaseHandle() { return std::move(owned_); }
+
+void TpelImage::Assign(const TpelImage& source) {
+  if (&source == this) return;
+  Clear();
+  if (source.dib_) {
+    owned_ = source.dib_->Clone();
+    dib_ = owned_.get();
+    if (dib_) AdoptHeader();
+    else Error = 1;
+  }
+  if (source.info_) info_ = std::make_unique<TpelImageInfo>(*source.info_);
+  Compression = source.Compression;
+  Quality = source.Quality;
+  Interlaced = source.Interlaced;
+  Changed();
+}
+
+uint8_t TpelImage::LoadFromFile(const std::string& name) {
+  TpelImageFileMgr& manager = ImageFileManager();
+  std::unique_ptr<Dib> dib = manager.LoadFromFile(name, ffByExtension);
+  if (!dib) return manager.LastError();
+  auto onChange = std::move(OnChange);
+  OnChange = nullptr;
+  AttachHandle(std::move(dib));
+  ImageInfo() = manager.ImageInfo();
+  Compression = manager.Compression;
+  Quality = manager.Quality();
+  Interlaced = manager.Interlaced;
+  TpelImageInfo& managerInfo = manager.ImageInfo();
+  managerInfo.SetResolutionUnit(6);
+  dib_->header.xPelsPerMeter = static_cast<int32_t>(std::nearbyint(managerInfo.XResolutionPerMetre));
+  dib_->header.yPelsPerMeter = static_cast<int32_t>(std::nearbyint(managerInfo.YResolutionPerMetre));
+  header_.xPelsPerMeter = dib_->header.xPelsPerMeter;
+  header_.yPelsPerMeter = dib_->header.yPelsPerMeter;
+  OnChange = std::move(onChange);
+  Changed();
+  return manager.LastError();
+}
+
+uint8_t TpelImage::SaveToFile(const std::string& name) {
+  TpelImageFileMgr& manager = ImageFileManager();
+  if (info_ && dib_) {
+    info_->SetResolutionUnit(6);
+    info_->SetXResolution(dib_->header.xPelsPerMeter);
+    info_->SetYResolution(dib_->header.yPelsPerMeter);
+    manager.ImageInfo() = *info_;
+  }
+  manager.Compression = Compression;
+  manager.SetQuality(Quality);
+  manager.Interlaced = Interlaced;
+  manager.SaveToFile(name, ffByExtension, dib_);
+  if (manager.LastError() == 0 && info_) {
+    info_->FileFormat = TpelImageFileMgr::FormatFromExtension(name);
+    info_->FileName = name;
+    info_->Compression = Compression;
+    info_->Quality = Quality;
+  }
+  return manager.LastError();
+}
+
+uint8_t TpelImage::LoadFromStream(Stream& stream, uint8_t format) {
+  TpelImageFileMgr& manager = ImageFileManager();
+  std::unique_ptr<Dib> dib = manager.LoadFromStream(&stream, format);
+  if (dib) {
+    auto onChange = std::move(OnChange);
+    OnChange = nullptr;
+    AttachHandle(std::move(dib));
+    ImageInfo() = manager.ImageInfo();
+    Compression = manager.Compression;
+    Quality = manager.Quality();
+    Interlaced = manager.Interlaced;
+    OnChange = std::move(onChange);
+    Changed();
+  }
+  Modified = false;
+  return manager.LastError();
+}
+
+TpelImageInfo& TpelImage::ImageInfo() {
+  if (!info_) {
+    info_ = std::make_unique<TpelImageInfo>();
+    info_->ResolutionUnit = 6;
+    info_->XResolutionPerMetre = header_.xPelsPerMeter;
+    info_->YResolutionPerMetre = header_.yPelsPerMeter;
+  }
+  return *info_;
+}
+
+uint32_t TpelImage::PixelColor(int x, int y) const {
+  if (!dib_) return 0xFFFFFFFFu;
+  return dib_->PixelColor(x, y);
+}
+
+uint8_t* TpelImage::ScanLinePtr(int row) {
+  if (!dib_) return nullptr;
+  const int height = dib_->Height();
+  row = std::clamp(row, 0, height - 1);
+  return dib_->RowFromTop(row);
+}
+
+uint32_t TpelImage::ColorsUsed() const {
+  if (!dib_ || header_.height < 0) return 0;
+  const Dib& dib = *dib_;
+  const int width = dib.Width();
+  const int height = dib.Height();
+  const int bits = dib.BitCount();
+  if (bits <= 8) {
+    std::array<bool, 256> seen{};
+    for (int r = 0; r < height; ++r) {
+      const uint8_t* row = dib.StoredRow(r);
+      for (int x = 0; x < width; ++x) {
+        unsigned index = 0;
+        if (bits == 1) index = (row[x >> 3] >> (7 - (x & 7))) & 1;
+        else if (bits == 4) index = (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+        else if (bits == 8) index = row[x];
+        else return 0;
+        seen[index] = true;
+      }
+    }
+    return static_cast<uint32_t>(std::count(seen.begin(), seen.begin() + (1 << bits), true));
+  }
+  if (bits != 15 && bits != 16 && bits != 24 && bits != 32) return 0;
+  // One bit per possible colour, in 256-bit sets made only for the pairs that occur.
+  std::vector<std::unique_ptr<std::bitset<256>>> sets(65536);
+  auto mark = [&](unsigned a, unsigned b, unsigned c) {
+    auto& set = sets[(a << 8) | b];
+    if (!set) set = std::make_unique<std::bitset<256>>();
+    set->set(c);
+  };
+  for (int r = 0; r < height; ++r) {
+    const uint8_t* p = dib.StoredRow(r);
+    if (bits == 15 || bits == 16) {
+      for (int x = 0; x < width; ++x, p += 2) {
+        const unsigned word = p[0] | (p[1] << 8);
+        mark((word & 31) << 3, ((word >> 5) & 31) << 3, ((word >> 10) & 31) << 3);
+      }
+    } else {
+      const int step = bits / 8;
+      for (int x = 0; x < width; ++x, p += step) mark(p[2], p[1], p[0]);
+    }
+  }
+  uint32_t total = 0;
+  for (const auto& set : sets)
+    if (set) total += static_cast<uint32_t>(set->count());
+  return total;
+}
+
+}  // namespace pelmora
