@@ -1,0 +1,21 @@
+// Feeds arbitrary bytes to every reader through the format manager, as a stream read with
+// "try every reader" does.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "codecs/format_manager.h"
+#include "platform/stream.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  pelmora::MemoryStream stream(std::vector<uint8_t>(data, data + size));
+  pelmora::TpelImageFileMgr manager;
+  auto dib = manager.LoadFromStream(&stream, pelmora::ffByExtension);
+  if (dib) {
+    // Touch the result so that a wrong size shows up under AddressSanitizer.
+    volatile uint8_t sink = 0;
+    for (size_t i = 0; i < dib->bits.size(); i += 4096) sink ^= dib->bits[i];
+    (void)sink;
+  }
+  return 0;
+}

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Pelmora needs that are missing. Usage: scripts/setup.sh [build|test|gui]...
+# "build" is what compiling needs; "test" adds the peer tools the tests compare with; "gui" adds Qt.
+set -euo pipefail
+
+want=(cmake ninja-build g++ make pkg-config python3)
+for group in "$@"; do
+  case "$group" in
+    build) ;;
+    test)
+      want+=(libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
+             libjpeg-turbo-progs imagemagick netpbm libtiff-tools pngcheck giflib-tools optipng
+             hyperfine zlib1g-dev) ;;
+    gui) want+=(qt6-base-dev qt6-charts-dev libgl-dev xvfb xauth) ;;
+    *) echo "setup.sh: unknown group $group" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for pkg in "${want[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+if [[ $(id -u) -eq 0 ]]; then
+  sudo=()
+elif command -v sudo >/dev/null 2>&1; then
+  sudo=(sudo)
+else
+  echo "Pelmora needs these Debian packages: ${missing[*]}" >&2
+  echo "Install them as root with:" >&2
+  echo "  apt-get update && apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
