@@ -24,7 +24,7 @@ bool KnownHeaderSize(uint32_t size) {
   return size == 12 || size == 40 || size == 108 || size == 124;
 }
 
-// One channel of a bit-field pixel, widened to 8 bits the way common readers do it.
+// One channel of a bit-field pixel, widened to 8 bits.
 struct Channel {
   uint32_t mask = 0;
   int shift = 0;
@@ -39,8 +39,12 @@ struct Channel {
     if (mask == 0) return 0;
     const uint32_t value = (pixel & mask) >> shift;
     if (bits >= 8) return static_cast<uint8_t>(value >> (bits - 8));
-    const uint32_t max = (uint32_t{1} << bits) - 1;
-    return static_cast<uint8_t>((value * 255 + max / 2) / max);
+    // Repeat the bit pattern downwards (5 bits abcde -> abcdeabc), so 0 and the maximum map to
+    // 0 and 255.
+    uint32_t widened = 0;
+    for (int filled = 0; filled < 8; filled += bits) widened = (widened << bits) | value;
+    const int total = ((8 + bits - 1) / bits) * bits;
+    return static_cast<uint8_t>(widened >> (total - 8));
   }
 };
 

@@ -17,6 +17,10 @@ class RleCursor {
 
   bool AtEnd() const { return row_ >= dib_.Height(); }
   void Put(uint8_t value) {
+    if (column_ >= perRow_) {  // wrap only when a pixel actually lands past the row
+      column_ = 0;
+      ++row_;
+    }
     if (AtEnd()) return;
     uint8_t* row = dib_.StoredRow(row_);
     if (bits_ == 8) {
@@ -26,10 +30,7 @@ class RleCursor {
       b = (column_ & 1) ? static_cast<uint8_t>((b & 0xF0) | (value & 0x0F))
                         : static_cast<uint8_t>((b & 0x0F) | (value << 4));
     }
-    if (++column_ >= perRow_) {
-      column_ = 0;
-      ++row_;
-    }
+    ++column_;
   }
   void EndOfLine() {
     column_ = 0;
@@ -38,7 +39,7 @@ class RleCursor {
   void Delta(int dx, int dy) {
     row_ += dy;
     column_ += dx;
-    while (column_ >= perRow_) {
+    while (column_ > perRow_) {
       column_ -= perRow_;
       ++row_;
     }
@@ -160,17 +161,24 @@ std::vector<TpelImageRLE::Segment> TpelImageRLE::SegmentRow(std::span<const uint
   return joined;
 }
 
-void TpelImageRLE::EmitRun(uint8_t value, int length) {
-  output_.push_back(static_cast<uint8_t>(pixelBits_ == 4 ? 2 * length : length));
+void TpelImageRLE::EmitRun(uint8_t value, int length, bool endsRow) {
+  output_.push_back(static_cast<uint8_t>(PixelCount(length, endsRow)));
   output_.push_back(value);
 }
 
-void TpelImageRLE::EmitLiteral(const uint8_t* bytes, int length) {
+int TpelImageRLE::PixelCount(int bytes, bool endsRow) const {
+  if (pixelBits_ == 8) return bytes;
+  // The last byte of an odd-width row holds one pixel and the padding nibble; other readers
+  // would place that nibble at the start of the next row, so it is not coded.
+  return 2 * bytes - (endsRow && (width_ & 1) ? 1 : 0);
+}
+
+void TpelImageRLE::EmitLiteral(const uint8_t* bytes, int length, bool endsRow) {
   // Absolute mode needs at least three pixels: shorter literals go out as runs of one (RLE8)
   // or of one byte pair (RLE4), since (0, 1) and (0, 2) are end-of-bitmap and delta commands.
-  const int pixels = pixelBits_ == 4 ? 2 * length : length;
+  const int pixels = PixelCount(length, endsRow);
   if (pixels < 3) {
-    for (int k = 0; k < length; ++k) EmitRun(bytes[k], 1);
+    for (int k = 0; k < length; ++k) EmitRun(bytes[k], 1, endsRow && k == length - 1);
     return;
   }
   output_.push_back(0);
@@ -189,10 +197,11 @@ void TpelImageRLE::EmitRow(std::span<const uint8_t> row, const std::vector<Segme
       if (length > limit) {
         part = RoundHalfEven(static_cast<double>(length) / limit) == 1 ? length / 2 : limit;
       }
+      const bool endsRow = start + part == static_cast<int>(row.size());
       if (segment.isRun)
-        EmitRun(row[start], part);
+        EmitRun(row[start], part, endsRow);
       else
-        EmitLiteral(row.data() + start, part);
+        EmitLiteral(row.data() + start, part, endsRow);
       start += part;
       length -= part;
     }

@@ -31,8 +31,9 @@ class TpelImageRLE : public TpelImageCompress {
  protected:
   explicit TpelImageRLE(int pixelBits) : pixelBits_(pixelBits) {}
   void EmitRow(std::span<const uint8_t> row, const std::vector<Segment>& segments);
-  void EmitRun(uint8_t value, int length);
-  void EmitLiteral(const uint8_t* bytes, int length);
+  void EmitRun(uint8_t value, int length, bool endsRow);
+  void EmitLiteral(const uint8_t* bytes, int length, bool endsRow);
+  int PixelCount(int bytes, bool endsRow) const;
   int SegmentLimit() const { return pixelBits_ == 4 ? 127 : 255; }
 
   int pixelBits_;
