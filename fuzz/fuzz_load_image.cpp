@@ -13,8 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto dib = manager.LoadFromStream(&stream, pelmora::ffByExtension);
   if (dib) {
     // Touch the result so that a wrong size shows up under AddressSanitizer.
-    volatile uint8_t sink = 0;
-    for (size_t i = 0; i < dib->bits.size(); i += 4096) sink ^= dib->bits[i];
+    uint8_t sum = 0;
+    for (size_t i = 0; i < dib->bits.size(); i += 4096) sum = static_cast<uint8_t>(sum ^ dib->bits[i]);
+    volatile uint8_t sink = sum;
     (void)sink;
   }
   return 0;

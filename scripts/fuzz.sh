@@ -14,6 +14,6 @@ find tests/data fuzz/seeds -type f -size -65k 2>/dev/null | while read -r f; do
   cp "$f" "$corpus/$(echo "$f" | tr '/' '_')"
 done
 mkdir -p build-fuzz/artifacts
-build-fuzz/fuzz_load_image "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 \
+build-fuzz/fuzz/fuzz_load_image "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 \
   -max_len=262144 -print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/ \
   -jobs=1 2>&1 | tail -n 25

@@ -38,8 +38,11 @@ struct BitmapInfoHeader {
 int64_t DibRowStride(int64_t width, int64_t bitCount);
 
 // Largest pixel block a Dib may hold; a header asking for more is refused instead of letting a
-// hostile file exhaust memory.
-inline constexpr int64_t kMaxDibBytes = int64_t{1} << 31;
+// hostile file exhaust memory. Fuzz builds lower it to stay inside the fuzzer's memory limit.
+#ifndef PELMORA_MAX_DIB_BYTES
+#define PELMORA_MAX_DIB_BYTES (int64_t{1} << 31)
+#endif
+inline constexpr int64_t kMaxDibBytes = PELMORA_MAX_DIB_BYTES;
 
 class Dib {
  public:
