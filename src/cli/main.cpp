@@ -19,6 +19,7 @@ const Command kCommands[] = {
     {"info", pelmora::cli::RunInfo, "info FILE... [--json]"},
     {"convert", pelmora::cli::RunConvert,
      "convert IN OUT [--quality N] [--progressive] [--compression N] [--interlaced]"},
+    {"converters", pelmora::cli::RunConverters, "converters [--json]"},
 };
 
 void PrintUsage(std::ostream& out) {

@@ -1,0 +1,109 @@
+// Settings: every option of the settings file "Pelmora.ini" in one plain record. The window
+// binds its controls to it, the command line starts from it and overrides fields from its
+// flags, and the analysis reads it. A default-made record holds the first-start values (what
+// the window shows when the file or a section is missing); LoadSettings applies the file over
+// them section by section, with each key's own read default when a section is there but the key
+// is not. Option texts (similarity, sizes, gain) are kept as typed: the analysis checks them
+// when it runs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "analysis/analysis_host.h"
+#include "converters/converter_list.h"
+#include "converters/converter_runner.h"
+
+namespace pelmora {
+
+struct Settings {
+  // "Main": the window placement.
+  std::string windowState = "wsNormal";  // "wsNormal", "wsMinimized" or "wsMaximized"
+  // False: centre the window on the desktop (no "Main" section, or a maximized window, whose
+  // position is not stored).
+  bool windowPositionStored = false;
+  int32_t left = 240;
+  int32_t top = 188;
+  int32_t width = 572;
+  int32_t height = 387;
+
+  // "OpenDialog", "SaveDialog": initial folders (written only when not empty) and the open
+  // dialog's filter index (1-based; 15 = "All image file formats").
+  std::string openDialogDir;
+  std::string saveDialogDir;
+  int32_t openDialogFilterIndex = 15;
+
+  // "Analyze". Indexes into the lists of analysis/option_lists.h; values from the file are
+  // kept unchecked (an index outside its list means no selection).
+  int32_t stepIndex = 2;   // "4"
+  int32_t xAxisIndex = 3;  // "Size, %"
+  int32_t yAxisIndex = 1;  // "Similarity, %"
+  bool jpgCheck = true;    // "Internal JPEG (?..100) or fixed"
+  bool gifCheck = true;    // "Internal GIF"
+  bool pngCheck = false;   // "Internal PNG (very slow)"
+  bool labels = false;     // "JPEG labels"
+  bool otherLabels = true; // "Other labels"
+  bool im2Check = false;   // "Image 2 (if loaded)"
+  bool jpgVar = true;      // quality range; false: the fixed quality
+  int32_t jpgUserQuality = 40;        // the starting or fixed quality, 1..100 (not corrected)
+  std::string userSimilarity = "99";  // "User similarity", as shown
+
+  // "View".
+  bool singularView = false;
+  bool fitSize = true;
+
+  // "Options".
+  bool switchTo1 = true;
+  bool switchTo2 = true;
+  bool bestTo2 = true;
+  bool clear2 = true;
+  bool compareAddPoint = true;
+  bool clAnalyze = true;
+  bool autoResize = true;
+  int32_t userMaxSizeIndex = 5;  // "1280*960"
+  std::string customMaxX = "1000";
+  std::string customMaxY = "1000";
+  bool autoSize = true;  // "Auto (3/4, 1/2, 1/3, 1/4)"; false: "Custom"
+  std::string customTargetX = "1024";
+  std::string customTargetY = "768";
+  int32_t interpolation = 1;  // "Bilinear"
+  int32_t aspectRatio = 0;    // "Keep, use X*Y"
+  std::string fileSizeGain = "0";
+  // Seconds one external converter may run before it is killed ("Timeout: "). Values below 1
+  // read as the default.
+  int32_t converterTimeout = 120;
+
+  // "Batch".
+  std::string inputFolder;
+  std::string outputFolder = "/tmp";
+  int32_t batchFilterIndex = 0;  // "All images"
+  bool autoscroll = true;
+
+  // "Converters": the external converters with their check marks.
+  ConverterList converters;
+};
+
+// Reads the file at path over the first-start values. Missing file or section: those values
+// stay (no "Converters" section: the default converter set). Unreadable numbers: the key's read
+// default. Converter entries go through the list's start-up Add, so a missing executable shows
+// "... Converter is switched off." and a template without its placeholders is skipped with its
+// message; "Checked"+i counts only when the entry's executable is found. `host` gets those
+// messages (may be null); `addSeries` makes the graph's line series (may be empty).
+Settings LoadSettings(const std::string& path, AnalysisHost* host = nullptr,
+                      const AddSeriesFunction& addSeries = {});
+
+// Writes every key into the file at path, keeping every other line of it (unknown keys,
+// converter entries beyond the current count). A "User similarity" that is not a number shows
+// "User similarity = "<text>" is not valid float" and leaves that key as it was. False when the
+// file could not be written.
+bool SaveSettings(const std::string& path, const Settings& settings, AnalysisHost* host = nullptr);
+
+// Start-up of a host: makes "TmpImg" and reads SettingsFilePath().
+Settings LoadProgramSettings(AnalysisHost* host = nullptr, const AddSeriesFunction& addSeries = {});
+
+// "Return to defaults" of the Options tab: the seven option check boxes, the maximum size
+// "1280*960", the automatic target size 1024 x 768, bilinear interpolation, "Keep, use X*Y" and
+// a gain of "0". The custom maximum size, the analysis, converter and batch options stay.
+void ReturnOptionsToDefaults(Settings& settings);
+
+}  // namespace pelmora

@@ -1,0 +1,84 @@
+#include "converters/converter_runner.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "analysis/user_messages.h"
+#include "converters/command_template.h"
+#include "platform/file_util.h"
+#include "platform/process_runner.h"
+#include "platform/program_folder.h"
+
+namespace pelmora {
+
+ConverterResult RunConverter(std::string_view executable, std::string_view parameters,
+                             const std::string& inputPath, const std::string& outputPath,
+                             int quality, const ConverterRunOptions& options, AnalysisHost* host) {
+  ConverterResult result;
+  if (!FileExists(inputPath)) {
+    if (host) host->ShowMessage(FileNotExistsMessage(inputPath));
+    result.status = ConverterRunStatus::InputMissing;
+    return result;
+  }
+  ConverterCommand command =
+      BuildConverterCommand(executable, parameters, inputPath, outputPath, quality);
+  result.argv = command.argv;
+  if (!command.ok()) {
+    result.status = ConverterRunStatus::CommandError;
+    result.detail = command.error;
+    return result;
+  }
+  ChildProcess child;
+  ProcessOptions processOptions;
+  processOptions.discardOutput = options.hidden;
+  const int startError = child.Start(command.argv, processOptions);
+  if (startError != 0) {
+    result.status = ConverterRunStatus::StartFailed;
+    result.detail = SystemErrorText(startError);
+    return result;
+  }
+  const WaitOutcome outcome = WaitForProcess(child, options.timeout, [host] {
+    if (!host) return true;
+    host->ProcessEvents();
+    return host->StillRunning();
+  });
+  switch (outcome) {
+    case WaitOutcome::TimedOut:
+      result.status = ConverterRunStatus::TimedOut;
+      return result;
+    case WaitOutcome::Abandoned:
+      result.status = ConverterRunStatus::Stopped;
+      return result;
+    case WaitOutcome::Exited:
+      break;
+  }
+  result.status = ConverterRunStatus::Finished;
+  result.exitCode = child.ExitCode();
+  result.termSignal = child.TermSignal();
+  result.outputReady = ConverterOutputReady(outputPath);
+  return result;
+}
+
+ConverterResult RunConverter(const TConverterInfo& converter, const std::string& inputPath,
+                             const std::string& outputPath, int quality,
+                             std::chrono::milliseconds timeout, AnalysisHost* host) {
+  ConverterRunOptions options;
+  options.timeout = timeout;
+  options.hidden = true;
+  return RunConverter(converter.FileName, converter.Parameters, inputPath, outputPath, quality,
+                      options, host);
+}
+
+bool ConverterOutputReady(const std::string& path) {
+  if (!RegularFileExists(path)) return false;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+std::string ConverterTempOutputPath(int quality, std::string_view extension) {
+  return TmpImgFolder() + "Tmp" + std::to_string(quality) + "." + std::string(extension);
+}
+
+}  // namespace pelmora

@@ -1,0 +1,160 @@
+#include "platform/process_runner.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace pelmora {
+
+namespace {
+
+// Owns the posix_spawn attribute objects for the duration of one start.
+class SpawnSetup {
+ public:
+  explicit SpawnSetup(const ProcessOptions& options) {
+    posix_spawn_file_actions_init(&actions_);
+    posix_spawnattr_init(&attributes_);
+    posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0);
+    if (options.discardOutput) {
+      posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0);
+      posix_spawn_file_actions_addopen(&actions_, 2, "/dev/null", O_WRONLY, 0);
+    }
+    // The child starts with no signal blocked and the usual ones at their default action,
+    // whatever its host did to its own (a GUI or a test runner may ignore SIGPIPE).
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes_, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int s : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGUSR1, SIGUSR2, SIGALRM})
+      sigaddset(&defaults, s);
+    posix_spawnattr_setsigdefault(&attributes_, &defaults);
+    posix_spawnattr_setpgroup(&attributes_, 0);
+    posix_spawnattr_setflags(&attributes_,
+                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions_);
+    posix_spawnattr_destroy(&attributes_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  const posix_spawn_file_actions_t* actions() const { return &actions_; }
+  const posix_spawnattr_t* attributes() const { return &attributes_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attributes_;
+};
+
+}  // namespace
+
+ChildProcess::~ChildProcess() { Kill(); }
+
+int ChildProcess::Start(const std::vector<std::string>& argv, const ProcessOptions& options) {
+  if (pid_ > 0) return EBUSY;
+  if (argv.empty() || argv[0].empty()) return ENOENT;
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  SpawnSetup setup(options);
+  pid_t pid = -1;
+  const int rc = ::posix_spawnp(&pid, argv[0].c_str(), setup.actions(), setup.attributes(),
+                                args.data(), environ);
+  if (rc != 0) return rc;
+  pid_ = pid;
+  ended_ = false;
+  exitCode_ = -1;
+  termSignal_ = 0;
+  return 0;
+}
+
+void ChildProcess::Record(int status) {
+  pid_ = -1;
+  ended_ = true;
+  if (WIFEXITED(status)) {
+    exitCode_ = WEXITSTATUS(status);
+    termSignal_ = 0;
+  } else if (WIFSIGNALED(status)) {
+    exitCode_ = -1;
+    termSignal_ = WTERMSIG(status);
+  }
+}
+
+bool ChildProcess::Poll() {
+  if (pid_ <= 0) return true;
+  int status = 0;
+  for (;;) {
+    const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+      Record(status);
+      return true;
+    }
+    if (r == 0) return false;
+    if (errno == EINTR) continue;
+    // Reaped elsewhere (SIGCHLD ignored by the host): it has ended, the status is lost.
+    pid_ = -1;
+    ended_ = true;
+    return true;
+  }
+}
+
+void ChildProcess::Kill() {
+  if (pid_ <= 0) return;
+  ::kill(-pid_, SIGKILL);
+  ::kill(pid_, SIGKILL);
+  int status = 0;
+  for (;;) {
+    const pid_t r = ::waitpid(pid_, &status, 0);
+    if (r == pid_) {
+      Record(status);
+      return;
+    }
+    if (r < 0 && errno == EINTR) continue;
+    pid_ = -1;
+    ended_ = true;
+    return;
+  }
+}
+
+WaitOutcome WaitForProcess(ChildProcess& child, std::chrono::milliseconds limit,
+                           const std::function<bool()>& tick) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + limit;
+  std::chrono::milliseconds pause(1);
+  for (;;) {
+    if (child.Poll()) return WaitOutcome::Exited;
+    if (tick && !tick()) {
+      child.Kill();
+      return WaitOutcome::Abandoned;
+    }
+    if (Clock::now() >= deadline) {
+      // It may have finished just now; a result that is there counts.
+      if (child.Poll()) return WaitOutcome::Exited;
+      child.Kill();
+      return WaitOutcome::TimedOut;
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(10));
+  }
+}
+
+std::string SystemErrorText(int error) {
+  char buffer[256];
+  // GNU strerror_r returns the text, which may or may not live in the buffer.
+  const char* text = ::strerror_r(error, buffer, sizeof buffer);
+  return text ? std::string(text) : std::string("error ") + std::to_string(error);
+}
+
+}  // namespace pelmora
