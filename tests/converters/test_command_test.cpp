@@ -1,0 +1,113 @@
+// The converter editor's Test command, with the dialogs' answers given by the caller.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "converters/test_command.h"
+#include "platform/file_util.h"
+#include "settings/recording_host.h"
+
+namespace pelmora {
+namespace {
+
+class TestCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    image_ = dir_.File("in.bmp");
+    std::filesystem::copy_file(test::DataPath("bmpsuite/g/rgb24.bmp"), image_);
+  }
+  std::string Script(const std::string& name, const std::string& body) {
+    const std::string path = dir_.File(name);
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    ::chmod(path.c_str(), 0755);
+    return path;
+  }
+  ConverterTestRequest Request(const std::string& exe, const std::string& extension = "bmp") {
+    ConverterTestRequest r;
+    r.editor = {"Copy", extension, exe, "<InputFile> <OutputFile>", kNoColor};
+    r.imagePath = image_;
+    r.saveName = dir_.File("result.xyz");
+    r.timeout = std::chrono::milliseconds(20000);
+    return r;
+  }
+  test::TempDir dir_;
+  std::string image_;
+  test::RecordingHost host_;
+};
+
+TEST_F(TestCommand, ConvertsAndReadsTheResult) {
+  const ConverterTestResult r = RunConverterTest(Request(Script("copy", "cp \"$1\" \"$2\"")), host_);
+  ASSERT_EQ(r.status, ConverterTestStatus::Done);
+  EXPECT_EQ(r.outputPath, dir_.File("result.bmp"));
+  ASSERT_TRUE(r.image1 && r.image2);
+  EXPECT_EQ(r.image2->Width(), r.image1->Width());
+  EXPECT_TRUE(host_.messages.empty());
+}
+
+TEST_F(TestCommand, TheTypedExtensionNamesTheOutput) {
+  const ConverterTestResult r =
+      RunConverterTest(Request(Script("copy", "cp \"$1\" \"$2\""), "PNG"), host_);
+  EXPECT_EQ(r.outputPath, dir_.File("result.PNG"));
+  EXPECT_TRUE(FileExists(r.outputPath));
+}
+
+TEST_F(TestCommand, Refusals) {
+  const std::string copy = Script("copy", "cp \"$1\" \"$2\"");
+  struct Case {
+    const char* what;
+    ConverterTestRequest request;
+    std::vector<bool> answers;
+    ConverterTestStatus status;
+    std::vector<std::string> messages;
+  };
+  ConverterTestRequest missingExe = Request(dir_.File("nothing"));
+  ConverterTestRequest badImage = Request(copy);
+  badImage.imagePath = dir_.File("nothing.bmp");
+  ConverterTestRequest cancelled = Request(copy);
+  cancelled.saveName.clear();
+  std::ofstream(dir_.File("exists.bmp")) << "old";
+  ConverterTestRequest exists = Request(copy);
+  exists.saveName = dir_.File("exists.jpg");
+  ConverterTestRequest silent = Request(Script("silent", "exit 0"));
+  ConverterTestRequest garbage = Request(Script("garbage", "echo garbage > \"$2\""));
+  ConverterTestRequest gone = Request("pelmora-no-such-converter");
+  const Case cases[] = {
+      {"executable missing", missingExe, {}, ConverterTestStatus::ExecutableMissing,
+       {"The file \"" + dir_.File("nothing") + "\" is not exists!"}},
+      {"image unreadable", badImage, {}, ConverterTestStatus::ImageNotOpened, {"Error of opening image"}},
+      {"save cancelled", cancelled, {}, ConverterTestStatus::Cancelled, {}},
+      {"overwrite refused", exists, {false}, ConverterTestStatus::OverwriteRefused, {"Testing canceled!"}},
+      {"no output", silent, {}, ConverterTestStatus::NoOutput,
+       {"File, which converter should make, not found"}},
+      {"garbage output", garbage, {}, ConverterTestStatus::OutputUnreadable,
+       {"Error opening converterted image"}},
+  };
+  for (const Case& c : cases) {
+    host_ = {};
+    host_.answers.assign(c.answers.begin(), c.answers.end());
+    const ConverterTestResult r = RunConverterTest(c.request, host_);
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_EQ(host_.messages, c.messages) << c.what;
+  }
+  EXPECT_EQ(ReadWholeFile(dir_.File("exists.bmp")), "old");  // refused: untouched
+}
+
+TEST_F(TestCommand, AnsweringYesDeletesTheOldFileFirst) {
+  // The converter writes nothing, so a stale file could only be found if it had been kept.
+  std::ofstream(dir_.File("stale.bmp")) << "stale";
+  ConverterTestRequest request = Request(Script("silent", "exit 0"));
+  request.saveName = dir_.File("stale.bmp");
+  host_.answers = {true};
+  const ConverterTestResult r = RunConverterTest(request, host_);
+  EXPECT_EQ(r.status, ConverterTestStatus::NoOutput);
+  EXPECT_EQ(host_.questions,
+            (std::vector<std::string>{"The file \"" + dir_.File("stale.bmp") +
+                                      "\" already exists. Overwrite?"}));
+  EXPECT_FALSE(FileExists(dir_.File("stale.bmp")));
+}
+
+}  // namespace
+}  // namespace pelmora
