@@ -1,0 +1,68 @@
+#include "analysis/compare.h"
+
+#include <cmath>
+#include <memory>
+
+#include "analysis/similarity.h"
+#include "codecs/error_codes.h"
+#include "imaging/image_transform.h"
+#include "platform/bitmap_convert.h"
+#include "platform/number_format.h"
+
+namespace pelmora {
+
+bool Adapt2(const TpelImage& image1, TpelImage& image2, int interpolation, uint8_t* error) {
+  if (error) *error = 0;
+  const Dib* target = image1.DibHandle();
+  const Dib* current = image2.DibHandle();
+  if (!target || !current) return false;
+  if (target->Width() == current->Width() && target->Height() == current->Height()) return false;
+
+  std::unique_ptr<Dib> pixels = ConvertTo24Bits(*current);
+  if (!pixels) {
+    // Image 2 stays as it is rather than turning into a blank picture.
+    if (error) *error = ecNoMemory;
+    return false;
+  }
+  TpelImage copy;
+  copy.AttachHandle(std::move(pixels));
+  TpelImageTransform transform;
+  transform.SetSourceImage(0, &copy);
+  transform.SetResultImage(&image2);
+  // Width and height of the Dib, not of the header: the picture's size, whatever sign the
+  // caller gave the header's height.
+  image2.SetWidth(target->Width());
+  image2.SetHeight(target->Height());
+  transform.Resize(interpolation);
+  if (error) *error = transform.ErrorCode;
+  return true;
+}
+
+std::string SizeRatioText(uint64_t size1, uint64_t size2) {
+  const double base = size1 == 0 ? 1.0 : static_cast<double>(size1);
+  const double percent = std::nearbyint(static_cast<double>(size2) * 100.0 / base);
+  const double kb = std::nearbyint(static_cast<double>(size2) / 1024.0);
+  return ShortestDecimal(percent) + " %, " + ShortestDecimal(kb) + " KB";
+}
+
+std::string SimilarityText(double value) { return ShortestDecimal(value) + " %"; }
+
+CompareOutcome Compare(TpelImage& image1, TpelImage& image2, int interpolation, AnalysisHost* host) {
+  CompareOutcome outcome;
+  if (image1.IsEmpty() || image2.IsEmpty()) {
+    if (host) host->ShowMessage(kTwoImagesRequired);
+    return outcome;
+  }
+  outcome.adapted = Adapt2(image1, image2, interpolation, &outcome.adaptError);
+  if (image2.IsEmpty()) return outcome;
+  outcome.rgb = MeasureSimilarity(*image1.DibHandle(), *image2.DibHandle(), &outcome.gray, true, host);
+  outcome.measured = true;
+  outcome.rgbText = SimilarityText(outcome.rgb);
+  outcome.grayText = SimilarityText(outcome.gray);
+  outcome.size1 = image1.ImageInfo().FileSize;
+  outcome.size2 = image2.ImageInfo().FileSize;
+  outcome.sizeText = SizeRatioText(outcome.size1, outcome.size2);
+  return outcome;
+}
+
+}  // namespace pelmora

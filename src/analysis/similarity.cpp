@@ -1,0 +1,61 @@
+#include "analysis/similarity.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "analysis/difference_sums.h"
+#include "platform/bitmap_convert.h"
+
+namespace pelmora {
+
+namespace {
+
+// A 24-bit bitmap is used as it is; any other is measured through a converted copy.
+const Dib* View24(const Dib& dib, std::unique_ptr<Dib>& copy) {
+  if (dib.BitCount() == 24) return &dib;
+  copy = ConvertTo24Bits(dib);
+  return copy.get();
+}
+
+double Percent(double sum, double samples) {
+  const double value = (1.0 - std::sqrt(sum / samples) / 255.0) * 100.0;
+  return std::nearbyint(value * 10000000.0) / 10000000.0;
+}
+
+}  // namespace
+
+double MeasureSimilarity(const Dib& a, const Dib& b, double* gray, bool showProgress,
+                         AnalysisHost* host) {
+  std::unique_ptr<Dib> copyA, copyB;
+  const Dib* viewA = View24(a, copyA);
+  const Dib* viewB = View24(b, copyB);
+  if (!viewA || !viewB) return 0;
+  const int width = viewA->Width();
+  const int height = viewA->Height();
+  if (height != viewB->Height() || width != viewB->Width()) {
+    if (host) host->ShowMessage(kDifferentPixelSize);
+    return 0;
+  }
+  const std::string title = host ? host->Title() : std::string();
+  DifferenceSums sums;
+  for (int r = 0; r < height; ++r) {
+    if (host) {
+      if (showProgress) {
+        // A single row has no defined percentage; it is shown as done.
+        const long percent =
+            height > 1 ? std::lround(std::nearbyint(r * 100.0 / (height - 1))) : 100;
+        host->SetTitle(title + " " + std::to_string(percent) + "%");
+      }
+      host->ProcessEvents();
+    }
+    AddRowDifferences(viewA->RowFromTop(r), viewB->RowFromTop(r), static_cast<size_t>(width), sums);
+  }
+  const double pixels = static_cast<double>(width) * height;
+  const double rgb = Percent(static_cast<double>(sums.rgb), pixels * 3);
+  if (gray) *gray = Percent(static_cast<double>(sums.gray), pixels * 9);
+  if (host) host->SetTitle(title);
+  return rgb;
+}
+
+}  // namespace pelmora

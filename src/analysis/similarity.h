@@ -1,0 +1,23 @@
+// MeasureSimilarity: how alike two bitmaps of the same size are, as an RGB similarity (the
+// result) and a gray similarity (through `gray`), both in percent rounded to 7 decimals. 100
+// means identical pixels; the scale falls with the root-mean-square difference and reaches 0
+// when every sample differs by 255. Bitmap a is the reference, b the candidate; the value is
+// symmetric.
+#pragma once
+
+#include "analysis/analysis_host.h"
+#include "platform/dib.h"
+
+namespace pelmora {
+
+inline constexpr const char* kDifferentPixelSize = "Different pixel size not supported yet";
+
+// Bitmaps of other depths are measured through 24-bit copies. Sizes that differ give the
+// message kDifferentPixelSize through the host and 0, with *gray not written; so does a bitmap
+// that cannot be converted (without a message). With showProgress the host's title shows
+// "<title> NN%" while the rows are measured, and is restored afterwards. The host is pumped once
+// per row; it may be null.
+double MeasureSimilarity(const Dib& a, const Dib& b, double* gray, bool showProgress,
+                         AnalysisHost* host);
+
+}  // namespace pelmora
