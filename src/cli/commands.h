@@ -8,6 +8,7 @@ namespace pelmora::cli {
 
 int RunInfo(const std::vector<std::string>& args);
 int RunConvert(const std::vector<std::string>& args);
+int RunCompare(const std::vector<std::string>& args);
 int RunConverters(const std::vector<std::string>& args);
 
 }  // namespace pelmora::cli

@@ -19,6 +19,7 @@ const Command kCommands[] = {
     {"info", pelmora::cli::RunInfo, "info FILE... [--json]"},
     {"convert", pelmora::cli::RunConvert,
      "convert IN OUT [--quality N] [--progressive] [--compression N] [--interlaced]"},
+    {"compare", pelmora::cli::RunCompare, "compare A B [--interpolation 0..4] [--json]"},
     {"converters", pelmora::cli::RunConverters, "converters [--json]"},
 };
 

@@ -7,9 +7,9 @@
 // stay in 32 bits, use 10 fraction bits: C = round(1024·m) with halves to even, X = i·C11 +
 // r·C12 + C13, x = X >> 10, fx = (X >> 2) & 255. Every result pixel of such a mapping is
 // reproduced bit for bit. Anything larger (a reduction by 32 or more, or a result of 32768
-// pixels or more) switches to a wider fixed point: 64-bit sums with 24 fraction bits,
-// fx = (X >> 16) & 255. That keeps the same shape of arithmetic while any size works; its extra
-// precision only changes the low bits of the position.
+// pixels or more) switches to a wider fixed point: 64-bit coefficients with 32 fraction bits
+// and 128-bit sums, fx = (X >> 24) & 255. That keeps the same shape of arithmetic while any size
+// works, and its finer step keeps very large enlargements from drifting.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +35,7 @@ struct RowCoordinates {
 class CoordinateMap {
  public:
   static constexpr int kNarrowFractionBits = 10;
-  static constexpr int kWideFractionBits = 24;
+  static constexpr int kWideFractionBits = 32;
 
   CoordinateMap(const InverseMatrix& m, int resultWidth, int resultHeight);
 
