@@ -17,11 +17,16 @@ struct DifferenceSums {
   uint64_t gray = 0;
 };
 
-// Adds the sums of `pixels` pixels of rows a and b (3 bytes each, blue, green, red).
+// Adds the sums of `pixels` pixels of rows a and b (3 bytes each, blue, green, red), on the
+// fastest path the processor offers.
 void AddRowDifferences(const uint8_t* a, const uint8_t* b, size_t pixels, DifferenceSums& sums);
 
-// The same, one pixel at a time: the reference the packed path is tested against.
-void AddRowDifferencesPlain(const uint8_t* a, const uint8_t* b, size_t pixels,
-                            DifferenceSums& sums);
+// The paths, for tests and benchmarks: one pixel at a time (the reference), and packed with
+// AVX2 or AVX-512. All give the same sums.
+enum class DifferencePath { kPlain, kAvx2, kAvx512 };
+bool DifferencePathAvailable(DifferencePath path);
+// Uses the given path (the plain one when the processor lacks it).
+void AddRowDifferencesWith(DifferencePath path, const uint8_t* a, const uint8_t* b, size_t pixels,
+                           DifferenceSums& sums);
 
 }  // namespace pelmora

@@ -49,7 +49,9 @@ double MeasureSimilarity(const Dib& a, const Dib& b, double* gray, bool showProg
       }
       host->ProcessEvents();
     }
-    AddRowDifferences(viewA->RowFromTop(r), viewB->RowFromTop(r), static_cast<size_t>(width), sums);
+    // Integer sums do not depend on the order of the rows, so they are read in memory order
+    // (bottom-up storage), which streams faster than walking the buffer backwards.
+    AddRowDifferences(viewA->StoredRow(r), viewB->StoredRow(r), static_cast<size_t>(width), sums);
   }
   const double pixels = static_cast<double>(width) * height;
   const double rgb = Percent(static_cast<double>(sums.rgb), pixels * 3);

@@ -130,26 +130,37 @@ TEST(Similarity, ProgressTitleAndPumping) {
   EXPECT_EQ(one.titles, (std::vector<std::string>{"Pelmora 100%", "Pelmora"}));
 }
 
-// The packed row loop must give exactly the sums of the plain one, at every length (tails of
-// every size) and for the extreme differences.
-TEST(DifferenceSums, PackedPathEqualsPlainPath) {
+// The packed row loops must give exactly the sums of the plain one, at every length (tails of
+// every size), at every alignment and for the extreme differences.
+TEST(DifferenceSums, PackedPathsEqualThePlainPath) {
   std::mt19937 rng(11);
   std::vector<uint8_t> a(3 * 1100 + 64), b(a.size());
-  for (int round = 0; round < 3; ++round) {
-    for (size_t k = 0; k < a.size(); ++k) {
-      if (round == 0) a[k] = uint8_t(rng()), b[k] = uint8_t(rng());
-      else if (round == 1) a[k] = 255, b[k] = 0;  // largest terms: 3 x 255² and 765²
-      else a[k] = uint8_t(rng() & 1 ? 255 : 0), b[k] = uint8_t(255 - a[k]);
-    }
-    for (size_t pixels : {0, 1, 2, 5, 15, 16, 17, 31, 32, 33, 100, 1100}) {
-      for (size_t offset : {0, 1, 3}) {
-        DifferenceSums packed, plain;
-        AddRowDifferences(a.data() + offset, b.data() + offset, pixels, packed);
-        AddRowDifferencesPlain(a.data() + offset, b.data() + offset, pixels, plain);
-        ASSERT_EQ(packed.rgb, plain.rgb) << pixels << " pixels, offset " << offset;
-        ASSERT_EQ(packed.gray, plain.gray) << pixels << " pixels, offset " << offset;
+  for (DifferencePath path : {DifferencePath::kAvx2, DifferencePath::kAvx512}) {
+    if (!DifferencePathAvailable(path)) continue;
+    for (int round = 0; round < 3; ++round) {
+      for (size_t k = 0; k < a.size(); ++k) {
+        if (round == 0) a[k] = uint8_t(rng()), b[k] = uint8_t(rng());
+        else if (round == 1) a[k] = 255, b[k] = 0;  // largest terms: 3 x 255² and 765²
+        else a[k] = uint8_t(rng() & 1 ? 255 : 0), b[k] = uint8_t(255 - a[k]);
+      }
+      for (size_t pixels : {0, 1, 2, 5, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 100, 1100}) {
+        for (size_t offset : {0, 1, 3}) {
+          DifferenceSums packed, plain;
+          AddRowDifferencesWith(path, a.data() + offset, b.data() + offset, pixels, packed);
+          AddRowDifferencesWith(DifferencePath::kPlain, a.data() + offset, b.data() + offset, pixels, plain);
+          ASSERT_EQ(packed.rgb, plain.rgb) << int(path) << ": " << pixels << " pixels, offset " << offset;
+          ASSERT_EQ(packed.gray, plain.gray) << int(path) << ": " << pixels << " pixels, offset " << offset;
+        }
       }
     }
+  }
+  // Long rows: the 32-bit lanes are emptied before they can overflow.
+  std::vector<uint8_t> white(3 * 40000, 255), black(white.size(), 0);
+  for (DifferencePath path : {DifferencePath::kPlain, DifferencePath::kAvx2, DifferencePath::kAvx512}) {
+    DifferenceSums sums;
+    AddRowDifferencesWith(path, white.data(), black.data(), 40000, sums);
+    EXPECT_EQ(sums.rgb, 40000ull * 3 * 255 * 255);
+    EXPECT_EQ(sums.gray, 40000ull * 765 * 765);
   }
 }
 
