@@ -141,6 +141,35 @@ void BM_ResizeHalf(benchmark::State& state) {
 }
 BENCHMARK(BM_ResizeHalf)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
+// The packed similarity paths must give the plain path's sums on the benchmark picture.
+bool PathsAgree() {
+  const Dib& a = Picture();
+  const Dib& b = Candidate();
+  auto total = [&](DifferencePath path) {
+    DifferenceSums sums;
+    for (int r = 0; r < a.Height(); ++r) AddRowDifferencesWith(path, a.StoredRow(r), b.StoredRow(r), a.Width(), sums);
+    return sums;
+  };
+  const DifferenceSums plain = total(DifferencePath::kPlain);
+  bool agree = true;
+  for (DifferencePath path : {DifferencePath::kAvx2, DifferencePath::kAvx512}) {
+    if (!DifferencePathAvailable(path)) continue;
+    const DifferenceSums packed = total(path);
+    const bool same = packed.rgb == plain.rgb && packed.gray == plain.gray;
+    std::fprintf(stderr, "similarity path %s: %s the plain path\n",
+                 path == DifferencePath::kAvx2 ? "AVX2" : "AVX-512", same ? "same sums as" : "DIFFERS from");
+    agree = agree && same;
+  }
+  return agree;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!PathsAgree()) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -107,10 +107,6 @@ TpelImage* TpelImageTransform::Run(bool resize) {
       if (KeepSize) {
         made->SetWidth(sourceDib->Width());
         made->SetHeight(sourceDib->Height());
-        if (Dib* dib = made->DibHandle()) {
-          dib->header.xPelsPerMeter = sourceDib->header.xPelsPerMeter;
-          dib->header.yPelsPerMeter = sourceDib->header.yPelsPerMeter;
-        }
       }
       result = made.get();
     }
@@ -192,6 +188,10 @@ TpelImage* TpelImageTransform::Run(bool resize) {
       return nullptr;
     }
     Dib& resultDib = *result->DibHandle();
+    if (made) {
+      resultDib.header.xPelsPerMeter = sourceDib->header.xPelsPerMeter;
+      resultDib.header.yPelsPerMeter = sourceDib->header.yPelsPerMeter;
+    }
     // The result's indices come from the source, so only the source's colour table fits them.
     if (sourceDib->BitCount() <= 8) resultDib.colors = sourceDib->colors;
 
