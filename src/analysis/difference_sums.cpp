@@ -1,8 +1,10 @@
 #include "analysis/difference_sums.h"
 
 #if defined(__x86_64__)
+#if defined(__GNUC__) && !defined(__clang__)
 // GCC 12 warns about the deliberately undefined start values inside its own AVX-512 headers.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 #define PELMORA_X86_PATHS 1
 #endif

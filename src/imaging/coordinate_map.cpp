@@ -40,8 +40,7 @@ void RowCoordinates::Resize(int columns) {
   fy.resize(columns);
 }
 
-CoordinateMap::CoordinateMap(const InverseMatrix& m, int resultWidth, int resultHeight)
-    : resultWidth_(resultWidth), resultHeight_(resultHeight) {
+CoordinateMap::CoordinateMap(const InverseMatrix& m, int resultWidth, int resultHeight) {
   bits_ = kNarrowFractionBits;
   c11_ = Coefficient(m.m11, bits_);
   c12_ = Coefficient(m.m12, bits_);

@@ -63,8 +63,6 @@ class CoordinateMap {
   bool wide_ = false;
   int bits_ = kNarrowFractionBits;
   int64_t c11_ = 0, c12_ = 0, c13_ = 0, c21_ = 0, c22_ = 0, c23_ = 0;
-  int resultWidth_ = 0;
-  int resultHeight_ = 0;
   int clampWidth_ = 0;
   int clampHeight_ = 0;
 };
