@@ -86,6 +86,11 @@ TpelImage* TpelImageTransform::Run(bool resize) {
   if (!CheckSource(0, kTransformPixelFormats)) return nullptr;
   TpelImage& source = *SourceImage(0);
   const PixelFormat format = source.GetPixelFormat();
+  // Checked before the result is touched, so that a wrong code leaves it as it was.
+  if (Interpolation < 0 || Interpolation > 4) {
+    ErrorCode = ecUnknownInterpolation;
+    return nullptr;
+  }
   try {
     // Reading and writing one image: sample a snapshot of its pixels.
     std::unique_ptr<Dib> snapshot;
@@ -111,11 +116,6 @@ TpelImage* TpelImageTransform::Run(bool resize) {
       result = made.get();
     }
     if (result->GetPixelFormat() != format) result->SetPixelFormat(format);
-
-    if (Interpolation < 0 || Interpolation > 4) {
-      ErrorCode = ecUnknownInterpolation;
-      return nullptr;
-    }
 
     const int sw = sourceDib->Width();
     const int sh = sourceDib->Height();

@@ -234,7 +234,14 @@ TEST(Resize, ErrorsLeaveTheResultAlone) {
   EXPECT_EQ(transform.Resize(ipBilinear), nullptr);
   EXPECT_EQ(transform.ErrorCode, ecNoResultImage);
 
-  // Interpolation codes above 4: 54.
+  // Interpolation codes above 4: 54, even for a result of another depth.
+  auto eightBit = ImageOf(Dib::Create(2, 1, 8));
+  eightBit->DibHandle()->bits[0] = 9;
+  transform.SetResultImage(eightBit.get());
+  EXPECT_EQ(transform.Resize(7), nullptr);
+  EXPECT_EQ(transform.ErrorCode, ecUnknownInterpolation);
+  EXPECT_EQ(eightBit->BitCount(), 8);
+  EXPECT_EQ(eightBit->DibHandle()->bits[0], 9);
   transform.SetResultImage(result.get());
   EXPECT_EQ(transform.Resize(5), nullptr);
   EXPECT_EQ(transform.ErrorCode, ecUnknownInterpolation);
