@@ -16,4 +16,4 @@ done
 mkdir -p build-fuzz/artifacts
 build-fuzz/fuzz/fuzz_load_image "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 \
   -max_len=262144 -print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/ \
-  -jobs=1 2>&1 | tail -n 25
+  2>&1 | tail -n 25
