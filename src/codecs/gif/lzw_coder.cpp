@@ -518,7 +518,6 @@ uint8_t TpelImageLZW::Decompress(std::span<const uint8_t> data) {
     pendingBits_ = 0;
     previous_ = -1;
     ended_ = false;
-    tiffColumn_ = 0;
     ResetTable();
   }
   try {

@@ -42,6 +42,8 @@
 //        untouched; bytes past the end of the picture are dropped. Then call
 //        RestoreTiffRows(dib, top, rows, predictor) to add the differences back and put blue
 //        before red. Without SetStartRow a strip continues where the previous one ended.
+//   One coder serves every strip of an image. Only the LZW of TIFF 6.0 is read (not the old
+//   least-significant-bit-first variant of early writers).
 //
 // Errors are the codec error codes: 20 unsupported pixel bits, 15 encoder failure (2 out of
 // memory), 16 corrupt data (a code past the table, a string with no picture left to hold it).
