@@ -53,7 +53,9 @@ TEST_F(GifPeers, WhatWeWriteThePeersRead) {
       auto dib = test::MakeIndexed(c.width, c.height, c.bits, [&](int x, int y) {
         return c.kind == 0 ? static_cast<int>(rng() % 61) : c.kind == 1 ? (x / 5 + y / 3) : x;
       });
-      const std::string path = dir_.File("w" + std::to_string(n++) + ".gif");
+      std::string name = "w";
+      name += std::to_string(n++);
+      const std::string path = dir_.File(name + ".gif");
       TpelImageFileMgr manager;
       manager.Interlaced = interlaced ? 1 : 0;
       manager.SaveToFile(path, ffByExtension, dib.get());

@@ -244,19 +244,16 @@ std::vector<uint8_t> GraphicControlExtension(int transparentIndex) {
 }
 
 std::vector<uint8_t> CommentExtension(const std::string& text) {
-  std::vector<uint8_t> out = {'!', 0xFE};
-  out.push_back(static_cast<uint8_t>(text.size()));
-  out.insert(out.end(), text.begin(), text.end());
-  out.push_back(0);
-  return out;
+  std::string block = "!\xFE";
+  block += static_cast<char>(text.size());
+  block += text;
+  block += '\0';
+  return std::vector<uint8_t>(block.begin(), block.end());
 }
 
 std::vector<uint8_t> ApplicationExtension() {
-  std::vector<uint8_t> out = {'!', 0xFF, 11};
-  const char* id = "NETSCAPE2.0";
-  out.insert(out.end(), id, id + 11);
-  out.insert(out.end(), {3, 1, 0, 0, 0});
-  return out;
+  static const char kBlock[] = "!\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00";
+  return std::vector<uint8_t>(kBlock, kBlock + sizeof kBlock - 1);
 }
 
 std::vector<RgbQuad> DistinctColours(int count, uint32_t seed) {
