@@ -2,11 +2,14 @@
 // and is passed over by the reader fallback.
 #include "codecs/bmp/bmp_image.h"
 #include "codecs/format_manager.h"
+#include "codecs/gif/gif_image.h"
 
 namespace pelmora {
 
 std::unique_ptr<TpelImageFile> MakeCodec(uint8_t format, const CodecOptions& options) {
   switch (format) {
+    case ffGIF:
+      return std::make_unique<TpelGIFImage>();
     case ffBMP:
     case ffDIB:
       return std::make_unique<TpelBmpImage>();
