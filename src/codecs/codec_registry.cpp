@@ -1,6 +1,7 @@
 // The codec class of each format code. One case per codec; a code without a case has no codec
 // and is passed over by the reader fallback.
 #include "codecs/bmp/bmp_image.h"
+#include "codecs/jpeg/jpeg_image.h"
 #include "codecs/format_manager.h"
 #include "codecs/gif/gif_image.h"
 
@@ -10,6 +11,8 @@ std::unique_ptr<TpelImageFile> MakeCodec(uint8_t format, const CodecOptions& opt
   switch (format) {
     case ffGIF:
       return std::make_unique<TpelGIFImage>();
+    case ffJPEG:
+      return std::make_unique<TpelJPEGImage>(options.subsamplingMode);
     case ffBMP:
     case ffDIB:
       return std::make_unique<TpelBmpImage>();

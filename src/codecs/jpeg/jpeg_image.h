@@ -1,0 +1,29 @@
+// TpelJPEGImage: the JPEG/JFIF codec. Writing (jpeg_writer.cpp) makes a baseline or progressive
+// file with 4:2:0 chroma and optimal Huffman tables; reading (jpeg_reader.cpp) decodes baseline
+// and progressive Huffman-coded files with 1 or 3 components into a 24-bit or gray 8-bit DIB.
+#pragma once
+
+#include <cstdint>
+
+#include "codecs/image_file.h"
+
+namespace pelmora {
+
+class TpelJPEGImage : public TpelImageFile {
+ public:
+  explicit TpelJPEGImage(uint8_t subsamplingMode = 1);
+
+  // 0 when the stream starts with FF D8; the stream's position is kept.
+  uint8_t ReadHeader(Stream* stream) override;
+  void LoadFromStream(Stream* stream) override;
+  // Compression 22 writes a progressive file, any other value a baseline one.
+  void SaveToStream(Stream* stream) override;
+
+  // Makes ResultDib for a frame: 24 bits for 3 components, 8 bits with the ascending gray
+  // table for 1; false (Error set) when it cannot be made.
+  bool MakeFrameDib(int width, int height, int componentCount);
+
+  uint8_t SubsamplingMode = 1;
+};
+
+}  // namespace pelmora

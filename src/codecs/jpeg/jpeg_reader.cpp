@@ -1,0 +1,604 @@
+// The reading side of TpelJPEGImage: the marker loop, frame and table segments, scans, and the
+// assembly of the decoded planes into the DIB.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <span>
+#include <vector>
+
+#include "codecs/jpeg/bit_reader.h"
+#include "codecs/jpeg/color_convert.h"
+#include "codecs/jpeg/entropy_decoder.h"
+#include "codecs/jpeg/jpeg_exif.h"
+#include "codecs/jpeg/jpeg_image.h"
+#include "codecs/jpeg/jpeg_markers.h"
+#include "codecs/jpeg/jpeg_tables.h"
+
+namespace pelmora {
+
+namespace {
+
+using namespace jpeg;
+
+class Decoder {
+ public:
+  Decoder(TpelJPEGImage& codec, std::span<const uint8_t> data) : codec_(codec), data_(data) {}
+
+  // Runs the marker loop; returns the number of bytes consumed.
+  size_t Run();
+
+ private:
+  uint8_t& Error() { return codec_.Error; }
+  bool Has(size_t n) const { return pos_ + n <= data_.size(); }
+  uint8_t U8() { return data_[pos_++]; }
+  uint16_t U16() {
+    const uint16_t v = static_cast<uint16_t>((data_[pos_] << 8) | data_[pos_ + 1]);
+    pos_ += 2;
+    return v;
+  }
+  // Reads a segment's length; false (Error 7) when it is impossible or runs past the data.
+  bool BeginSegment(size_t& end);
+
+  void Frame(uint16_t marker, size_t end);
+  void QuantTables(size_t end);
+  void HuffmanTables(size_t end);
+  void App0(size_t end);
+  void App1(size_t end);
+  void Comment(size_t end);
+  void Scan(size_t end);
+
+  uint8_t DecodeBaseline(BitReader& bits);
+  uint8_t DecodeProgressive(BitReader& bits);
+  uint8_t Restart(BitReader& bits);
+  void ConvertBand(int mcuRow);
+  void Finish();
+
+  TpelJPEGComponent* FindComponent(int id) {
+    for (auto& c : components_)
+      if (c->Id == id) return c.get();
+    return nullptr;
+  }
+
+  TpelJPEGImage& codec_;
+  std::span<const uint8_t> data_;
+  size_t pos_ = 0;
+
+  std::vector<std::unique_ptr<TpelJPEGComponent>> components_;  // frame order
+  std::array<std::array<uint16_t, 64>, 4> quant_{};
+  std::array<bool, 4> quantDefined_{};
+  std::array<TpelHuffmanJPEG, 4> dcTables_, acTables_;
+  bool frameSeen_ = false, jfifSeen_ = false, progressive_ = false;
+  int restartInterval_ = 0;
+  int expectedRestart_ = 0;
+  int width_ = 0, height_ = 0, maxH_ = 1, maxV_ = 1, mcuRows_ = 0, mcuColumns_ = 0;
+  // Current scan.
+  std::vector<TpelJPEGComponent*> scan_;
+  int ss_ = 0, se_ = 63, ah_ = 0, al_ = 0;
+  bool bandPlanes_ = false;   // the planes hold one MCU row, converted as it is decoded
+  bool fullPlanes_ = false;   // some planes hold the whole image: convert at the end
+};
+
+bool Decoder::BeginSegment(size_t& end) {
+  if (!Has(2)) return Error() = ecReadError, false;
+  const uint16_t length = U16();
+  if (length < 2 || pos_ + length - 2 > data_.size()) return Error() = ecReadError, false;
+  end = pos_ + length - 2;
+  return true;
+}
+
+size_t Decoder::Run() {
+  codec_.Compression = 21;
+  if (!Has(2) || U16() != kSOI) {
+    Error() = ecUnknownFormat;
+    return std::min(pos_, data_.size());
+  }
+  for (;;) {
+    // Next marker: zero words are skipped; anything else below 0xFF00 is not a marker.
+    if (!Has(2)) {
+      Error() = ecUnknownFormat;  // the data ends where a marker is expected
+      break;
+    }
+    uint16_t marker = U16();
+    while (marker == 0x0000 && Has(2)) marker = U16();
+    if (marker < 0xFF00) {
+      Error() = ecUnknownFormat;
+      break;
+    }
+    if (marker == kEOI) break;
+    if (marker == 0xFFFF) {  // fill byte
+      --pos_;
+      continue;
+    }
+    if (marker == kTEM) continue;
+    if (marker >= kRST0 && marker <= kRST7) {
+      Error() = ecUnknownFormat;
+      break;
+    }
+    size_t end = 0;
+    if (!BeginSegment(end)) break;
+    switch (marker) {
+      case kSOF0:
+      case kSOF1:
+      case kSOF2:
+        Frame(marker, end);
+        break;
+      case kSOF3: Error() = ecJfifLossless; break;
+      case kDHT: HuffmanTables(end); break;
+      case kSOF5: Error() = ecJfifDiffSequential; break;
+      case kSOF6: Error() = ecJfifDiffProgressive; break;
+      case kSOF7: Error() = ecJfifDiffLossless; break;
+      case kSOS: Scan(end); break;
+      case kDQT: QuantTables(end); break;
+      case kDRI:
+        if (end - pos_ >= 2) restartInterval_ = U16();
+        break;
+      case kDHP: Error() = ecJfifHierarchical; break;
+      case kAPP0: App0(end); break;
+      case kAPP1: App1(end); break;
+      case kCOM: Comment(end); break;
+      default:
+        if (marker >= 0xFFC9 && marker <= 0xFFCF) Error() = ecArithmeticCoding;
+        break;  // other segments are skipped by their length
+    }
+    if (Error()) break;
+    if (marker != kSOS) pos_ = end;  // a scan leaves the position after its entropy data
+  }
+  Finish();
+  return std::min(pos_, data_.size());
+}
+
+void Decoder::Frame(uint16_t marker, size_t end) {
+  if (frameSeen_) {
+    Error() = ecUnknownFormat;  // a second frame in one image
+    return;
+  }
+  if (end - pos_ < 6) {
+    Error() = ecReadError;
+    return;
+  }
+  if (marker == kSOF2) {
+    codec_.Interlaced = 0;
+    codec_.Compression = 22;
+    progressive_ = true;
+  } else {
+    codec_.Interlaced = 1;
+    codec_.Compression = 21;
+  }
+  const int precision = U8();
+  height_ = U16();
+  width_ = U16();
+  const int count = U8();
+  if (count != 1 && count != 3) {
+    Error() = ecJfifComponentCount;
+    return;
+  }
+  if (end - pos_ < static_cast<size_t>(3 * count)) {
+    Error() = ecReadError;
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    const int id = U8();
+    const int sampling = U8();
+    const int table = U8();
+    if (FindComponent(id)) {
+      Error() = ecJfifComponentId;
+      return;
+    }
+    auto c = std::make_unique<TpelJPEGComponent>(id);
+    c->H = sampling >> 4;
+    c->V = sampling & 15;
+    c->QuantTable = table;
+    components_.push_back(std::move(c));
+  }
+  for (auto& c : components_) {
+    maxH_ = std::max(maxH_, c->H);
+    maxV_ = std::max(maxV_, c->V);
+  }
+  for (auto& c : components_) {
+    if (const uint8_t e = c->SetGeometry(maxH_, maxV_, width_, height_)) {
+      Error() = e;
+      return;
+    }
+  }
+  mcuRows_ = components_[0]->McuRows;
+  mcuColumns_ = components_[0]->McuColumns;
+  if (precision != 8) {
+    Error() = ecBitDepthNotSupported;
+    return;
+  }
+  if (!codec_.MakeFrameDib(width_, height_, count)) return;
+  frameSeen_ = true;
+}
+
+void Decoder::QuantTables(size_t end) {
+  while (pos_ < end) {
+    const int pqtq = U8();
+    const int number = pqtq & 15, precision = pqtq >> 4;
+    if (number > 3) {
+      Error() = ecJfifComponentId;  // only tables 0 to 3 exist
+      return;
+    }
+    const size_t bytes = precision == 0 ? 64 : 128;
+    if (precision > 1) {
+      Error() = ecDecompressionNotSupported;
+      return;
+    }
+    if (end - pos_ < bytes) {
+      Error() = ecReadError;
+      return;
+    }
+    for (int i = 0; i < 64; ++i) quant_[number][i] = precision == 0 ? U8() : U16();
+    quantDefined_[number] = true;
+  }
+}
+
+void Decoder::HuffmanTables(size_t end) {
+  while (pos_ < end) {
+    if (end - pos_ < 17) {
+      Error() = ecReadError;
+      return;
+    }
+    const int tcth = U8();
+    const bool isAc = tcth >= 16;
+    const int number = tcth & 15;
+    if (number >= 4) {
+      Error() = ecJfifTooManyTables;
+      return;
+    }
+    const uint8_t* counts = data_.data() + pos_;
+    pos_ += 16;
+    int total = 0;
+    for (int i = 0; i < 16; ++i) total += counts[i];
+    if (total > 256) {
+      Error() = ecHuffmanTooMany;
+      return;
+    }
+    if (end - pos_ < static_cast<size_t>(total)) {
+      Error() = ecReadError;
+      return;
+    }
+    TpelHuffmanJPEG& coder = isAc ? acTables_[number] : dcTables_[number];
+    coder.SetCodes(counts, data_.data() + pos_);
+    pos_ += static_cast<size_t>(total);
+    if (coder.Status) {
+      Error() = coder.Status;
+      return;
+    }
+  }
+}
+
+void Decoder::App0(size_t end) {
+  if (jfifSeen_ || end - pos_ < 14) return;
+  const uint8_t* p = data_.data() + pos_;
+  if (std::memcmp(p, "JFIF\0", 5) != 0) return;  // JFXX extensions and others are skipped
+  jfifSeen_ = true;
+  TpelImageInfo* info = codec_.Info;
+  if (!info) return;
+  info->JfifVersion = p[5] + p[6] / 10.0;
+  const int units = p[7];
+  const int x = (p[8] << 8) | p[9], y = (p[10] << 8) | p[11];
+  if (units == 0) {
+    info->SetResolutionUnit(5);
+    info->AspectX = static_cast<uint16_t>(x);
+    info->AspectY = static_cast<uint16_t>(y);
+  } else if (units == 1 || units == 2) {
+    info->SetResolutionUnit(static_cast<uint8_t>(units - 1));
+    info->SetXResolution(x);
+    info->SetYResolution(y);
+  }
+}
+
+void Decoder::App1(size_t end) {
+  if (end - pos_ < 6 || !codec_.Info) return;
+  const uint8_t* p = data_.data() + pos_;
+  if (std::memcmp(p, "Exif\0\0", 6) != 0) return;
+  ReadExifBody(data_.subspan(pos_ + 6, end - pos_ - 6), *codec_.Info);
+}
+
+void Decoder::Comment(size_t end) {
+  if (!codec_.Info || end == pos_) return;
+  // The last byte is the writer's terminating zero.
+  codec_.Info->Description.assign(reinterpret_cast<const char*>(data_.data() + pos_), end - pos_ - 1);
+}
+
+void Decoder::Scan(size_t end) {
+  if (!frameSeen_) {
+    Error() = ecJfifSosBeforeSof;
+    return;
+  }
+  if (end - pos_ < 1) {
+    Error() = ecReadError;
+    return;
+  }
+  const int declared = U8();
+  const int count = std::min(declared, 3);
+  if (count == 0) {
+    Error() = ecJfifComponentCount;
+    return;
+  }
+  if (end - pos_ < static_cast<size_t>(2 * count + 3)) {
+    Error() = ecReadError;
+    return;
+  }
+  scan_.clear();
+  std::vector<std::pair<int, int>> tables;
+  for (int i = 0; i < count; ++i) {
+    TpelJPEGComponent* c = FindComponent(U8());
+    const int t = U8();
+    if (!c) {
+      Error() = ecJfifComponentId;
+      return;
+    }
+    if (std::find(scan_.begin(), scan_.end(), c) != scan_.end()) {
+      Error() = ecDuplicateComponentScan;
+      return;
+    }
+    scan_.push_back(c);
+    tables.emplace_back(t >> 4, t & 15);
+  }
+  pos_ = end - 3;
+  ss_ = U8();
+  se_ = U8();
+  const int ahal = U8();
+  ah_ = ahal >> 4;
+  al_ = ahal & 15;
+  pos_ = end;
+  if (progressive_) {
+    if (ss_ == 0 && se_ != 0) {
+      Error() = ecJfifDcAndAc;
+      return;
+    }
+    // "JPEG Error in progressive scan."
+    if (ss_ > se_ || se_ > 63 || (ss_ > 0 && scan_.size() != 1) || al_ > 13 || ah_ > 13) {
+      Error() = ecException;
+      return;
+    }
+  } else {
+    ss_ = 0, se_ = 63, ah_ = 0, al_ = 0;
+  }
+  const bool needDc = !progressive_ || (ss_ == 0 && ah_ == 0);
+  const bool needAc = !progressive_ || ss_ > 0;
+  for (size_t i = 0; i < scan_.size(); ++i) {
+    TpelJPEGComponent& c = *scan_[i];
+    c.Ss = ss_, c.Se = se_, c.Ah = ah_, c.Al = al_;
+    if (c.QuantTable > 3) {
+      Error() = ecJfifComponentId;
+      return;
+    }
+    if (!quantDefined_[c.QuantTable]) {
+      Error() = ecJfifTablesMissing;
+      return;
+    }
+    c.Dct.SetInverseMultipliers(quant_[c.QuantTable].data());
+    const auto [td, ta] = tables[i];
+    // A scan that uses a table that was never defined.
+    if ((needDc && (td > 3 || !dcTables_[td].Defined)) ||
+        (needAc && (ta > 3 || !acTables_[ta].Defined))) {
+      Error() = ecException;
+      return;
+    }
+    c.DcCoder = needDc ? &dcTables_[td] : nullptr;
+    c.AcCoder = needAc ? &acTables_[ta] : nullptr;
+    c.DcPredictor = 0;
+    c.EobRun = 0;
+    if (progressive_) {
+      if (c.Coefficients.empty()) c.AllocateCoefficients();
+    } else if (scan_.size() == components_.size()) {
+      if (c.PlaneRows != c.V * 8 || c.Samples.empty()) c.AllocatePlane(c.V * 8);
+      bandPlanes_ = true;
+    } else if (c.PlaneRows != c.BlockRows * 8) {
+      c.AllocatePlane(c.BlockRows * 8);
+      fullPlanes_ = true;
+    }
+  }
+  BitReader bits(data_.data(), data_.size());
+  bits.Reset(pos_);
+  expectedRestart_ = 0;
+  const uint8_t e = progressive_ ? DecodeProgressive(bits) : DecodeBaseline(bits);
+  if (e) Error() = e;
+  if (!e && bits.DnlSeen()) Error() = ecException;  // "JPEG, Unexpected DNL marker."
+  // Give back whole bytes the bit reader fetched but did not use.
+  pos_ = bits.Position();
+  if (!Error() && bits.DataBitsLeft() >= 8) Error() = ecUnknownFormat;
+}
+
+uint8_t Decoder::Restart(BitReader& bits) {
+  if (bits.DataBitsLeft() >= 8) return ecDecompressionNotSupported;
+  size_t p = bits.Position();
+  if (p >= data_.size() || data_[p] != 0xFF) return ecDecompressionNotSupported;
+  while (p < data_.size() && data_[p] == 0xFF) ++p;
+  if (p >= data_.size() || data_[p] != 0xD0 + expectedRestart_) return ecDecompressionNotSupported;
+  ++p;
+  expectedRestart_ = (expectedRestart_ + 1) & 7;
+  for (TpelJPEGComponent* c : scan_) {
+    c->DcPredictor = 0;
+    c->EobRun = 0;
+  }
+  bits.Reset(p);
+  return ecNone;
+}
+
+uint8_t Decoder::DecodeBaseline(BitReader& bits) {
+  alignas(32) int16_t block[64];
+  int untilRestart = restartInterval_;
+  auto restartDue = [&]() -> uint8_t {
+    if (restartInterval_ == 0) return ecNone;
+    if (untilRestart == 0) {
+      if (const uint8_t e = Restart(bits)) return e;
+      untilRestart = restartInterval_;
+    }
+    --untilRestart;
+    return ecNone;
+  };
+  if (scan_.size() > 1) {
+    for (int mr = 0; mr < mcuRows_; ++mr) {
+      for (int mc = 0; mc < mcuColumns_; ++mc) {
+        if (const uint8_t e = restartDue()) return e;
+        for (TpelJPEGComponent* c : scan_) {
+          for (int v = 0; v < c->V; ++v) {
+            const int planeRow = bandPlanes_ && c->PlaneRows == c->V * 8 ? v * 8 : (mr * c->V + v) * 8;
+            for (int h = 0; h < c->H; ++h) {
+              if (const uint8_t e = DecodeSequentialBlock(bits, *c, block)) return e;
+              c->Dct.Inverse(block, c->PlaneRow(planeRow) + (mc * c->H + h) * 8, c->RowBytes);
+            }
+          }
+        }
+      }
+      if (scan_.size() == components_.size()) ConvertBand(mr);
+    }
+    return ecNone;
+  }
+  TpelJPEGComponent& c = *scan_[0];
+  const bool band = c.PlaneRows == 8 && components_.size() == 1;
+  for (int r = 0; r < c.OwnBlockRows; ++r) {
+    for (int col = 0; col < c.OwnBlockColumns; ++col) {
+      if (const uint8_t e = restartDue()) return e;
+      if (const uint8_t e = DecodeSequentialBlock(bits, c, block)) return e;
+      c.Dct.Inverse(block, c.PlaneRow(band ? 0 : r * 8) + col * 8, c.RowBytes);
+    }
+    if (band) {
+      // A gray image: copy the block row's samples into the DIB.
+      Dib& dib = *codec_.ResultDib;
+      const size_t n = std::min<size_t>(dib.RowStride(), c.RowBytes);
+      for (int y = r * 8; y < std::min(r * 8 + 8, height_); ++y)
+        std::memcpy(dib.RowFromTop(y), c.PlaneRow(y - r * 8), n);
+    }
+  }
+  return ecNone;
+}
+
+uint8_t Decoder::DecodeProgressive(BitReader& bits) {
+  using BlockDecoder = uint8_t (*)(BitReader&, TpelJPEGComponent&, int16_t*);
+  BlockDecoder decode;
+  if (ss_ == 0)
+    decode = ah_ == 0 ? DecodeDcFirst : DecodeDcRefine;
+  else
+    decode = ah_ == 0 ? DecodeAcFirst : DecodeAcRefine;
+  int untilRestart = restartInterval_;
+  auto restartDue = [&]() -> uint8_t {
+    if (restartInterval_ == 0) return ecNone;
+    if (untilRestart == 0) {
+      if (const uint8_t e = Restart(bits)) return e;
+      untilRestart = restartInterval_;
+    }
+    --untilRestart;
+    return ecNone;
+  };
+  if (scan_.size() > 1) {
+    for (int mr = 0; mr < mcuRows_; ++mr)
+      for (int mc = 0; mc < mcuColumns_; ++mc) {
+        if (const uint8_t e = restartDue()) return e;
+        for (TpelJPEGComponent* c : scan_)
+          for (int v = 0; v < c->V; ++v)
+            for (int h = 0; h < c->H; ++h)
+              if (const uint8_t e = decode(bits, *c, c->Block(mr * c->V + v, mc * c->H + h)))
+                return e;
+      }
+    return ecNone;
+  }
+  TpelJPEGComponent& c = *scan_[0];
+  for (int r = 0; r < c.OwnBlockRows; ++r)
+    for (int col = 0; col < c.OwnBlockColumns; ++col) {
+      if (const uint8_t e = restartDue()) return e;
+      if (const uint8_t e = decode(bits, c, c.Block(r, col))) return e;
+    }
+  return ecNone;
+}
+
+// Converts the picture rows of one MCU row from the one-MCU-row planes into the DIB.
+void Decoder::ConvertBand(int mcuRow) {
+  Dib& dib = *codec_.ResultDib;
+  const int mcuHeight = 8 * maxV_;
+  for (int yy = 0; yy < mcuHeight; ++yy) {
+    const int y = mcuRow * mcuHeight + yy;
+    if (y >= height_) break;
+    if (components_.size() == 1) {
+      TpelJPEGComponent& c = *components_[0];
+      std::memcpy(dib.RowFromTop(y), c.PlaneRow(yy / c.VFactor),
+                  std::min<size_t>(dib.RowStride(), c.RowBytes));
+      continue;
+    }
+    TpelJPEGComponent &a = *components_[0], &b = *components_[1], &c = *components_[2];
+    YccRowToBgr(a.PlaneRow(yy / a.VFactor), a.HFactor, b.PlaneRow(yy / b.VFactor), b.HFactor,
+                c.PlaneRow(yy / c.VFactor), c.HFactor, width_, dib.RowFromTop(y));
+  }
+}
+
+void Decoder::Finish() {
+  if (frameSeen_ && codec_.ResultDib) {
+    if (progressive_) {
+      for (auto& c : components_) {
+        if (c->Coefficients.empty()) c->AllocateCoefficients();  // never scanned: gray level
+        if (c->PlaneRows != c->BlockRows * 8) c->AllocatePlane(c->BlockRows * 8);
+        for (int r = 0; r < c->BlockRows; ++r)
+          for (int col = 0; col < c->BlockColumns; ++col)
+            c->Dct.Inverse(c->Block(r, col), c->PlaneRow(r * 8) + col * 8, c->RowBytes);
+      }
+      fullPlanes_ = true;
+    }
+    if (fullPlanes_) {
+      bool complete = true;
+      for (auto& c : components_)
+        if (c->PlaneRows != c->BlockRows * 8) complete = false;
+      if (complete) {
+        Dib& dib = *codec_.ResultDib;
+        for (int y = 0; y < height_; ++y) {
+          if (components_.size() == 1) {
+            TpelJPEGComponent& c = *components_[0];
+            std::memcpy(dib.RowFromTop(y), c.PlaneRow(y / c.VFactor),
+                        std::min<size_t>(dib.RowStride(), c.RowBytes));
+            continue;
+          }
+          TpelJPEGComponent &a = *components_[0], &b = *components_[1], &c = *components_[2];
+          YccRowToBgr(a.PlaneRow(y / a.VFactor), a.HFactor, b.PlaneRow(y / b.VFactor), b.HFactor,
+                      c.PlaneRow(y / c.VFactor), c.HFactor, width_, dib.RowFromTop(y));
+        }
+      }
+    }
+  }
+  TpelImageInfo* info = codec_.Info;
+  if (info && info->ResolutionUnit <= 1) {
+    // Densities in inches or centimetres become pixels per metre; an aspect ratio stays as read.
+    info->SetResolutionUnit(6);
+    if (codec_.ResultDib) {
+      codec_.ResultDib->header.xPelsPerMeter =
+          static_cast<int32_t>(std::nearbyint(info->XResolutionPerMetre));
+      codec_.ResultDib->header.yPelsPerMeter =
+          static_cast<int32_t>(std::nearbyint(info->YResolutionPerMetre));
+    }
+  }
+}
+
+}  // namespace
+
+void TpelJPEGImage::LoadFromStream(Stream* stream) {
+  ResultDib.reset();
+  if (ReadHeader(stream) == ecNotOpen) return;
+  Error = ecNone;
+  Compression = 21;
+  // The whole rest of the stream is read at once; the stream is left after the bytes used.
+  const int64_t available = std::max<int64_t>(stream->Size() - StreamStart, 0);
+  std::vector<uint8_t> data;
+  try {
+    data.resize(static_cast<size_t>(available));
+  } catch (const std::bad_alloc&) {
+    Error = ecNoMemory;
+    return;
+  }
+  stream->Seek(StreamStart);
+  const int64_t got = stream->Read(data.data(), available);
+  data.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
+  size_t consumed = 0;
+  try {
+    Decoder decoder(*this, data);
+    consumed = decoder.Run();
+  } catch (const std::bad_alloc&) {
+    Error = ecNoMemory;
+  }
+  stream->Seek(StreamStart + static_cast<int64_t>(consumed));
+}
+
+}  // namespace pelmora

@@ -1,0 +1,314 @@
+// The writing side of TpelJPEGImage: samples, forward transform, scan script and markers.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "codecs/jpeg/bit_writer.h"
+#include "codecs/jpeg/color_convert.h"
+#include "codecs/jpeg/entropy_encoder.h"
+#include "codecs/jpeg/jpeg_exif.h"
+#include "codecs/jpeg/jpeg_image.h"
+#include "codecs/jpeg/jpeg_markers.h"
+#include "codecs/jpeg/jpeg_tables.h"
+
+namespace pelmora {
+
+namespace {
+
+using jpeg::ScanSpec;
+
+struct Encoder {
+  Encoder(const Dib& source, const std::array<RgbQuad, 256>& table) : dib(source), colors(table) {}
+  const Dib& dib;
+  const std::array<RgbQuad, 256>& colors;
+  int width = 0, height = 0;
+  int componentCount = 3;
+  int quality = 100;
+  bool progressive = false;
+  TpelImageInfo* info = nullptr;
+
+  std::vector<std::unique_ptr<TpelJPEGComponent>> owned;
+  std::vector<TpelJPEGComponent*> components;
+  std::array<std::array<uint16_t, 64>, 2> quant{};
+  TpelHuffmanJPEG dc[2], ac[2];
+
+  uint8_t Encode(std::vector<uint8_t>& out);
+
+ private:
+  uint8_t SetUpComponents();
+  void TransformColour();
+  void TransformGray();
+  void WriteHeaders(std::vector<uint8_t>& out, uint8_t& error);
+  uint8_t WriteScan(std::vector<uint8_t>& out, const ScanSpec& scan, bool dcTables,
+                    bool acTables);
+};
+
+uint8_t Encoder::SetUpComponents() {
+  quant[0] = jpeg::ScaledQuantTable(jpeg::kLuminanceBase, quality);
+  if (componentCount == 3) quant[1] = jpeg::ScaledQuantTable(jpeg::kChrominanceBase, quality);
+  for (int i = 0; i < componentCount; ++i) {
+    auto c = std::make_unique<TpelJPEGComponent>(i + 1);
+    if (componentCount == 3 && i == 0) c->H = c->V = 2;  // 4:2:0
+    c->QuantTable = i == 0 ? 0 : 1;
+    c->DcCoder = &dc[c->QuantTable];
+    c->AcCoder = &ac[c->QuantTable];
+    components.push_back(c.get());
+    owned.push_back(std::move(c));
+  }
+  int maxH = 0, maxV = 0;
+  for (const TpelJPEGComponent* c : components) {
+    maxH = std::max(maxH, c->H);
+    maxV = std::max(maxV, c->V);
+  }
+  for (TpelJPEGComponent* c : components) {
+    if (const uint8_t e = c->SetGeometry(maxH, maxV, width, height)) return e;
+    c->Dct.SetForwardMultipliers(quant[c->QuantTable].data());
+    c->AllocateCoefficients();
+  }
+  return ecNone;
+}
+
+// One MCU row at a time: convert its picture rows (rows below the picture repeat the last one,
+// columns right of it the last sample), average the chroma 2 x 2 with truncation, transform.
+void Encoder::TransformColour() {
+  TpelJPEGComponent& Y = *components[0];
+  TpelJPEGComponent& Cb = *components[1];
+  TpelJPEGComponent& Cr = *components[2];
+  const int bandRows = 8 * Y.MaxV;
+  const int rowBytes = Y.RowBytes;  // McuColumns x MaxH x 8: the full padded width
+  const int chromaBytes = Cb.RowBytes;
+  const int pixelBytes = dib.BitCount() / 8;
+  std::vector<uint8_t> yBand(static_cast<size_t>(bandRows) * rowBytes);
+  std::vector<uint8_t> cbBand(static_cast<size_t>(8) * chromaBytes), crBand(cbBand.size());
+  std::vector<uint8_t> cbFull(static_cast<size_t>(2) * rowBytes), crFull(cbFull.size());
+  std::vector<uint8_t> cbHalf(static_cast<size_t>(2) * chromaBytes), crHalf(cbHalf.size());
+  std::vector<uint8_t> palette;  // converted colour table of 8-bit DIBs
+  std::vector<jpeg::Ycc> paletteYcc;
+  if (pixelBytes == 1) {
+    paletteYcc.resize(256);
+    for (int i = 0; i < 256; ++i)
+      paletteYcc[i] = jpeg::RgbToYcc(colors[i].red, colors[i].green, colors[i].blue);
+  }
+  auto convertRow = [&](int pictureRow, uint8_t* y, uint8_t* cb, uint8_t* cr) {
+    const uint8_t* src = dib.RowFromTop(std::min(pictureRow, height - 1));
+    if (pixelBytes == 1) {
+      for (int x = 0; x < width; ++x) {
+        const jpeg::Ycc v = paletteYcc[src[x]];
+        y[x] = v.y, cb[x] = v.cb, cr[x] = v.cr;
+      }
+    } else {
+      jpeg::BgrRowToYcc(src, pixelBytes, width, y, cb, cr);
+    }
+    std::fill(y + width, y + rowBytes, y[width - 1]);
+    std::fill(cb + width, cb + rowBytes, cb[width - 1]);
+    std::fill(cr + width, cr + rowBytes, cr[width - 1]);
+  };
+  for (int mr = 0; mr < Y.McuRows; ++mr) {
+    const int top = mr * bandRows;
+    for (int r = 0; r < bandRows; r += 2) {
+      for (int k = 0; k < 2; ++k) {
+        uint8_t* y = yBand.data() + static_cast<size_t>(r + k) * rowBytes;
+        uint8_t* cb = cbFull.data() + static_cast<size_t>(k) * rowBytes;
+        uint8_t* cr = crFull.data() + static_cast<size_t>(k) * rowBytes;
+        convertRow(top + r + k, y, cb, cr);  // rows below the picture repeat the last one
+        jpeg::HalveRow(cb, chromaBytes, cbHalf.data() + static_cast<size_t>(k) * chromaBytes);
+        jpeg::HalveRow(cr, chromaBytes, crHalf.data() + static_cast<size_t>(k) * chromaBytes);
+      }
+      jpeg::AverageRows(cbHalf.data(), cbHalf.data() + chromaBytes, chromaBytes,
+                        cbBand.data() + static_cast<size_t>(r / 2) * chromaBytes);
+      jpeg::AverageRows(crHalf.data(), crHalf.data() + chromaBytes, chromaBytes,
+                        crBand.data() + static_cast<size_t>(r / 2) * chromaBytes);
+    }
+    for (int v = 0; v < Y.V; ++v)
+      for (int b = 0; b < Y.BlockColumns; ++b)
+        Y.Dct.Forward(yBand.data() + static_cast<size_t>(v) * 8 * rowBytes + b * 8, rowBytes,
+                      Y.Block(mr * Y.V + v, b));
+    for (int b = 0; b < Cb.BlockColumns; ++b) {
+      Cb.Dct.Forward(cbBand.data() + b * 8, chromaBytes, Cb.Block(mr, b));
+      Cr.Dct.Forward(crBand.data() + b * 8, chromaBytes, Cr.Block(mr, b));
+    }
+  }
+}
+
+// Gray: the sample is the gray level of the pixel's colour-table entry (for the usual ramps the
+// index itself, or 255 minus it for a white-first table).
+void Encoder::TransformGray() {
+  TpelJPEGComponent& Y = *components[0];
+  const int rowBytes = Y.RowBytes;
+  std::vector<uint8_t> band(static_cast<size_t>(8) * rowBytes);
+  uint8_t level[256];
+  for (int i = 0; i < 256; ++i) level[i] = colors[i].red;
+  for (int br = 0; br < Y.BlockRows; ++br) {
+    for (int r = 0; r < 8; ++r) {
+      uint8_t* out = band.data() + static_cast<size_t>(r) * rowBytes;
+      const int pictureRow = br * 8 + r;
+      if (pictureRow >= height && r > 0) {
+        std::copy_n(out - rowBytes, rowBytes, out);
+        continue;
+      }
+      const uint8_t* src = dib.RowFromTop(std::min(pictureRow, height - 1));
+      for (int x = 0; x < width; ++x) out[x] = level[src[x]];
+      std::fill(out + width, out + rowBytes, out[width - 1]);
+    }
+    for (int b = 0; b < Y.BlockColumns; ++b)
+      Y.Dct.Forward(band.data() + b * 8, rowBytes, Y.Block(br, b));
+  }
+}
+
+void Encoder::WriteHeaders(std::vector<uint8_t>& out, uint8_t& error) {
+  jpeg::WriteMarker(out, jpeg::kSOI);
+  uint8_t units = 0;
+  uint16_t xDensity = 1, yDensity = 1;
+  if (info) {
+    if (info->GetXResolution() == 0 || info->GetYResolution() == 0)
+      info->SetResolutionUnit(5);
+    else if (info->ResolutionUnit > 1 && info->ResolutionUnit != 5)
+      info->SetResolutionUnit(0);
+    auto density = [](double v) {
+      return static_cast<uint16_t>(std::clamp(std::nearbyint(v), 0.0, 65535.0));
+    };
+    switch (info->ResolutionUnit) {
+      case 0:
+      case 1:
+        units = static_cast<uint8_t>(info->ResolutionUnit + 1);
+        xDensity = density(info->GetXResolution());
+        yDensity = density(info->GetYResolution());
+        break;
+      default:
+        units = 0;
+        xDensity = info->AspectX;
+        yDensity = info->AspectY;
+        break;
+    }
+  }
+  jpeg::WriteApp0(out, units, xDensity, yDensity);
+  if (info && info->Exif) {
+    const std::vector<uint8_t> body = jpeg::BuildExifBody(*info, error);
+    if (error) return;
+    jpeg::WriteApp1(out, body);
+  }
+  if (info && !info->Description.empty()) jpeg::WriteComment(out, info->Description);
+  jpeg::WriteFrameHeader(out, progressive ? jpeg::kSOF2 : jpeg::kSOF0, width, height, components);
+  jpeg::WriteQuantTable(out, 0, quant[0]);
+  if (componentCount == 3) jpeg::WriteQuantTable(out, 1, quant[1]);
+}
+
+uint8_t Encoder::WriteScan(std::vector<uint8_t>& out, const ScanSpec& scan, bool dcTables,
+                           bool acTables) {
+  if (scan.progressive) {
+    if (scan.ss == 0 && scan.se != 0) return ecJfifDcAndAc;
+    if (scan.ss != 0 && scan.components.size() > 1) return ecJfifComponentCount;
+  }
+  // Statistics pass, then the tables of the scan's first two components.
+  for (int t = 0; t < 2; ++t) {
+    dc[t].Reset();
+    ac[t].Reset();
+  }
+  if (dcTables || acTables) {
+    jpeg::EncodeScan(scan, nullptr);
+    for (size_t i = 0; i < scan.components.size() && i < 2; ++i) {
+      const int t = scan.components[i]->QuantTable;
+      std::vector<std::pair<uint8_t, const TpelHuffmanJPEG*>> tables;
+      if (dcTables) {
+        dc[t].BuildOptimal();
+        if (dc[t].Status) return dc[t].Status;
+        tables.emplace_back(static_cast<uint8_t>(0x00 + t), &dc[t]);
+      }
+      if (acTables) {
+        ac[t].BuildOptimal();
+        if (ac[t].Status) return ac[t].Status;
+        tables.emplace_back(static_cast<uint8_t>(0x10 + t), &ac[t]);
+      }
+      jpeg::WriteHuffmanTables(out, tables);
+    }
+  }
+  jpeg::WriteScanHeader(out, scan.components, scan.ss, scan.se, scan.ah, scan.al);
+  jpeg::BitWriter writer(out);
+  return jpeg::EncodeScan(scan, &writer);
+}
+
+uint8_t Encoder::Encode(std::vector<uint8_t>& out) {
+  if (const uint8_t e = SetUpComponents()) return e;
+  if (componentCount == 3)
+    TransformColour();
+  else
+    TransformGray();
+  uint8_t error = ecNone;
+  WriteHeaders(out, error);
+  if (error) return error;
+  auto scan = [&](std::vector<TpelJPEGComponent*> list, int ss, int se, int ah, int al) {
+    ScanSpec s;
+    s.components = std::move(list);
+    s.ss = ss, s.se = se, s.ah = ah, s.al = al;
+    s.progressive = progressive;
+    return s;
+  };
+  TpelJPEGComponent* c1 = components[0];
+  if (!progressive) {
+    error = WriteScan(out, scan(components, 0, 63, 0, 0), true, true);
+  } else if (componentCount == 1) {
+    for (const ScanSpec& s : {scan({c1}, 0, 0, 0, 0), scan({c1}, 1, 5, 0, 0),
+                              scan({c1}, 6, 63, 0, 0)}) {
+      if ((error = WriteScan(out, s, s.ss == 0, s.ss != 0))) break;
+    }
+  } else {
+    TpelJPEGComponent* c2 = components[1];
+    TpelJPEGComponent* c3 = components[2];
+    const ScanSpec script[] = {
+        scan(components, 0, 0, 0, 1), scan({c1}, 1, 63, 0, 1), scan({c2}, 1, 63, 0, 1),
+        scan({c3}, 1, 63, 0, 1),      scan(components, 0, 0, 1, 0), scan({c1}, 1, 63, 1, 0),
+        scan({c2}, 1, 63, 1, 0),      scan({c3}, 1, 63, 1, 0)};
+    for (const ScanSpec& s : script) {
+      const bool dcScan = s.ss == 0;
+      // The DC refinement sends raw bits and needs no tables.
+      if ((error = WriteScan(out, s, dcScan && s.ah == 0, !dcScan))) break;
+    }
+  }
+  if (error) return error;
+  jpeg::WriteMarker(out, jpeg::kEOI);
+  return ecNone;
+}
+
+}  // namespace
+
+void TpelJPEGImage::SaveToStream(Stream* stream) {
+  Error = ecNone;
+  if (!stream) return;
+  Buffer.BigEndian = true;
+  Buffer.Attach(stream);
+  Buffer.SetWriting(true);
+  if (!ReadDib()) return;
+  const int kind = PhotometricKind();
+  if (kind == 10 || (BitCount != 8 && BitCount != 24 && BitCount != 32)) {
+    Error = ecBitDepthNotSupported;
+    return;
+  }
+  const int width = SourceDib->Width(), height = SourceDib->Height();
+  if (width <= 0 || height <= 0 || width > 65535 || height > 65535) {
+    Error = ecBadParameters;  // a JPEG frame holds 16-bit sizes
+    return;
+  }
+  const bool progressive = Compression == 22;
+  Interlaced = progressive ? 0 : 1;
+  Encoder encoder{*SourceDib, ColorTable};
+  encoder.width = width;
+  encoder.height = height;
+  encoder.componentCount = BitCount == 8 && (kind == 0 || kind == 1) ? 1 : 3;
+  encoder.quality = Quality;
+  encoder.progressive = progressive;
+  encoder.info = Info;
+  std::vector<uint8_t> bytes;
+  try {
+    Error = encoder.Encode(bytes);
+  } catch (const std::bad_alloc&) {
+    Error = ecNoMemory;
+  }
+  if (Error) return;  // nothing is written for a failed encoding
+  Buffer.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+  Buffer.Flush();
+  if (Buffer.WriteFailed()) Error = ecWriteError;
+}
+
+}  // namespace pelmora
