@@ -2,6 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <emmintrin.h>
+#define PEL_SSE2 1
+#endif
 
 namespace pelmora::jpeg {
 
@@ -35,19 +42,48 @@ Ycc RgbToYccPlain(int r, int g, int b) {
   return out;
 }
 
+namespace {
+
+// Ties are rare except for a few colours (black has Cb = Cr = 127.5) that fill whole areas:
+// their extended-precision results are remembered.
+struct TieCache {
+  uint32_t key[1024];
+  Ycc value[1024];
+  TieCache() { std::fill(std::begin(key), std::end(key), UINT32_MAX); }
+};
+
+Ycc ResolveTie(int r, int g, int b) {
+  thread_local TieCache cache;
+  const uint32_t k = (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | b;
+  const uint32_t slot = (k * 2654435761u) >> 22;
+  if (cache.key[slot] != k) {
+    cache.key[slot] = k;
+    cache.value[slot] = RgbToYccPlain(r, g, b);
+  }
+  return cache.value[slot];
+}
+
+}  // namespace
+
 Ycc RgbToYcc(int r, int g, int b) {
   Ycc out;
   if (RoundTenThousandths(2989 * r + 5867 * g + 1144 * b, out.y) &&
       RoundTenThousandths(-1687 * r - 3312 * g + 5000 * b + 1275000, out.cb) &&
       RoundTenThousandths(5000 * r - 4183 * g - 816 * b + 1275000, out.cr))
     return out;
-  return RgbToYccPlain(r, g, b);
+  return ResolveTie(r, g, b);
 }
 
 void BgrRowToYcc(const uint8_t* bgr, int pixelBytes, int width, uint8_t* y, uint8_t* cb,
                  uint8_t* cr) {
+  uint32_t last = UINT32_MAX;
+  Ycc v{};
   for (int x = 0; x < width; ++x, bgr += pixelBytes) {
-    const Ycc v = RgbToYcc(bgr[2], bgr[1], bgr[0]);
+    const uint32_t key = (uint32_t{bgr[2]} << 16) | (uint32_t{bgr[1]} << 8) | bgr[0];
+    if (key != last) {  // runs of one colour are converted once
+      v = RgbToYcc(bgr[2], bgr[1], bgr[0]);
+      last = key;
+    }
     y[x] = v.y;
     cb[x] = v.cb;
     cr[x] = v.cr;
@@ -93,6 +129,58 @@ struct Terms {
 };
 const Terms kTerms;
 
+#ifdef PEL_SSE2
+// 16 pixels at a time while at least one more pixel follows (each pixel is stored as 4 bytes,
+// the fourth overwritten by the next pixel); returns the pixels done. Same arithmetic as the
+// tables: B = Y + floor(29016 c / 16384) is the high half of (4 c) x 29016.
+int YccRowToBgrSse2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, bool halfChroma,
+                    int width, uint8_t* bgr) {
+  const __m128i zero = _mm_setzero_si128(), c128 = _mm_set1_epi16(128);
+  const __m128i kB = _mm_set1_epi16(29016), kR = _mm_set1_epi16(22974);
+  const __m128i kG = _mm_set_epi16(-11706, -5662, -11706, -5662, -11706, -5662, -11706, -5662);
+  int x = 0;
+  for (; x + 17 <= width; x += 16) {
+    __m128i cbv, crv;
+    if (halfChroma) {
+      const __m128i b8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + x / 2));
+      const __m128i r8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + x / 2));
+      cbv = _mm_unpacklo_epi8(b8, b8);
+      crv = _mm_unpacklo_epi8(r8, r8);
+    } else {
+      cbv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cb + x));
+      crv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cr + x));
+    }
+    const __m128i yv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + x));
+    __m128i out[2][3];
+    for (int half = 0; half < 2; ++half) {
+      auto widen = [&](__m128i v) { return half ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero); };
+      const __m128i Y = widen(yv);
+      const __m128i Cb = _mm_sub_epi16(widen(cbv), c128), Cr = _mm_sub_epi16(widen(crv), c128);
+      const __m128i B = _mm_add_epi16(Y, _mm_mulhi_epi16(_mm_slli_epi16(Cb, 2), kB));
+      const __m128i R = _mm_add_epi16(Y, _mm_mulhi_epi16(_mm_slli_epi16(Cr, 2), kR));
+      const __m128i g0 = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(Cb, Cr), kG), 14);
+      const __m128i g1 = _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(Cb, Cr), kG), 14);
+      const __m128i G = _mm_add_epi16(Y, _mm_packs_epi32(g0, g1));
+      out[half][0] = B, out[half][1] = G, out[half][2] = R;
+    }
+    const __m128i B8 = _mm_packus_epi16(out[0][0], out[1][0]);
+    const __m128i G8 = _mm_packus_epi16(out[0][1], out[1][1]);
+    const __m128i R8 = _mm_packus_epi16(out[0][2], out[1][2]);
+    const __m128i bgLo = _mm_unpacklo_epi8(B8, G8), bgHi = _mm_unpackhi_epi8(B8, G8);
+    const __m128i r0Lo = _mm_unpacklo_epi8(R8, zero), r0Hi = _mm_unpackhi_epi8(R8, zero);
+    const __m128i px[4] = {_mm_unpacklo_epi16(bgLo, r0Lo), _mm_unpackhi_epi16(bgLo, r0Lo),
+                           _mm_unpacklo_epi16(bgHi, r0Hi), _mm_unpackhi_epi16(bgHi, r0Hi)};
+    uint8_t* p = bgr + 3 * x;
+    for (int q = 0; q < 4; ++q) {
+      alignas(16) uint32_t four[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(four), px[q]);
+      for (int i = 0; i < 4; ++i) std::memcpy(p + 3 * (4 * q + i), &four[i], 4);
+    }
+  }
+  return x;
+}
+#endif
+
 }  // namespace
 
 void YccRowToBgr(const uint8_t* y, int yFactor, const uint8_t* cb, int cbFactor,
@@ -105,6 +193,10 @@ void YccRowToBgr(const uint8_t* y, int yFactor, const uint8_t* cb, int cbFactor,
   };
   if (yFactor == 1 && cbFactor == 2 && crFactor == 2) {
     int x = 0;
+#ifdef PEL_SSE2
+    x = YccRowToBgrSse2(y, cb, cr, true, width, bgr);
+    bgr += 3 * x;
+#endif
     for (; x + 1 < width; x += 2, bgr += 6) {
       const int Cb = cb[x >> 1], Cr = cr[x >> 1];
       one(y[x], Cb, Cr, bgr);
@@ -114,7 +206,12 @@ void YccRowToBgr(const uint8_t* y, int yFactor, const uint8_t* cb, int cbFactor,
     return;
   }
   if (yFactor == 1 && cbFactor == 1 && crFactor == 1) {
-    for (int x = 0; x < width; ++x, bgr += 3) one(y[x], cb[x], cr[x], bgr);
+    int x = 0;
+#ifdef PEL_SSE2
+    x = YccRowToBgrSse2(y, cb, cr, false, width, bgr);
+    bgr += 3 * x;
+#endif
+    for (; x < width; ++x, bgr += 3) one(y[x], cb[x], cr[x], bgr);
     return;
   }
   for (int x = 0; x < width; ++x, bgr += 3) one(y[x / yFactor], cb[x / cbFactor], cr[x / crFactor], bgr);

@@ -24,8 +24,10 @@ uint8_t TpelJPEGComponent::SetGeometry(int maxH, int maxV, int width, int height
   return ecNone;
 }
 
-void TpelJPEGComponent::AllocateCoefficients() {
-  Coefficients.assign(static_cast<size_t>(BlockRows) * BlockColumns * 64, 0);
+void TpelJPEGComponent::AllocateCoefficients(bool zeroed) {
+  const size_t count = static_cast<size_t>(BlockRows) * BlockColumns * 64;
+  Coefficients = zeroed ? std::make_unique<int16_t[]>(count)
+                        : std::make_unique_for_overwrite<int16_t[]>(count);
 }
 
 void TpelJPEGComponent::AllocatePlane(int rows) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "codecs/jpeg/dct.h"
@@ -20,13 +21,14 @@ class TpelJPEGComponent {
   // code for a factor that is 0 or above 4 (26) or does not divide the largest one (27, 28).
   uint8_t SetGeometry(int maxH, int maxV, int width, int height);
 
-  // Zero-filled coefficient blocks in the interleaved layout (BlockRows x BlockColumns).
-  void AllocateCoefficients();
+  // Coefficient blocks in the interleaved layout (BlockRows x BlockColumns), zero-filled unless
+  // the caller overwrites every block anyway.
+  void AllocateCoefficients(bool zeroed = true);
   // A sample plane at the component's own resolution, `rows` rows of RowBytes.
   void AllocatePlane(int rows);
 
   int16_t* Block(int row, int column) {
-    return Coefficients.data() + (static_cast<size_t>(row) * BlockColumns + column) * 64;
+    return Coefficients.get() + (static_cast<size_t>(row) * BlockColumns + column) * 64;
   }
   uint8_t* PlaneRow(int row) { return Samples.data() + static_cast<size_t>(row) * RowBytes; }
 
@@ -42,7 +44,7 @@ class TpelJPEGComponent {
   int PlaneRows = 0;
 
   TpelDCT Dct;
-  std::vector<int16_t> Coefficients;
+  std::unique_ptr<int16_t[]> Coefficients;
   std::vector<uint8_t> Samples;
 
   // Scan state.

@@ -385,7 +385,7 @@ void Decoder::Scan(size_t end) {
     c.DcPredictor = 0;
     c.EobRun = 0;
     if (progressive_) {
-      if (c.Coefficients.empty()) c.AllocateCoefficients();
+      if (!c.Coefficients) c.AllocateCoefficients();
     } else if (scan_.size() == components_.size()) {
       if (c.PlaneRows != c.V * 8 || c.Samples.empty()) c.AllocatePlane(c.V * 8);
       bandPlanes_ = true;
@@ -531,7 +531,7 @@ void Decoder::Finish() {
   if (frameSeen_ && codec_.ResultDib) {
     if (progressive_) {
       for (auto& c : components_) {
-        if (c->Coefficients.empty()) c->AllocateCoefficients();  // never scanned: gray level
+        if (!c->Coefficients) c->AllocateCoefficients();  // never scanned: gray level
         if (c->PlaneRows != c->BlockRows * 8) c->AllocatePlane(c->BlockRows * 8);
         for (int r = 0; r < c->BlockRows; ++r)
           for (int col = 0; col < c->BlockColumns; ++col)

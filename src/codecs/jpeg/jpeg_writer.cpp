@@ -65,7 +65,7 @@ uint8_t Encoder::SetUpComponents() {
   for (TpelJPEGComponent* c : components) {
     if (const uint8_t e = c->SetGeometry(maxH, maxV, width, height)) return e;
     c->Dct.SetForwardMultipliers(quant[c->QuantTable].data());
-    c->AllocateCoefficients();
+    c->AllocateCoefficients(false);  // the transform writes every block
   }
   return ecNone;
 }
