@@ -85,6 +85,23 @@ TEST(JpegKernels, IntegerColourConversionMatchesExtendedPrecision) {
   EXPECT_EQ(jpeg::RgbToYccPlain(255, 255, 255).y, 255);
 }
 
+TEST(JpegKernels, WriterRowConversionMatchesThePlainPath) {
+  std::mt19937 rng(5);
+  for (int pixelBytes : {3, 4}) {
+    for (int trial = 0; trial < 400; ++trial) {
+      const int width = 1 + static_cast<int>(rng() % 70);
+      std::vector<uint8_t> row(static_cast<size_t>(width) * pixelBytes);
+      for (uint8_t& v : row) v = static_cast<uint8_t>(trial % 4 == 0 ? 0 : trial % 4 == 1 ? rng() % 3 : rng());
+      uint8_t y1[80], cb1[80], cr1[80], y2[80], cb2[80], cr2[80];
+      jpeg::BgrRowToYcc(row.data(), pixelBytes, width, y1, cb1, cr1);
+      jpeg::BgrRowToYccPlain(row.data(), pixelBytes, width, y2, cb2, cr2);
+      ASSERT_TRUE(std::equal(y1, y1 + width, y2) && std::equal(cb1, cb1 + width, cb2) &&
+                  std::equal(cr1, cr1 + width, cr2))
+          << pixelBytes << " bytes, trial " << trial;
+    }
+  }
+}
+
 TEST(JpegKernels, RowConversionMatchesThePerPixelFormula) {
   std::mt19937 rng(11);
   uint8_t y[64], cb[64], cr[64];

@@ -74,16 +74,94 @@ Ycc RgbToYcc(int r, int g, int b) {
   return ResolveTie(r, g, b);
 }
 
+namespace {
+
+#ifdef PEL_SSE2
+// numerator / 10000 rounded half to even for numerators in 0 .. 4 million, with a mask of the
+// lanes that are exact halves (those take the extended-precision path). In single precision
+// (N + 0.5) / 10000 stays at least 5e-5 away from an integer while its error is below 3e-5, so
+// truncating it gives the exact quotient.
+inline __m128i RoundQuotient(__m128i n, __m128i& ties) {
+  const __m128 q = _mm_cvtepi32_ps(_mm_cvttps_epi32(
+      _mm_mul_ps(_mm_add_ps(_mm_cvtepi32_ps(n), _mm_set1_ps(0.5f)), _mm_set1_ps(0.0001f))));
+  const __m128i rem = _mm_sub_epi32(n, _mm_cvtps_epi32(_mm_mul_ps(q, _mm_set1_ps(10000.0f))));
+  ties = _mm_or_si128(ties, _mm_cmpeq_epi32(rem, _mm_set1_epi32(5000)));
+  const __m128i up = _mm_cmpgt_epi32(rem, _mm_set1_epi32(5000));  // -1 where rounding up
+  return _mm_sub_epi32(_mm_cvtps_epi32(q), up);
+}
+
+// Eight pixels per step; returns the pixels done.
+int BgrRowToYccSse2(const uint8_t* bgr, int pixelBytes, int width, uint8_t* y, uint8_t* cb,
+                    uint8_t* cr) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i kY = _mm_set_epi16(5867, 2989, 5867, 2989, 5867, 2989, 5867, 2989);
+  const __m128i kCb = _mm_set_epi16(-3312, -1687, -3312, -1687, -3312, -1687, -3312, -1687);
+  const __m128i kCr = _mm_set_epi16(-4183, 5000, -4183, 5000, -4183, 5000, -4183, 5000);
+  const __m128i kBy = _mm_set1_epi32(1144), kBcb = _mm_set1_epi32(5000);
+  const __m128i kBcr = _mm_set1_epi32(-816), offset = _mm_set1_epi32(1275000);
+  int x = 0;
+  for (; x + 8 <= width; x += 8) {
+    alignas(16) uint16_t r[8], g[8], b[8];
+    const uint8_t* p = bgr + static_cast<ptrdiff_t>(x) * pixelBytes;
+    for (int i = 0; i < 8; ++i, p += pixelBytes) b[i] = p[0], g[i] = p[1], r[i] = p[2];
+    const __m128i R = _mm_load_si128(reinterpret_cast<const __m128i*>(r));
+    const __m128i G = _mm_load_si128(reinterpret_cast<const __m128i*>(g));
+    const __m128i B = _mm_load_si128(reinterpret_cast<const __m128i*>(b));
+    const __m128i rgLo = _mm_unpacklo_epi16(R, G), rgHi = _mm_unpackhi_epi16(R, G);
+    const __m128i bLo = _mm_unpacklo_epi16(B, zero), bHi = _mm_unpackhi_epi16(B, zero);
+    // B x constant: products of small non-negative values, exact in 16 x 16 -> 32 bits.
+    auto times = [&](__m128i b32, __m128i k) {
+      return _mm_madd_epi16(b32, _mm_and_si128(k, _mm_set1_epi32(0xFFFF)));
+    };
+    __m128i ties = zero;
+    const __m128i y0 = RoundQuotient(_mm_add_epi32(_mm_madd_epi16(rgLo, kY), times(bLo, kBy)), ties);
+    const __m128i y1 = RoundQuotient(_mm_add_epi32(_mm_madd_epi16(rgHi, kY), times(bHi, kBy)), ties);
+    const __m128i cb0 = RoundQuotient(
+        _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rgLo, kCb), times(bLo, kBcb)), offset), ties);
+    const __m128i cb1 = RoundQuotient(
+        _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rgHi, kCb), times(bHi, kBcb)), offset), ties);
+    const __m128i cr0 = RoundQuotient(
+        _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rgLo, kCr), times(bLo, kBcr)), offset), ties);
+    const __m128i cr1 = RoundQuotient(
+        _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rgHi, kCr), times(bHi, kBcr)), offset), ties);
+    const __m128i y8 = _mm_packus_epi16(_mm_packs_epi32(y0, y1), zero);
+    const __m128i cb8 = _mm_packus_epi16(_mm_packs_epi32(cb0, cb1), zero);
+    const __m128i cr8 = _mm_packus_epi16(_mm_packs_epi32(cr0, cr1), zero);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(y + x), y8);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(cb + x), cb8);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(cr + x), cr8);
+    if (_mm_movemask_epi8(ties)) {
+      for (int i = 0; i < 8; ++i) {
+        const Ycc v = RgbToYcc(r[i], g[i], b[i]);
+        y[x + i] = v.y, cb[x + i] = v.cb, cr[x + i] = v.cr;
+      }
+    }
+  }
+  return x;
+}
+#endif
+
+}  // namespace
+
 void BgrRowToYcc(const uint8_t* bgr, int pixelBytes, int width, uint8_t* y, uint8_t* cb,
                  uint8_t* cr) {
-  uint32_t last = UINT32_MAX;
-  Ycc v{};
+  int x = 0;
+#ifdef PEL_SSE2
+  x = BgrRowToYccSse2(bgr, pixelBytes, width, y, cb, cr);
+  bgr += static_cast<ptrdiff_t>(x) * pixelBytes;
+#endif
+  for (; x < width; ++x, bgr += pixelBytes) {
+    const Ycc v = RgbToYcc(bgr[2], bgr[1], bgr[0]);
+    y[x] = v.y;
+    cb[x] = v.cb;
+    cr[x] = v.cr;
+  }
+}
+
+void BgrRowToYccPlain(const uint8_t* bgr, int pixelBytes, int width, uint8_t* y, uint8_t* cb,
+                      uint8_t* cr) {
   for (int x = 0; x < width; ++x, bgr += pixelBytes) {
-    const uint32_t key = (uint32_t{bgr[2]} << 16) | (uint32_t{bgr[1]} << 8) | bgr[0];
-    if (key != last) {  // runs of one colour are converted once
-      v = RgbToYcc(bgr[2], bgr[1], bgr[0]);
-      last = key;
-    }
+    const Ycc v = RgbToYccPlain(bgr[2], bgr[1], bgr[0]);
     y[x] = v.y;
     cb[x] = v.cb;
     cr[x] = v.cr;

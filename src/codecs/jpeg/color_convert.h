@@ -19,6 +19,8 @@ Ycc RgbToYcc(int r, int g, int b);
 // One row of pixels (blue, green, red at `pixelBytes` apart) into three sample rows.
 void BgrRowToYcc(const uint8_t* bgr, int pixelBytes, int width, uint8_t* y, uint8_t* cb,
                  uint8_t* cr);
+void BgrRowToYccPlain(const uint8_t* bgr, int pixelBytes, int width, uint8_t* y, uint8_t* cb,
+                      uint8_t* cr);
 
 // Output sample k = (in[2k] + in[2k+1]) / 2, truncated; `count` outputs.
 void HalveRow(const uint8_t* in, int count, uint8_t* out);

@@ -6,6 +6,10 @@
 #include "codecs/error_codes.h"
 #include "codecs/jpeg/jpeg_tables.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <emmintrin.h>
+#endif
+
 namespace pelmora::jpeg {
 
 namespace {
@@ -46,6 +50,26 @@ inline void Category(int v, int& nbits, uint32_t& bits) {
   bits = static_cast<uint32_t>(v < 0 ? v - 1 : v);
 }
 
+// Bit k set when coefficient k (zigzag order) is not zero.
+inline uint64_t NonZeroMask(const int16_t* block) {
+#if defined(__x86_64__) || defined(__i386__)
+  const __m128i zero = _mm_setzero_si128();
+  uint64_t zeros = 0;
+  for (int i = 0; i < 8; ++i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * i));
+    const __m128i eq = _mm_cmpeq_epi16(v, zero);
+    zeros |= static_cast<uint64_t>(_mm_movemask_epi8(_mm_packs_epi16(eq, eq)) & 0xFF) << (8 * i);
+  }
+  return ~zeros;
+#else
+  uint64_t mask = 0;
+  for (int k = 0; k < 64; ++k)
+    if (block[k]) mask |= uint64_t{1} << k;
+  return mask;
+#endif
+}
+
+// Blocks are in zigzag order (the writer stores them so).
 template <class Sink>
 void EncodeSequential(const int16_t* block, TpelJPEGComponent& c, Sink& sink) {
   const int dc = block[0];
@@ -54,22 +78,21 @@ void EncodeSequential(const int16_t* block, TpelJPEGComponent& c, Sink& sink) {
   Category(dc - c.DcPredictor, nbits, bits);
   c.DcPredictor = dc;
   sink.Symbol(*c.DcCoder, nbits, bits, nbits);
-  int run = 0;
-  for (int k = 1; k < 64; ++k) {
-    const int v = block[kZigzagToNatural[k]];
-    if (v == 0) {
-      ++run;
-      continue;
-    }
+  uint64_t mask = NonZeroMask(block) & ~uint64_t{1};
+  int last = 0;
+  while (mask) {
+    const int k = std::countr_zero(mask);
+    mask &= mask - 1;
+    int run = k - last - 1;
     while (run > 15) {
       sink.Symbol(*c.AcCoder, 0xF0);
       run -= 16;
     }
-    Category(v, nbits, bits);
+    Category(block[k], nbits, bits);
     sink.Symbol(*c.AcCoder, (run << 4) + nbits, bits, nbits);
-    run = 0;
+    last = k;
   }
-  if (run > 0) sink.Symbol(*c.AcCoder, 0x00);
+  if (last < 63) sink.Symbol(*c.AcCoder, 0x00);
 }
 
 template <class Sink>
@@ -104,7 +127,7 @@ void EncodeAcFirst(const int16_t* block, TpelJPEGComponent& c, Sink& sink,
                    std::vector<uint8_t>& pending) {
   int run = 0;
   for (int k = c.Ss; k <= c.Se; ++k) {
-    int v = block[kZigzagToNatural[k]];
+    int v = block[k];
     v = v < 0 ? -((-v) >> c.Al) : v >> c.Al;  // divide by 2^Al, truncating toward zero
     if (v == 0) {
       ++run;
@@ -133,7 +156,7 @@ void EncodeAcRefine(const int16_t* block, TpelJPEGComponent& c, Sink& sink,
   int absolute[64];
   int eob = 0;  // last position that becomes non-zero in this scan
   for (int k = c.Ss; k <= c.Se; ++k) {
-    const int v = block[kZigzagToNatural[k]];
+    const int v = block[k];
     absolute[k] = (v < 0 ? -v : v) >> c.Al;
     if (absolute[k] == 1) eob = k;
   }
@@ -157,7 +180,7 @@ void EncodeAcRefine(const int16_t* block, TpelJPEGComponent& c, Sink& sink,
       continue;
     }
     FlushEobRun(c, sink, pending);
-    const uint32_t sign = block[kZigzagToNatural[k]] < 0 ? 0 : 1;
+    const uint32_t sign = block[k] < 0 ? 0 : 1;
     sink.Symbol(*c.AcCoder, (run << 4) + 1, sign, 1);
     for (uint8_t b : blockBits) sink.Bits(b, 1);
     blockBits.clear();

@@ -1,6 +1,7 @@
 // Huffman encoding of one scan (T.81 F.1.2 for sequential scans, G.1.2 for progressive ones).
 // The same traversal runs twice: a counting pass that feeds the symbol statistics of the
-// optimal tables, then an emitting pass that writes codes and extra bits.
+// optimal tables, then an emitting pass that writes codes and extra bits. The coefficient
+// blocks are read in zigzag order.
 #pragma once
 
 #include <cstdint>

@@ -44,6 +44,8 @@ class TpelJPEGComponent {
   int PlaneRows = 0;
 
   TpelDCT Dct;
+  // 64 per block: zigzag order in the writer (the order of its entropy coder), natural order in
+  // the reader (the order of its inverse transform).
   std::unique_ptr<int16_t[]> Coefficients;
   std::vector<uint8_t> Samples;
 

@@ -19,6 +19,13 @@ namespace {
 
 using jpeg::ScanSpec;
 
+// The writer keeps its blocks in zigzag order, the order the entropy coder walks them.
+void ForwardToZigzag(const TpelDCT& dct, const uint8_t* samples, ptrdiff_t stride, int16_t* out) {
+  alignas(32) int16_t natural[64];
+  dct.Forward(samples, stride, natural);
+  for (int k = 0; k < 64; ++k) out[k] = natural[jpeg::kZigzagToNatural[k]];
+}
+
 struct Encoder {
   Encoder(const Dib& source, const std::array<RgbQuad, 256>& table) : dib(source), colors(table) {}
   const Dib& dib;
@@ -123,11 +130,11 @@ void Encoder::TransformColour() {
     }
     for (int v = 0; v < Y.V; ++v)
       for (int b = 0; b < Y.BlockColumns; ++b)
-        Y.Dct.Forward(yBand.data() + static_cast<size_t>(v) * 8 * rowBytes + b * 8, rowBytes,
-                      Y.Block(mr * Y.V + v, b));
+        ForwardToZigzag(Y.Dct, yBand.data() + static_cast<size_t>(v) * 8 * rowBytes + b * 8,
+                        rowBytes, Y.Block(mr * Y.V + v, b));
     for (int b = 0; b < Cb.BlockColumns; ++b) {
-      Cb.Dct.Forward(cbBand.data() + b * 8, chromaBytes, Cb.Block(mr, b));
-      Cr.Dct.Forward(crBand.data() + b * 8, chromaBytes, Cr.Block(mr, b));
+      ForwardToZigzag(Cb.Dct, cbBand.data() + b * 8, chromaBytes, Cb.Block(mr, b));
+      ForwardToZigzag(Cr.Dct, crBand.data() + b * 8, chromaBytes, Cr.Block(mr, b));
     }
   }
 }
@@ -153,7 +160,7 @@ void Encoder::TransformGray() {
       std::fill(out + width, out + rowBytes, out[width - 1]);
     }
     for (int b = 0; b < Y.BlockColumns; ++b)
-      Y.Dct.Forward(band.data() + b * 8, rowBytes, Y.Block(br, b));
+      ForwardToZigzag(Y.Dct, band.data() + b * 8, rowBytes, Y.Block(br, b));
   }
 }
 
