@@ -54,7 +54,20 @@ class Decoder {
   uint8_t DecodeProgressive(BitReader& bits);
   uint8_t Restart(BitReader& bits);
   void ConvertBand(int mcuRow);
+  // At the end (or after an error): transforms the stored coefficients and converts the planes
+  // that hold the whole image.
+  void Assemble();
   void Finish();
+
+  bool Reserve(int64_t bytes) {
+    if (bytes > budget_) return Error() = ecNoMemory, false;
+    budget_ -= bytes;
+    return true;
+  }
+  int64_t CoefficientBytes(const TpelJPEGComponent& c) const {
+    return int64_t{c.BlockRows} * c.BlockColumns * 64 * 2;
+  }
+  int64_t PlaneBytes(const TpelJPEGComponent& c) const { return int64_t{c.BlockRows} * 8 * c.RowBytes; }
 
   TpelJPEGComponent* FindComponent(int id) {
     for (auto& c : components_)
@@ -77,6 +90,9 @@ class Decoder {
   // Current scan.
   std::vector<TpelJPEGComponent*> scan_;
   int ss_ = 0, se_ = 63, ah_ = 0, al_ = 0;
+  // What the DIB leaves of the memory one image may take; whole-image planes and coefficient
+  // stores come out of it, so a small hostile file cannot claim many gigabytes.
+  int64_t budget_ = kMaxDibBytes;
   bool bandPlanes_ = false;   // the planes hold one MCU row, converted as it is decoded
   bool fullPlanes_ = false;   // some planes hold the whole image: convert at the end
 };
@@ -210,6 +226,7 @@ void Decoder::Frame(uint16_t marker, size_t end) {
     return;
   }
   if (!codec_.MakeFrameDib(width_, height_, count)) return;
+  budget_ -= static_cast<int64_t>(codec_.ResultDib->bits.size());
   frameSeen_ = true;
 }
 
@@ -385,11 +402,15 @@ void Decoder::Scan(size_t end) {
     c.DcPredictor = 0;
     c.EobRun = 0;
     if (progressive_) {
-      if (!c.Coefficients) c.AllocateCoefficients();
+      if (!c.Coefficients) {
+        if (!Reserve(CoefficientBytes(c))) return;
+        c.AllocateCoefficients();
+      }
     } else if (scan_.size() == components_.size()) {
       if (c.PlaneRows != c.V * 8 || c.Samples.empty()) c.AllocatePlane(c.V * 8);
       bandPlanes_ = true;
     } else if (c.PlaneRows != c.BlockRows * 8) {
+      if (!Reserve(PlaneBytes(c))) return;
       c.AllocatePlane(c.BlockRows * 8);
       fullPlanes_ = true;
     }
@@ -527,12 +548,18 @@ void Decoder::ConvertBand(int mcuRow) {
   }
 }
 
-void Decoder::Finish() {
+void Decoder::Assemble() {
   if (frameSeen_ && codec_.ResultDib) {
     if (progressive_) {
       for (auto& c : components_) {
-        if (!c->Coefficients) c->AllocateCoefficients();  // never scanned: gray level
-        if (c->PlaneRows != c->BlockRows * 8) c->AllocatePlane(c->BlockRows * 8);
+        if (!c->Coefficients) {  // never scanned: mid gray
+          if (!Reserve(CoefficientBytes(*c))) return;
+          c->AllocateCoefficients();
+        }
+        if (c->PlaneRows != c->BlockRows * 8) {
+          if (!Reserve(PlaneBytes(*c))) return;
+          c->AllocatePlane(c->BlockRows * 8);
+        }
         for (int r = 0; r < c->BlockRows; ++r)
           for (int col = 0; col < c->BlockColumns; ++col)
             c->Dct.Inverse(c->Block(r, col), c->PlaneRow(r * 8) + col * 8, c->RowBytes);
@@ -559,6 +586,10 @@ void Decoder::Finish() {
       }
     }
   }
+}
+
+void Decoder::Finish() {
+  Assemble();
   TpelImageInfo* info = codec_.Info;
   if (info && info->ResolutionUnit <= 1) {
     // Densities in inches or centimetres become pixels per metre; an aspect ratio stays as read.
