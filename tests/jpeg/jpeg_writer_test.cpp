@@ -2,7 +2,9 @@
 // progressive forms, density and comment, and its refusals.
 #include <gtest/gtest.h>
 
+#include "analysis/file_crc32.h"
 #include "codecs/jpeg/huffman.h"
+#include "codecs/jpeg/dct.h"
 #include "jpeg/jpeg_test_util.h"
 
 namespace pelmora::test {
@@ -171,6 +173,25 @@ TEST(JpegWriter, DensityAndCommentComeFromTheInformationRecord) {
   EXPECT_EQ(r.info.ResolutionUnit, 6);
   EXPECT_NEAR(r.info.XResolutionPerMetre, 72 / 0.0254, 1e-6);
   EXPECT_EQ(r.dib->header.xPelsPerMeter, 2835);
+}
+
+// The bytes are the program's measurement: they must not move when the code is reworked or when
+// another vector path runs. The sums were taken from the plain path.
+TEST(JpegWriter, BytesArePinnedAndIndependentOfTheVectorPath) {
+  auto dib = Gradient24(123, 77);
+  for (int y = 0; y < 77; ++y)
+    for (int x = 0; x < 123; ++x) dib->RowFromTop(y)[3 * x + 1] ^= static_cast<uint8_t>((x * y) & 0x3F);
+  const int saved = jpeg::DctLevel();
+  std::vector<uint32_t> sums;
+  for (int level = 0; level <= jpeg::MaxDctLevel(); ++level) {
+    jpeg::SetDctLevel(level);
+    for (bool progressive : {false, true})
+      for (int quality : {5, 75, 100}) sums.push_back(Crc32(WriteJpeg(*dib, quality, progressive).bytes));
+  }
+  jpeg::SetDctLevel(saved);
+  const std::vector<uint32_t> expected = {3334546455u, 1555157547u, 2133745010u,
+                                          2857091315u, 3435068432u, 1967409483u};
+  for (size_t i = 0; i < sums.size(); ++i) EXPECT_EQ(sums[i], expected[i % expected.size()]) << i;
 }
 
 TEST(JpegWriter, RefusesWhatItCannotWriteWithoutWritingAnything) {
