@@ -6,7 +6,8 @@
 # at most 1.0 means at least as fast). Usage: bench/jpeg_bench.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build-test}
+build=${1:-build}
+[[ -x "$build/pelmora-cli" ]] || build=build-test
 runs=${2:-10}
 cli=$(realpath "$build/pelmora-cli")
 photo=${PELMORA_TESTDATA:-../shared/testdata}/photos/mosaic1280.png
