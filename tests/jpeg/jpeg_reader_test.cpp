@@ -75,7 +75,8 @@ TEST(JpegReader, CjpegVariants) {
       {"-progressive", 0, 22, 24},        {"-progressive -grayscale", 0, 22, 8},
       {"-restart 1", 0, 21, 24},          {"-restart 1B", 0, 21, 24},
       {"-progressive -restart 2", 0, 22, 24}, {"-optimize", 0, 21, 24},
-      {"-sample 1x2 -quality 100", 0, 21, 24}, {"-arithmetic", 43, 21, 0},
+      {"-sample 1x2 -quality 100", 0, 21, 24}, {"-grayscale -sample 2x2", 0, 21, 8},
+      {"-arithmetic", 43, 21, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);

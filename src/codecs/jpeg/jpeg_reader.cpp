@@ -93,8 +93,8 @@ class Decoder {
   // What the DIB leaves of the memory one image may take; whole-image planes and coefficient
   // stores come out of it, so a small hostile file cannot claim many gigabytes.
   int64_t budget_ = kMaxDibBytes;
-  bool bandPlanes_ = false;   // the planes hold one MCU row, converted as it is decoded
   bool fullPlanes_ = false;   // some planes hold the whole image: convert at the end
+  bool scanBand_ = false;     // the current scan decodes into one-MCU-row planes
 };
 
 bool Decoder::BeginSegment(size_t& end) {
@@ -376,6 +376,7 @@ void Decoder::Scan(size_t end) {
   } else {
     ss_ = 0, se_ = 63, ah_ = 0, al_ = 0;
   }
+  scanBand_ = !progressive_ && scan_.size() == components_.size();
   const bool needDc = !progressive_ || (ss_ == 0 && ah_ == 0);
   const bool needAc = !progressive_ || ss_ > 0;
   for (size_t i = 0; i < scan_.size(); ++i) {
@@ -406,9 +407,10 @@ void Decoder::Scan(size_t end) {
         if (!Reserve(CoefficientBytes(c))) return;
         c.AllocateCoefficients();
       }
-    } else if (scan_.size() == components_.size()) {
-      if (c.PlaneRows != c.V * 8 || c.Samples.empty()) c.AllocatePlane(c.V * 8);
-      bandPlanes_ = true;
+    } else if (scanBand_) {
+      // One MCU row (a gray image: one block row) is decoded, then converted into the DIB.
+      const int rows = scan_.size() == 1 ? 8 : c.V * 8;
+      if (c.PlaneRows != rows) c.AllocatePlane(rows);
     } else if (c.PlaneRows != c.BlockRows * 8) {
       if (!Reserve(PlaneBytes(c))) return;
       c.AllocatePlane(c.BlockRows * 8);
@@ -460,7 +462,7 @@ uint8_t Decoder::DecodeBaseline(BitReader& bits) {
         if (const uint8_t e = restartDue()) return e;
         for (TpelJPEGComponent* c : scan_) {
           for (int v = 0; v < c->V; ++v) {
-            const int planeRow = bandPlanes_ && c->PlaneRows == c->V * 8 ? v * 8 : (mr * c->V + v) * 8;
+            const int planeRow = scanBand_ ? v * 8 : (mr * c->V + v) * 8;
             for (int h = 0; h < c->H; ++h) {
               if (const uint8_t e = DecodeSequentialBlock(bits, *c, block)) return e;
               c->Dct.Inverse(block, c->PlaneRow(planeRow) + (mc * c->H + h) * 8, c->RowBytes);
@@ -468,12 +470,12 @@ uint8_t Decoder::DecodeBaseline(BitReader& bits) {
           }
         }
       }
-      if (scan_.size() == components_.size()) ConvertBand(mr);
+      if (scanBand_) ConvertBand(mr);
     }
     return ecNone;
   }
   TpelJPEGComponent& c = *scan_[0];
-  const bool band = c.PlaneRows == 8 && components_.size() == 1;
+  const bool band = scanBand_;
   for (int r = 0; r < c.OwnBlockRows; ++r) {
     for (int col = 0; col < c.OwnBlockColumns; ++col) {
       if (const uint8_t e = restartDue()) return e;
