@@ -113,28 +113,29 @@ int BgrRowToYccSse2(const uint8_t* bgr, int pixelBytes, int width, uint8_t* y, u
     auto times = [&](__m128i b32, __m128i k) {
       return _mm_madd_epi16(b32, _mm_and_si128(k, _mm_set1_epi32(0xFFFF)));
     };
-    __m128i ties = zero;
-    const __m128i y0 = RoundQuotient(_mm_add_epi32(_mm_madd_epi16(rgLo, kY), times(bLo, kBy)), ties);
-    const __m128i y1 = RoundQuotient(_mm_add_epi32(_mm_madd_epi16(rgHi, kY), times(bHi, kBy)), ties);
+    __m128i tiesLo = zero, tiesHi = zero;  // pixels 0-3 and 4-7
+    const __m128i y0 = RoundQuotient(_mm_add_epi32(_mm_madd_epi16(rgLo, kY), times(bLo, kBy)), tiesLo);
+    const __m128i y1 = RoundQuotient(_mm_add_epi32(_mm_madd_epi16(rgHi, kY), times(bHi, kBy)), tiesHi);
     const __m128i cb0 = RoundQuotient(
-        _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rgLo, kCb), times(bLo, kBcb)), offset), ties);
+        _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rgLo, kCb), times(bLo, kBcb)), offset), tiesLo);
     const __m128i cb1 = RoundQuotient(
-        _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rgHi, kCb), times(bHi, kBcb)), offset), ties);
+        _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rgHi, kCb), times(bHi, kBcb)), offset), tiesHi);
     const __m128i cr0 = RoundQuotient(
-        _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rgLo, kCr), times(bLo, kBcr)), offset), ties);
+        _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rgLo, kCr), times(bLo, kBcr)), offset), tiesLo);
     const __m128i cr1 = RoundQuotient(
-        _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rgHi, kCr), times(bHi, kBcr)), offset), ties);
+        _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rgHi, kCr), times(bHi, kBcr)), offset), tiesHi);
     const __m128i y8 = _mm_packus_epi16(_mm_packs_epi32(y0, y1), zero);
     const __m128i cb8 = _mm_packus_epi16(_mm_packs_epi32(cb0, cb1), zero);
     const __m128i cr8 = _mm_packus_epi16(_mm_packs_epi32(cr0, cr1), zero);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(y + x), y8);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(cb + x), cb8);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(cr + x), cr8);
-    if (_mm_movemask_epi8(ties)) {
-      for (int i = 0; i < 8; ++i) {
-        const Ycc v = RgbToYcc(r[i], g[i], b[i]);
-        y[x + i] = v.y, cb[x + i] = v.cb, cr[x + i] = v.cr;
-      }
+    const int tieLanes = _mm_movemask_ps(_mm_castsi128_ps(tiesLo)) |
+                         (_mm_movemask_ps(_mm_castsi128_ps(tiesHi)) << 4);
+    for (int i = 0; i < 8; ++i) {
+      if (!(tieLanes >> i & 1)) continue;
+      const Ycc v = ResolveTie(r[i], g[i], b[i]);
+      y[x + i] = v.y, cb[x + i] = v.cb, cr[x + i] = v.cr;
     }
   }
   return x;
