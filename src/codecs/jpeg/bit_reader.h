@@ -50,6 +50,11 @@ class BitReader {
       bits_ -= entry >> 8;
       return entry & 0xFF;
     }
+    return DecodeLong(table);
+  }
+
+  // Codes longer than the lookahead table.
+  int DecodeLong(const TpelHuffmanJPEG& table) {
     int length = TpelHuffmanJPEG::kLookaheadBits + 1;
     int32_t code = static_cast<int32_t>(acc_ >> (bits_ - length)) & ((1 << length) - 1);
     while (length <= 16 && code > table.MaxCode[length]) {
@@ -59,6 +64,30 @@ class BitReader {
     if (length > 16) return -1;
     bits_ -= length;
     return table.Symbols[static_cast<size_t>(code + table.ValueOffset[length])];
+  }
+
+  // Makes at least 32 bits available, so that one code and its extra bits can follow unchecked.
+  void Ensure32() {
+    if (bits_ < 32) Fill();
+  }
+  // Decode and Receive without the refill check: only after Ensure32, one code (up to 16 bits)
+  // and up to 16 extra bits.
+  int DecodeUnchecked(const TpelHuffmanJPEG& table) {
+    const uint32_t look =
+        static_cast<uint32_t>(acc_ >> (bits_ - TpelHuffmanJPEG::kLookaheadBits)) &
+        ((1u << TpelHuffmanJPEG::kLookaheadBits) - 1);
+    const uint16_t entry = table.Lookahead[look];
+    if (entry) {
+      bits_ -= entry >> 8;
+      return entry & 0xFF;
+    }
+    return DecodeLong(table);
+  }
+  int32_t ReceiveUnchecked(int s) {
+    if (s == 0) return 0;
+    bits_ -= s;
+    const int32_t v = static_cast<int32_t>(acc_ >> bits_) & ((1 << s) - 1);
+    return v < (1 << (s - 1)) ? v - (1 << s) + 1 : v;
   }
 
   // Position of the next byte not yet taken into the bit buffer.

@@ -19,20 +19,22 @@ inline int16_t Shifted(int32_t v, int al) {
 
 uint8_t DecodeSequentialBlock(BitReader& bits, TpelJPEGComponent& c, int16_t* block) {
   std::memset(block, 0, 64 * sizeof(int16_t));
-  const int s = bits.Decode(*c.DcCoder);
+  bits.Ensure32();
+  const int s = bits.DecodeUnchecked(*c.DcCoder);
   if (s < 0) return ecDecompressionError;
   if (s > 16) return ecException;
-  c.DcPredictor = WrapAdd(c.DcPredictor, bits.Receive(s));
+  c.DcPredictor = WrapAdd(c.DcPredictor, bits.ReceiveUnchecked(s));
   block[0] = static_cast<int16_t>(c.DcPredictor);
   const TpelHuffmanJPEG& ac = *c.AcCoder;
   for (int k = 1; k < 64;) {
-    const int rs = bits.Decode(ac);
+    bits.Ensure32();
+    const int rs = bits.DecodeUnchecked(ac);
     if (rs < 0) return ecDecompressionError;
     const int run = rs >> 4, size = rs & 15;
     if (size) {
       k += run;
       if (k > 63) return ecException;  // "Value out of range"
-      block[kZigzagToNatural[k]] = static_cast<int16_t>(bits.Receive(size));
+      block[kZigzagToNatural[k]] = static_cast<int16_t>(bits.ReceiveUnchecked(size));
       ++k;
     } else if (run == 15) {
       k += 16;
