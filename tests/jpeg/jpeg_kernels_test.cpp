@@ -6,15 +6,16 @@
 
 #include "codecs/jpeg/color_convert.h"
 #include "codecs/jpeg/dct.h"
+#include "codecs/jpeg/simd_level.h"
 #include "codecs/jpeg/jpeg_tables.h"
 
 namespace pelmora {
 namespace {
 
-class DctLevelGuard {
+class LevelGuard {
  public:
-  explicit DctLevelGuard(int level) : saved_(jpeg::DctLevel()) { jpeg::SetDctLevel(level); }
-  ~DctLevelGuard() { jpeg::SetDctLevel(saved_); }
+  explicit LevelGuard(int level) : saved_(jpeg::VectorLevel()) { jpeg::SetVectorLevel(level); }
+  ~LevelGuard() { jpeg::SetVectorLevel(saved_); }
 
  private:
   int saved_;
@@ -43,8 +44,8 @@ TEST(JpegKernels, VectorTransformsMatchThePlainPath) {
       }
       uint8_t outPlain[64], outFast[64];
       dct.InversePlain(coef, outPlain, 8);
-      for (int level = 1; level <= jpeg::MaxDctLevel(); ++level) {
-        DctLevelGuard guard(level);
+      for (int level = 1; level <= jpeg::MaxVectorLevel(); ++level) {
+        LevelGuard guard(level);
         dct.Forward(samples, 12, fast);
         ASSERT_TRUE(std::equal(plain, plain + 64, fast)) << "forward, level " << level;
         dct.Inverse(coef, outFast, 8);
@@ -93,11 +94,14 @@ TEST(JpegKernels, WriterRowConversionMatchesThePlainPath) {
       std::vector<uint8_t> row(static_cast<size_t>(width) * pixelBytes);
       for (uint8_t& v : row) v = static_cast<uint8_t>(trial % 4 == 0 ? 0 : trial % 4 == 1 ? rng() % 3 : rng());
       uint8_t y1[80], cb1[80], cr1[80], y2[80], cb2[80], cr2[80];
-      jpeg::BgrRowToYcc(row.data(), pixelBytes, width, y1, cb1, cr1);
       jpeg::BgrRowToYccPlain(row.data(), pixelBytes, width, y2, cb2, cr2);
-      ASSERT_TRUE(std::equal(y1, y1 + width, y2) && std::equal(cb1, cb1 + width, cb2) &&
-                  std::equal(cr1, cr1 + width, cr2))
-          << pixelBytes << " bytes, trial " << trial;
+      for (int level = 0; level <= jpeg::MaxVectorLevel(); ++level) {
+        LevelGuard guard(level);
+        jpeg::BgrRowToYcc(row.data(), pixelBytes, width, y1, cb1, cr1);
+        ASSERT_TRUE(std::equal(y1, y1 + width, y2) && std::equal(cb1, cb1 + width, cb2) &&
+                    std::equal(cr1, cr1 + width, cr2))
+            << pixelBytes << " bytes, trial " << trial << ", level " << level;
+      }
     }
   }
 }
@@ -113,8 +117,12 @@ TEST(JpegKernels, RowConversionMatchesThePerPixelFormula) {
     for (int width : {1, 2, 7, 63}) {
       uint8_t plain[64 * 3], fast[64 * 3];
       jpeg::YccRowToBgrPlain(y, f[0], cb, f[1], cr, f[2], width, plain);
-      jpeg::YccRowToBgr(y, f[0], cb, f[1], cr, f[2], width, fast);
-      ASSERT_TRUE(std::equal(plain, plain + 3 * width, fast)) << f[0] << f[1] << f[2] << " " << width;
+      for (int level = 0; level <= jpeg::MaxVectorLevel(); ++level) {
+        LevelGuard guard(level);
+        jpeg::YccRowToBgr(y, f[0], cb, f[1], cr, f[2], width, fast);
+        ASSERT_TRUE(std::equal(plain, plain + 3 * width, fast))
+            << f[0] << f[1] << f[2] << " " << width << ", level " << level;
+      }
     }
   uint8_t bgr[3];
   jpeg::YccToBgrPlain(100, 128, 128, bgr);

@@ -5,6 +5,7 @@
 #include "analysis/file_crc32.h"
 #include "codecs/jpeg/huffman.h"
 #include "codecs/jpeg/dct.h"
+#include "codecs/jpeg/simd_level.h"
 #include "jpeg/jpeg_test_util.h"
 
 namespace pelmora::test {
@@ -181,14 +182,14 @@ TEST(JpegWriter, BytesArePinnedAndIndependentOfTheVectorPath) {
   auto dib = Gradient24(123, 77);
   for (int y = 0; y < 77; ++y)
     for (int x = 0; x < 123; ++x) dib->RowFromTop(y)[3 * x + 1] ^= static_cast<uint8_t>((x * y) & 0x3F);
-  const int saved = jpeg::DctLevel();
+  const int saved = jpeg::VectorLevel();
   std::vector<uint32_t> sums;
-  for (int level = 0; level <= jpeg::MaxDctLevel(); ++level) {
-    jpeg::SetDctLevel(level);
+  for (int level = 0; level <= jpeg::MaxVectorLevel(); ++level) {
+    jpeg::SetVectorLevel(level);
     for (bool progressive : {false, true})
       for (int quality : {5, 75, 100}) sums.push_back(Crc32(WriteJpeg(*dib, quality, progressive).bytes));
   }
-  jpeg::SetDctLevel(saved);
+  jpeg::SetVectorLevel(saved);
   const std::vector<uint32_t> expected = {3334546455u, 1555157547u, 2133745010u,
                                           2857091315u, 3435068432u, 1967409483u};
   for (size_t i = 0; i < sums.size(); ++i) EXPECT_EQ(sums[i], expected[i % expected.size()]) << i;

@@ -5,8 +5,11 @@
 #include <cstring>
 #include <iterator>
 
+#include "codecs/jpeg/simd_level.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #define PEL_SSE2 1
 #endif
 
@@ -90,53 +93,93 @@ inline __m128i RoundQuotient(__m128i n, __m128i& ties) {
   return _mm_sub_epi32(_mm_cvtps_epi32(q), up);
 }
 
-// Eight pixels per step; returns the pixels done.
-int BgrRowToYccSse2(const uint8_t* bgr, int pixelBytes, int width, uint8_t* y, uint8_t* cb,
-                    uint8_t* cr) {
+// Converts eight pixels given as 16-bit lanes; pixels whose value is an exact half somewhere
+// take the extended-precision path.
+inline void ConvertEight(__m128i R, __m128i G, __m128i B, uint8_t* y, uint8_t* cb, uint8_t* cr) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i kY = _mm_set_epi16(5867, 2989, 5867, 2989, 5867, 2989, 5867, 2989);
   const __m128i kCb = _mm_set_epi16(-3312, -1687, -3312, -1687, -3312, -1687, -3312, -1687);
   const __m128i kCr = _mm_set_epi16(-4183, 5000, -4183, 5000, -4183, 5000, -4183, 5000);
+  // (B, 0) pairs times (k, 0): B x k exactly.
   const __m128i kBy = _mm_set1_epi32(1144), kBcb = _mm_set1_epi32(5000);
-  const __m128i kBcr = _mm_set1_epi32(-816), offset = _mm_set1_epi32(1275000);
+  const __m128i kBcr = _mm_set1_epi32(0xFFFF & -816), offset = _mm_set1_epi32(1275000);
+  const __m128i rgLo = _mm_unpacklo_epi16(R, G), rgHi = _mm_unpackhi_epi16(R, G);
+  const __m128i bLo = _mm_unpacklo_epi16(B, zero), bHi = _mm_unpackhi_epi16(B, zero);
+  __m128i tiesLo = zero, tiesHi = zero;  // pixels 0-3 and 4-7
+  const __m128i y0 = RoundQuotient(_mm_add_epi32(_mm_madd_epi16(rgLo, kY), _mm_madd_epi16(bLo, kBy)), tiesLo);
+  const __m128i y1 = RoundQuotient(_mm_add_epi32(_mm_madd_epi16(rgHi, kY), _mm_madd_epi16(bHi, kBy)), tiesHi);
+  const __m128i cb0 = RoundQuotient(
+      _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rgLo, kCb), _mm_madd_epi16(bLo, kBcb)), offset), tiesLo);
+  const __m128i cb1 = RoundQuotient(
+      _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rgHi, kCb), _mm_madd_epi16(bHi, kBcb)), offset), tiesHi);
+  const __m128i cr0 = RoundQuotient(
+      _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rgLo, kCr), _mm_madd_epi16(bLo, kBcr)), offset), tiesLo);
+  const __m128i cr1 = RoundQuotient(
+      _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rgHi, kCr), _mm_madd_epi16(bHi, kBcr)), offset), tiesHi);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(y), _mm_packus_epi16(_mm_packs_epi32(y0, y1), zero));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(cb), _mm_packus_epi16(_mm_packs_epi32(cb0, cb1), zero));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(cr), _mm_packus_epi16(_mm_packs_epi32(cr0, cr1), zero));
+  const int tieLanes = _mm_movemask_ps(_mm_castsi128_ps(tiesLo)) |
+                       (_mm_movemask_ps(_mm_castsi128_ps(tiesHi)) << 4);
+  if (tieLanes) {
+    alignas(16) uint16_t r[8], g[8], b[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(r), R);
+    _mm_store_si128(reinterpret_cast<__m128i*>(g), G);
+    _mm_store_si128(reinterpret_cast<__m128i*>(b), B);
+    for (int i = 0; i < 8; ++i) {
+      if (!(tieLanes >> i & 1)) continue;
+      const Ycc v = ResolveTie(r[i], g[i], b[i]);
+      y[i] = v.y, cb[i] = v.cb, cr[i] = v.cr;
+    }
+  }
+}
+
+// Eight pixels per step, gathered into lanes one by one; returns the pixels done.
+int BgrRowToYccSse2(const uint8_t* bgr, int pixelBytes, int width, uint8_t* y, uint8_t* cb,
+                    uint8_t* cr) {
   int x = 0;
   for (; x + 8 <= width; x += 8) {
     alignas(16) uint16_t r[8], g[8], b[8];
     const uint8_t* p = bgr + static_cast<ptrdiff_t>(x) * pixelBytes;
     for (int i = 0; i < 8; ++i, p += pixelBytes) b[i] = p[0], g[i] = p[1], r[i] = p[2];
-    const __m128i R = _mm_load_si128(reinterpret_cast<const __m128i*>(r));
-    const __m128i G = _mm_load_si128(reinterpret_cast<const __m128i*>(g));
-    const __m128i B = _mm_load_si128(reinterpret_cast<const __m128i*>(b));
-    const __m128i rgLo = _mm_unpacklo_epi16(R, G), rgHi = _mm_unpackhi_epi16(R, G);
-    const __m128i bLo = _mm_unpacklo_epi16(B, zero), bHi = _mm_unpackhi_epi16(B, zero);
-    // B x constant: products of small non-negative values, exact in 16 x 16 -> 32 bits.
-    auto times = [&](__m128i b32, __m128i k) {
-      return _mm_madd_epi16(b32, _mm_and_si128(k, _mm_set1_epi32(0xFFFF)));
-    };
-    __m128i tiesLo = zero, tiesHi = zero;  // pixels 0-3 and 4-7
-    const __m128i y0 = RoundQuotient(_mm_add_epi32(_mm_madd_epi16(rgLo, kY), times(bLo, kBy)), tiesLo);
-    const __m128i y1 = RoundQuotient(_mm_add_epi32(_mm_madd_epi16(rgHi, kY), times(bHi, kBy)), tiesHi);
-    const __m128i cb0 = RoundQuotient(
-        _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rgLo, kCb), times(bLo, kBcb)), offset), tiesLo);
-    const __m128i cb1 = RoundQuotient(
-        _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rgHi, kCb), times(bHi, kBcb)), offset), tiesHi);
-    const __m128i cr0 = RoundQuotient(
-        _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rgLo, kCr), times(bLo, kBcr)), offset), tiesLo);
-    const __m128i cr1 = RoundQuotient(
-        _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rgHi, kCr), times(bHi, kBcr)), offset), tiesHi);
-    const __m128i y8 = _mm_packus_epi16(_mm_packs_epi32(y0, y1), zero);
-    const __m128i cb8 = _mm_packus_epi16(_mm_packs_epi32(cb0, cb1), zero);
-    const __m128i cr8 = _mm_packus_epi16(_mm_packs_epi32(cr0, cr1), zero);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(y + x), y8);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(cb + x), cb8);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(cr + x), cr8);
-    const int tieLanes = _mm_movemask_ps(_mm_castsi128_ps(tiesLo)) |
-                         (_mm_movemask_ps(_mm_castsi128_ps(tiesHi)) << 4);
-    for (int i = 0; i < 8; ++i) {
-      if (!(tieLanes >> i & 1)) continue;
-      const Ycc v = ResolveTie(r[i], g[i], b[i]);
-      y[x + i] = v.y, cb[x + i] = v.cb, cr[x + i] = v.cr;
+    ConvertEight(_mm_load_si128(reinterpret_cast<const __m128i*>(r)),
+                 _mm_load_si128(reinterpret_cast<const __m128i*>(g)),
+                 _mm_load_si128(reinterpret_cast<const __m128i*>(b)), y + x, cb + x, cr + x);
+  }
+  return x;
+}
+
+// Sixteen pixels per step, separated into channels with byte shuffles (SSSE3).
+__attribute__((target("ssse3"))) int BgrRowToYccSsse3(const uint8_t* bgr, int pixelBytes,
+                                                       int width, uint8_t* y, uint8_t* cb,
+                                                       uint8_t* cr) {
+  // masks[c][chunk]: byte i of channel c comes from byte pixelBytes x i + c of the 16 pixels.
+  alignas(16) int8_t masks[3][4][16];
+  for (int c = 0; c < 3; ++c)
+    for (int chunk = 0; chunk < 4; ++chunk)
+      for (int i = 0; i < 16; ++i) {
+        const int at = pixelBytes * i + c - 16 * chunk;
+        masks[c][chunk][i] = static_cast<int8_t>(at >= 0 && at < 16 ? at : -128);
+      }
+  const int chunks = pixelBytes == 3 ? 3 : 4;
+  const __m128i zero = _mm_setzero_si128();
+  int x = 0;
+  for (; x + 16 <= width; x += 16) {
+    const uint8_t* p = bgr + static_cast<ptrdiff_t>(x) * pixelBytes;
+    __m128i in[4];
+    for (int k = 0; k < chunks; ++k) in[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    __m128i channel[3];
+    for (int c = 0; c < 3; ++c) {
+      __m128i v = zero;
+      for (int k = 0; k < chunks; ++k)
+        v = _mm_or_si128(v, _mm_shuffle_epi8(in[k], _mm_load_si128(reinterpret_cast<const __m128i*>(masks[c][k]))));
+      channel[c] = v;
     }
+    // channel 0 is blue, 1 green, 2 red.
+    ConvertEight(_mm_unpacklo_epi8(channel[2], zero), _mm_unpacklo_epi8(channel[1], zero),
+                 _mm_unpacklo_epi8(channel[0], zero), y + x, cb + x, cr + x);
+    ConvertEight(_mm_unpackhi_epi8(channel[2], zero), _mm_unpackhi_epi8(channel[1], zero),
+                 _mm_unpackhi_epi8(channel[0], zero), y + x + 8, cb + x + 8, cr + x + 8);
   }
   return x;
 }
@@ -148,7 +191,10 @@ void BgrRowToYcc(const uint8_t* bgr, int pixelBytes, int width, uint8_t* y, uint
                  uint8_t* cr) {
   int x = 0;
 #ifdef PEL_SSE2
-  x = BgrRowToYccSse2(bgr, pixelBytes, width, y, cb, cr);
+  if (VectorLevel() >= 2) x = BgrRowToYccSsse3(bgr, pixelBytes, width, y, cb, cr);
+  if (VectorLevel() >= 1)
+    x += BgrRowToYccSse2(bgr + static_cast<ptrdiff_t>(x) * pixelBytes, pixelBytes, width - x,
+                         y + x, cb + x, cr + x);
   bgr += static_cast<ptrdiff_t>(x) * pixelBytes;
 #endif
   for (; x < width; ++x, bgr += pixelBytes) {
@@ -273,7 +319,7 @@ void YccRowToBgr(const uint8_t* y, int yFactor, const uint8_t* cb, int cbFactor,
   if (yFactor == 1 && cbFactor == 2 && crFactor == 2) {
     int x = 0;
 #ifdef PEL_SSE2
-    x = YccRowToBgrSse2(y, cb, cr, true, width, bgr);
+    if (VectorLevel() >= 1) x = YccRowToBgrSse2(y, cb, cr, true, width, bgr);
     bgr += 3 * x;
 #endif
     for (; x + 1 < width; x += 2, bgr += 6) {
@@ -287,7 +333,7 @@ void YccRowToBgr(const uint8_t* y, int yFactor, const uint8_t* cb, int cbFactor,
   if (yFactor == 1 && cbFactor == 1 && crFactor == 1) {
     int x = 0;
 #ifdef PEL_SSE2
-    x = YccRowToBgrSse2(y, cb, cr, false, width, bgr);
+    if (VectorLevel() >= 1) x = YccRowToBgrSse2(y, cb, cr, false, width, bgr);
     bgr += 3 * x;
 #endif
     for (; x < width; ++x, bgr += 3) one(y[x], cb[x], cr[x], bgr);

@@ -5,6 +5,7 @@
 
 #include "codecs/jpeg/dct_simd.h"
 #include "codecs/jpeg/jpeg_tables.h"
+#include "codecs/jpeg/simd_level.h"
 
 namespace pelmora {
 
@@ -15,26 +16,8 @@ double AanScale(int k) {
   return k == 0 ? 1.0 : std::sqrt(2.0) * std::cos(k * 3.14159265358979323846 / 16.0);
 }
 
-int DetectLevel() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return 2;
-  return 1;
-#else
-  return 0;
-#endif
-}
-
-int g_level = DetectLevel();
-const int g_maxLevel = g_level;
-
 }  // namespace
 
-namespace jpeg {
-int DctLevel() { return g_level; }
-void SetDctLevel(int level) { g_level = std::clamp(level, 0, g_maxLevel); }
-int MaxDctLevel() { return g_maxLevel; }
-}  // namespace jpeg
 
 void TpelDCT::SetForwardMultipliers(const uint16_t* zigzagTable) {
   for (int u = 0; u < 8; ++u)
@@ -170,15 +153,15 @@ void TpelDCT::InversePlain(const int16_t* coef, uint8_t* samples, ptrdiff_t stri
 
 void TpelDCT::Forward(const uint8_t* samples, ptrdiff_t stride, int16_t* out) const {
 #if defined(__x86_64__) || defined(__i386__)
-  if (g_level >= 2) return jpeg::ForwardDctAvx2(ForwardMultipliers.data(), samples, stride, out);
-  if (g_level >= 1) return jpeg::ForwardDctSse2(ForwardMultipliers.data(), samples, stride, out);
+  if (jpeg::VectorLevel() >= 2) return jpeg::ForwardDctAvx2(ForwardMultipliers.data(), samples, stride, out);
+  if (jpeg::VectorLevel() >= 1) return jpeg::ForwardDctSse2(ForwardMultipliers.data(), samples, stride, out);
 #endif
   ForwardPlain(samples, stride, out);
 }
 
 void TpelDCT::Inverse(const int16_t* coef, uint8_t* samples, ptrdiff_t stride) const {
 #if defined(__x86_64__) || defined(__i386__)
-  if (g_level >= 2) return jpeg::InverseDctAvx2(InverseMultipliers.data(), coef, samples, stride);
+  if (jpeg::VectorLevel() >= 2) return jpeg::InverseDctAvx2(InverseMultipliers.data(), coef, samples, stride);
 #endif
   InversePlain(coef, samples, stride);
 }

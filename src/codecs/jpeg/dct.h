@@ -29,11 +29,4 @@ class TpelDCT {
   alignas(32) std::array<int32_t, 64> InverseMultipliers{};
 };
 
-namespace jpeg {
-// Which vector paths this processor runs: 0 plain, 1 SSE2, 2 AVX2. Tests lower it to compare.
-int DctLevel();
-void SetDctLevel(int level);
-int MaxDctLevel();
-}  // namespace jpeg
-
 }  // namespace pelmora
