@@ -1,9 +1,9 @@
 // The codec class of each format code. One case per codec; a code without a case has no codec
 // and is passed over by the reader fallback.
 #include "codecs/bmp/bmp_image.h"
-#include "codecs/jpeg/jpeg_image.h"
 #include "codecs/format_manager.h"
 #include "codecs/gif/gif_image.h"
+#include "codecs/jpeg/jpeg_image.h"
 
 namespace pelmora {
 
