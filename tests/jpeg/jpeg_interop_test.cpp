@@ -72,7 +72,8 @@ TEST(JpegInterop, CommandLineConvertsBothWays) {
     ASSERT_GT(bytes.size(), 4u);
     const auto segments = Segments(bytes);
     EXPECT_EQ(segments[2].marker, *extra ? 0xFFC2 : 0xFFC0);
-    EXPECT_EQ(bytes, WriteJpeg(*colour, 60, *extra != 0).bytes.size() ? bytes : bytes);
+    // The command writes what the codec writes for the same picture.
+    EXPECT_EQ(bytes, WriteJpeg(*colour, 60, *extra != 0).bytes);
     ASSERT_EQ(RunCommand(ShellQuote(cli) + " convert " + ShellQuote(jpg) + " " + ShellQuote(back)), 0);
     TpelImageFileMgr manager;
     auto decoded = manager.LoadFromFile(back);
