@@ -4,6 +4,7 @@
 #include "codecs/format_manager.h"
 #include "codecs/gif/gif_image.h"
 #include "codecs/jpeg/jpeg_image.h"
+#include "codecs/side/tiff_image.h"
 
 namespace pelmora {
 
@@ -16,6 +17,9 @@ std::unique_ptr<TpelImageFile> MakeCodec(uint8_t format, const CodecOptions& opt
     case ffBMP:
     case ffDIB:
       return std::make_unique<TpelBmpImage>();
+    case ffTIFF:
+    case ffCRI:
+      return std::make_unique<TpelTIFFImage>(options.tiffOption);
     default:
       return nullptr;
   }

@@ -18,6 +18,8 @@ struct TpelExifTag {
 
 struct TpelImageExifInfo {
   std::vector<TpelExifTag> tags;
+  // Tags of the interoperability IFD that the Exif IFD points to (tag 40965).
+  std::vector<TpelExifTag> interop;
   friend bool operator==(const TpelImageExifInfo&, const TpelImageExifInfo&) = default;
 };
 
