@@ -157,7 +157,8 @@ void TpelTAGMgr::AddRational(uint16_t tag, uint32_t numerator, uint32_t denomina
 void TpelTAGMgr::AddText(uint16_t tag, const std::string& text) {
   std::vector<uint8_t> data(text.begin(), text.end());
   data.push_back(0);
-  Add(tag, ttAscii, static_cast<uint32_t>(data.size()), std::move(data));
+  const uint32_t count = static_cast<uint32_t>(data.size());
+  Add(tag, ttAscii, count, std::move(data));
 }
 
 void TpelTAGMgr::Remove(uint16_t tag) {
