@@ -71,7 +71,8 @@ class TpelTIFFImage : public TpelImageFile {
   void ReadResolution(const TpelExifImage& ifd);
   bool MakeDecoder();
   void ReadStrips();
-  uint8_t DecodeStrip(const Strip& strip, Dib& rows);
+  // Uncompressed rows go to rows from firstRow on; a coder decodes into rows from its top.
+  uint8_t DecodeStrip(const Strip& strip, Dib& rows, int firstRow);
   void PlaceRows(Dib& rows, int firstRow, int planeIndex);
 
   uint32_t tiffCompression_ = 1;

@@ -243,17 +243,28 @@ void TpelTIFFImage::ReadStrips() {
         return;
       }
       const Strip& strip = Strips[index];
-      if (!rows || rows->Height() != strip.rows) {
-        rows = Dib::Create(width, strip.rows, rowBits);
-        if (!rows) {
-          Error = ecNoMemory;
-          return;
-        }
+      const int firstRow = static_cast<int>(k * rowsPerStrip_);
+      uint8_t result = ecNone;
+      if (!Coder && PlanarConfig == 1) {
+        // Uncompressed chunky rows go straight into the result (no second copy of a large
+        // single-strip image).
+        result = DecodeStrip(strip, *ResultDib, firstRow);
+        if (SamplesPerPixel >= 3)
+          for (int y = firstRow; y < firstRow + strip.rows && y < height; ++y)
+            ExchangeRedBlue(ResultDib->RowFromTop(y), width, SamplesPerPixel);
       } else {
-        std::fill(rows->bits.begin(), rows->bits.end(), 0);
+        if (!rows || rows->Height() != strip.rows) {
+          rows = Dib::Create(width, strip.rows, rowBits);
+          if (!rows) {
+            Error = ecNoMemory;
+            return;
+          }
+        } else {
+          std::fill(rows->bits.begin(), rows->bits.end(), 0);
+        }
+        result = DecodeStrip(strip, *rows, 0);
+        PlaceRows(*rows, firstRow, plane);
       }
-      const uint8_t result = DecodeStrip(strip, *rows);
-      PlaceRows(*rows, static_cast<int>(k * rowsPerStrip_), plane);
       if (result != ecNone) {
         Error = result;
         return;
@@ -270,14 +281,15 @@ void TpelTIFFImage::ReadStrips() {
   }
 }
 
-uint8_t TpelTIFFImage::DecodeStrip(const Strip& strip, Dib& rows) {
+uint8_t TpelTIFFImage::DecodeStrip(const Strip& strip, Dib& rows, int firstRow) {
   const int64_t available = streamSize_ - strip.offset;
   if (available <= 0) return ecUnexpectedEof;
   Buffer.Seek(StreamStart + strip.offset);
   if (!Coder) {
     // Uncompressed rows are read whole, whatever the byte count says.
     const int64_t rowBytes = RowBytes(rows.Width(), rows.BitCount());
-    for (int y = 0; y < rows.Height(); ++y) {
+    const int last = std::min(rows.Height(), firstRow + strip.rows);
+    for (int y = firstRow; y < last; ++y) {
       const int64_t got = Buffer.Read(rows.RowFromTop(y), rowBytes);
       extent_ = std::max(extent_, Buffer.GetPosition() - StreamStart);
       if (got < rowBytes) {
