@@ -38,7 +38,7 @@ bool PeerPixels(const std::string& path, RgbImage& image) {
   return DecodeWithImageMagick(rgba, image);
 }
 
-bool LzwAvailable() { return MakeTiffLzwDecoder() != nullptr; }
+bool LzwAvailable() { return MakeTiffLzwDecoder(8) != nullptr; }
 
 bool HaveTiffTools() {
   return HaveTool("tiffcp") && HaveTool("tiff2rgba") && HaveTool("tiffinfo") &&

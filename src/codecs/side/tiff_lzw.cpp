@@ -2,9 +2,9 @@
 
 namespace pelmora {
 
-std::unique_ptr<TpelImageCompress> MakeTiffLzwDecoder() { return nullptr; }
+std::unique_ptr<TpelImageCompress> MakeTiffLzwDecoder(int pixelBits) { return nullptr; }
 
-std::unique_ptr<TpelImageCompress> MakeTiffLzwEncoder(bool horizontalPredictor) {
+std::unique_ptr<TpelImageCompress> MakeTiffLzwEncoder(int pixelBits, bool horizontalPredictor) {
   return nullptr;
 }
 

@@ -11,7 +11,8 @@
 
 namespace pelmora {
 
-std::unique_ptr<TpelImageCompress> MakeTiffLzwDecoder();
-std::unique_ptr<TpelImageCompress> MakeTiffLzwEncoder(bool horizontalPredictor);
+// pixelBits: bits per pixel of the DIB rows the coder reads or writes (1, 4, 8, 24, 32).
+std::unique_ptr<TpelImageCompress> MakeTiffLzwDecoder(int pixelBits);
+std::unique_ptr<TpelImageCompress> MakeTiffLzwEncoder(int pixelBits, bool horizontalPredictor);
 
 }  // namespace pelmora

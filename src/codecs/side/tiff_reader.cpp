@@ -221,7 +221,7 @@ bool TpelTIFFImage::MakeDecoder() {
       Coder = std::move(coder);
       break;
     }
-    case kCompressionLzw: Coder = MakeTiffLzwDecoder(); break;
+    case kCompressionLzw: Coder = MakeTiffLzwDecoder(PlanarConfig == 2 ? 8 : Header.bitCount); break;
     case kCompressionPackBits: Coder = std::make_unique<TpelImagePackBits>(); break;
   }
   if (!Coder) return (Error = ecDecompressionNotSupported), false;

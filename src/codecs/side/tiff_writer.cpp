@@ -111,7 +111,7 @@ void TpelTIFFImage::SaveToStream(Stream* stream) {
                                                    : TpelImageCCITT::kT4OneDimensional);
       break;
     case 4: Coder = std::make_unique<TpelImageCCITT>(TpelImageCCITT::kT6); break;
-    case 5: Coder = MakeTiffLzwEncoder(Predictor); break;
+    case 5: Coder = MakeTiffLzwEncoder(BitCount, Predictor); break;
     case 32773: Coder = std::make_unique<TpelImagePackBits>(); break;
     default: break;
   }
