@@ -214,3 +214,29 @@ TEST(TiffStructure, CutAndFlippedFilesDoNotCrash) {
 
 }  // namespace
 }  // namespace pelmora::test
+
+namespace pelmora::test {
+namespace {
+
+// A TIFF inside a larger stream: offsets count from its own header, and the reader leaves the
+// stream after the image's last byte.
+TEST(TiffStructure, StreamsThatDoNotStartAtZero) {
+  auto dib = RunLengthPattern();
+  MemoryStream stream(std::vector<uint8_t>(100, 0xEE));
+  stream.Seek(100);
+  TpelImageFileMgr manager;
+  manager.Compression = TpelTIFFImage::kT6;
+  manager.SaveToStream(&stream, ffTIFF, dib.get());
+  ASSERT_EQ(manager.LastError(), 0);
+  const int64_t end = stream.Size();
+  stream.Seek(100);
+  auto back = manager.LoadFromStream(&stream, ffByExtension);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->bits, dib->bits);
+  EXPECT_EQ(manager.Compression, TpelTIFFImage::kT6);
+  EXPECT_EQ(stream.Position(), end);
+  EXPECT_EQ(manager.ImageInfo().FileSize, end - 100);
+}
+
+}  // namespace
+}  // namespace pelmora::test
