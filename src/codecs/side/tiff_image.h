@@ -71,8 +71,12 @@ class TpelTIFFImage : public TpelImageFile {
   void ReadResolution(const TpelExifImage& ifd);
   bool MakeDecoder();
   void ReadStrips();
-  // Uncompressed rows go to rows from firstRow on; a coder decodes into rows from its top.
-  uint8_t DecodeStrip(const Strip& strip, Dib& rows, int firstRow);
+  // Uncompressed rows of a strip into rows from firstRow on; got counts the rows read.
+  uint8_t ReadRawRows(const Strip& strip, Dib& rows, int firstRow, int& got);
+  // A compressed strip's bytes (as many as the stream holds).
+  uint8_t ReadStripData(const Strip& strip, std::vector<uint8_t>& data);
+  // Most rows of rowBytes that dataBytes of compressed data can decode to.
+  int64_t DecodableRows(size_t dataBytes, int64_t rowBytes) const;
   void PlaceRows(Dib& rows, int firstRow, int planeIndex);
 
   uint32_t tiffCompression_ = 1;

@@ -233,8 +233,10 @@ void TpelTIFFImage::ReadStrips() {
   const int height = Header.height;
   const int planes = PlanarConfig == 2 ? SamplesPerPixel : 1;
   const int rowBits = PlanarConfig == 2 ? 8 : Header.bitCount;
+  const int64_t rowBytes = RowBytes(width, rowBits);
   const int64_t stripsPerPlane = (int64_t{height} + rowsPerStrip_ - 1) / rowsPerStrip_;
   std::unique_ptr<Dib> rows;
+  std::vector<uint8_t> data;
   for (int plane = 0; plane < planes; ++plane) {
     for (int64_t k = 0; k < stripsPerPlane; ++k) {
       const size_t index = static_cast<size_t>(plane * stripsPerPlane + k);
@@ -248,22 +250,42 @@ void TpelTIFFImage::ReadStrips() {
       if (!Coder && PlanarConfig == 1) {
         // Uncompressed chunky rows go straight into the result (no second copy of a large
         // single-strip image).
-        result = DecodeStrip(strip, *ResultDib, firstRow);
+        int got = 0;
+        result = ReadRawRows(strip, *ResultDib, firstRow, got);
         if (SamplesPerPixel >= 3)
-          for (int y = firstRow; y < firstRow + strip.rows && y < height; ++y)
+          for (int y = firstRow; y < firstRow + got; ++y)
             ExchangeRedBlue(ResultDib->RowFromTop(y), width, SamplesPerPixel);
       } else {
-        if (!rows || rows->Height() != strip.rows) {
-          rows = Dib::Create(width, strip.rows, rowBits);
-          if (!rows) {
-            Error = ecNoMemory;
-            return;
-          }
+        // The rows a strip's bytes can fill at most: a hostile strip of a few bytes must not
+        // cost a buffer (and a copy) of a picture's height.
+        int64_t decodable = strip.rows;
+        if (Coder) {
+          result = ReadStripData(strip, data);
+          decodable = std::min<int64_t>(strip.rows, DecodableRows(data.size(), rowBytes));
         } else {
-          std::fill(rows->bits.begin(), rows->bits.end(), 0);
+          decodable = std::min<int64_t>(strip.rows, std::max<int64_t>(streamSize_ - strip.offset, 0) / rowBytes + 1);
         }
-        result = DecodeStrip(strip, *rows, 0);
-        PlaceRows(*rows, firstRow, plane);
+        if (result == ecNone) {
+          if (!rows || rows->Height() != decodable) {
+            rows = Dib::Create(width, static_cast<int>(decodable), rowBits);
+            if (!rows) {
+              Error = ecNoMemory;
+              return;
+            }
+          } else {
+            std::fill(rows->bits.begin(), rows->bits.end(), 0);
+          }
+          if (Coder) {
+            Coder->SetImage(rows.get());
+            Coder->SetRowOrder(true);
+            result = Coder->Decompress(data);
+            if (result == ecNone && decodable < strip.rows) result = ecUnexpectedEndOfData;
+          } else {
+            int got = 0;
+            result = ReadRawRows(strip, *rows, 0, got);
+          }
+          PlaceRows(*rows, firstRow, plane);
+        }
       }
       if (result != ecNone) {
         Error = result;
@@ -281,32 +303,58 @@ void TpelTIFFImage::ReadStrips() {
   }
 }
 
-uint8_t TpelTIFFImage::DecodeStrip(const Strip& strip, Dib& rows, int firstRow) {
+int64_t TpelTIFFImage::DecodableRows(size_t dataBytes, int64_t rowBytes) const {
+  const int64_t bytes = static_cast<int64_t>(dataBytes);
+  int64_t output = 0;
+  switch (tiffCompression_) {
+    case kCompressionPackBits:
+      // Two bytes give at most 128.
+      output = 64 * bytes + 128;
+      break;
+    case kCompressionLzw: {
+      // Codes of at least 9 bits; the i-th code after a clear yields at most i bytes.
+      const int64_t codes = bytes * 8 / 9 + 1;
+      output = std::min(codes * 4096, codes * (codes + 1) / 2);
+      break;
+    }
+    default:
+      // Fax rows take at least one bit each (a V0 line).
+      return bytes * 8 + 1;
+  }
+  return output / std::max<int64_t>(rowBytes, 1) + 1;
+}
+
+uint8_t TpelTIFFImage::ReadStripData(const Strip& strip, std::vector<uint8_t>& data) {
   const int64_t available = streamSize_ - strip.offset;
+  data.clear();
   if (available <= 0) return ecUnexpectedEof;
   Buffer.Seek(StreamStart + strip.offset);
-  if (!Coder) {
-    // Uncompressed rows are read whole, whatever the byte count says.
-    const int64_t rowBytes = RowBytes(rows.Width(), rows.BitCount());
-    const int last = std::min(rows.Height(), firstRow + strip.rows);
-    for (int y = firstRow; y < last; ++y) {
-      const int64_t got = Buffer.Read(rows.RowFromTop(y), rowBytes);
-      extent_ = std::max(extent_, Buffer.GetPosition() - StreamStart);
-      if (got < rowBytes) {
-        Buffer.ClearFailures();
-        return ecUnexpectedEof;
-      }
-    }
-    return ecNone;
-  }
-  std::vector<uint8_t> data(static_cast<size_t>(std::min<int64_t>(strip.byteCount, available)));
+  data.resize(static_cast<size_t>(std::min<int64_t>(strip.byteCount, available)));
   const int64_t got = Buffer.Read(data.data(), static_cast<int64_t>(data.size()));
   Buffer.ClearFailures();
   data.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
   extent_ = std::max(extent_, int64_t{strip.offset} + static_cast<int64_t>(data.size()));
-  Coder->SetImage(&rows);
-  Coder->SetRowOrder(true);
-  return Coder->Decompress(data);
+  return ecNone;
+}
+
+uint8_t TpelTIFFImage::ReadRawRows(const Strip& strip, Dib& rows, int firstRow, int& got) {
+  got = 0;
+  if (streamSize_ - strip.offset <= 0) return ecUnexpectedEof;
+  Buffer.Seek(StreamStart + strip.offset);
+  // Uncompressed rows are read whole, whatever the byte count says.
+  const int64_t rowBytes = RowBytes(rows.Width(), rows.BitCount());
+  const int last = std::min(rows.Height(), firstRow + strip.rows);
+  for (int y = firstRow; y < last; ++y) {
+    const int64_t n = Buffer.Read(rows.RowFromTop(y), rowBytes);
+    extent_ = std::max(extent_, Buffer.GetPosition() - StreamStart);
+    if (n < rowBytes) {
+      Buffer.ClearFailures();
+      if (n > 0) ++got;
+      return ecUnexpectedEof;
+    }
+    ++got;
+  }
+  return ecNone;
 }
 
 void TpelTIFFImage::PlaceRows(Dib& rows, int firstRow, int planeIndex) {
