@@ -240,3 +240,17 @@ TEST(TiffStructure, StreamsThatDoNotStartAtZero) {
 
 }  // namespace
 }  // namespace pelmora::test
+
+namespace pelmora::test {
+namespace {
+
+// Found by fuzzing: 30 x 67108863 pixels of G3 data in a few hundred bytes. The strip buffer is
+// sized by what the bytes can decode, so this reads the few rows there are and stops.
+TEST(TiffStructure, TallPictureOfFewBytes) {
+  const OurRead read = ReadTiff(DataPath("tiff/bad/tall_g3.tif"));
+  EXPECT_NE(read.error, 0);
+  if (read.dib) EXPECT_EQ(read.dib->Width(), 30);
+}
+
+}  // namespace
+}  // namespace pelmora::test
