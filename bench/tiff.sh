@@ -11,7 +11,8 @@ trap 'rm -rf "$work"' EXIT
 src=../shared/testdata/photos/mosaic1280.png
 [[ -f "$src" ]] || src=/work/shared/testdata/photos/mosaic1280.png
 /usr/bin/convert "$src" -compress none "$work/rgb.tif"
-/usr/bin/convert "$src" -monochrome -compress none "$work/bw.tif"
+/usr/bin/convert "$src" -monochrome "$work/bw.pbm"
+/usr/bin/convert "$work/bw.pbm" -compress none "$work/bw.tif"
 tiffcp -c packbits "$work/rgb.tif" "$work/rgb_pb.tif"
 tiffcp -c g4 "$work/bw.tif" "$work/bw_g4.tif"
 tiffcp -c g3:2d "$work/bw.tif" "$work/bw_g3.tif"
