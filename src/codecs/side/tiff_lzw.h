@@ -1,8 +1,7 @@
 // The LZW coder of TIFF files (compression 5) is the GIF codec's TpelImageLZW in its TIFF mode.
 // A decoder writes each strip's rows as stored (samples in file order, differences not yet
 // undone); an encoder codes strips of DIB rows itself (red and blue exchanged, horizontal
-// differencing when asked). Null while that coder is not part of the build: the codec then
-// reports LZW as not supported.
+// differencing when asked). Null for pixel bits the coder does not take.
 #pragma once
 
 #include <memory>

@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "imaging/image.h"
+#include "imaging/image_color.h"
+
 namespace pelmora {
 
 void UndoHorizontalPredictor(uint8_t* row, int width, int samplesPerPixel) {
@@ -42,8 +45,15 @@ std::unique_ptr<Dib> FileOrderCopy(const Dib& dib) {
 std::unique_ptr<Dib> InvertedCopy(const Dib& dib) {
   std::unique_ptr<Dib> copy = dib.Clone();
   if (!copy) return nullptr;
-  for (uint8_t& b : copy->bits) b = static_cast<uint8_t>(~b);
-  return copy;
+  // The colour component inverts an image in place (source and result the same).
+  TpelImage image;
+  image.AttachHandle(std::move(copy));
+  TpelImageColor color;
+  color.SetSourceImage(0, &image);
+  color.SetResultImage(&image);
+  color.Invert();
+  if (color.ErrorCode != 0) return nullptr;
+  return image.ReleaseHandle();
 }
 
 }  // namespace pelmora
