@@ -1,12 +1,22 @@
 #include "codecs/jpeg/jpeg_exif.h"
 
+#include <cmath>
+
+#include "codecs/side/tiff_exif_block.h"
+
 namespace pelmora::jpeg {
 
 std::vector<uint8_t> BuildExifBody(const TpelImageInfo& info, uint8_t& error) {
   error = 0;
-  return {};  // the tag manager writes the IFDs; without it the segment is left out
+  std::vector<uint8_t> tiff;
+  error = WriteExifBlock(info, static_cast<int32_t>(std::nearbyint(info.XResolutionPerMetre)),
+                         static_cast<int32_t>(std::nearbyint(info.YResolutionPerMetre)), tiff);
+  if (error != 0) return {};
+  std::vector<uint8_t> body = {'E', 'x', 'i', 'f', 0, 0};
+  body.insert(body.end(), tiff.begin(), tiff.end());
+  return body;
 }
 
-void ReadExifBody(std::span<const uint8_t> tiff, TpelImageInfo& info) {}
+void ReadExifBody(std::span<const uint8_t> tiff, TpelImageInfo& info) { ReadExifBlock(tiff, info); }
 
 }  // namespace pelmora::jpeg

@@ -1,5 +1,4 @@
-// Where the Exif APP1 segment meets the tag manager of the TIFF codec. Until that manager is
-// built the writer has no Exif body to write and the reader keeps nothing of the segment.
+// Where the Exif APP1 segment meets the tag manager of the TIFF codec.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +10,11 @@
 namespace pelmora::jpeg {
 
 // The body of an APP1 segment ("Exif", two zero bytes, TIFF header and IFDs) for the record's
-// Exif and GPS data, or empty when there is nothing to write. `error` gets 61 (or 2) on failure.
+// Exif and GPS data, or empty when there is nothing to write. `error` gets 2 on failure.
 std::vector<uint8_t> BuildExifBody(const TpelImageInfo& info, uint8_t& error);
 
-// Reader: `tiff` is the segment's data after "Exif" and the two zero bytes.
+// Reader: `tiff` is the segment's data after "Exif" and the two zero bytes. A body the tag
+// manager cannot read leaves the record without Exif data.
 void ReadExifBody(std::span<const uint8_t> tiff, TpelImageInfo& info);
 
 }  // namespace pelmora::jpeg
