@@ -4,6 +4,7 @@
 #include "codecs/format_manager.h"
 #include "codecs/gif/gif_image.h"
 #include "codecs/jpeg/jpeg_image.h"
+#include "codecs/png/png_image.h"
 #include "codecs/side/tiff_image.h"
 
 namespace pelmora {
@@ -14,6 +15,8 @@ std::unique_ptr<TpelImageFile> MakeCodec(uint8_t format, const CodecOptions& opt
       return std::make_unique<TpelGIFImage>();
     case ffJPEG:
       return std::make_unique<TpelJPEGImage>(options.subsamplingMode);
+    case ffPNG:
+      return std::make_unique<TpelPNGImage>();
     case ffBMP:
     case ffDIB:
       return std::make_unique<TpelBmpImage>();
