@@ -167,18 +167,53 @@ TEST(EncoderOracle, SyntheticWorstCases) {
   for (const Case& c : cases) ExpectSameAsReference(c.data, c.name);
 }
 
+void ExpectPngSameAsReference(const Dib& dib, const std::string& what) {
+  const std::vector<uint8_t> stream = test::ReferenceFilteredStream(dib);
+  for (int q : kQualities) {
+    uint8_t error = 0;
+    const std::vector<uint8_t> png = test::EncodePng(dib, q, &error);
+    ASSERT_EQ(error, 0) << what;
+    const auto expected = ReferenceDeflate(stream, q);
+    const auto actual = test::IdatPayloads(png);
+    EXPECT_TRUE(SameBytes(Concatenate(expected), Concatenate(actual))) << what << " at quality " << q;
+    // The same cut into chunks: 8192 bytes each, the last one shorter.
+    ASSERT_EQ(actual.size(), expected.size()) << what;
+    for (size_t i = 0; i < actual.size(); ++i) EXPECT_EQ(actual[i].size(), expected[i].size()) << what;
+  }
+}
+
 TEST(EncoderOracle, Photos) {
-  for (const char* name : {"photos/chelsea.png", "photos/camera.png"}) {
+  for (const char* name : {"photos/chelsea.png", "photos/camera.png", "photos/mosaic1280.png"}) {
     auto dib = test::LoadDib(test::DataPath(name));
     ASSERT_TRUE(dib) << name;
-    const std::vector<uint8_t> stream = test::ReferenceFilteredStream(*dib);
-    for (int q : kQualities) {
-      const auto start = std::chrono::steady_clock::now();
-      const auto expected = ReferenceDeflate(stream, q);
-      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      std::cerr << "  (" << name << " q" << q << ": reference " << seconds << " s)\n";
-      EXPECT_EQ(test::IdatPayloads(test::EncodePng(*dib, q)), expected) << name << " quality " << q;
+    ExpectPngSameAsReference(*dib, name);
+  }
+}
+
+TEST(EncoderOracle, PngSuiteReencoded) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(test::DataPath("pngsuite"))) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() != ".png" || name[0] == 'x') continue;
+    uint8_t error = 0;
+    auto dib = test::DecodePng(test::ReadFileBytes(entry.path().string()), &error);
+    if (!dib || error) continue;  // 16-bit files
+    ExpectPngSameAsReference(*dib, name);
+    ++count;
+  }
+  EXPECT_GT(count, 100);
+}
+
+TEST(EncoderOracle, TinyAndFlatImages) {
+  for (int bits : {1, 4, 8, 24, 32}) {
+    for (auto [w, h] : {std::pair{1, 1}, {2, 1}, {1, 2}, {3, 1}, {1, 3}}) {
+      auto noise = test::NoiseDib(w, h, bits, static_cast<uint32_t>(w * 7 + h + bits));
+      ExpectPngSameAsReference(*noise, std::to_string(w) + "x" + std::to_string(h) + "x" + std::to_string(bits));
     }
+    auto zeros = Dib::Create(300, 200, bits);
+    ExpectPngSameAsReference(*zeros, "all-zero " + std::to_string(bits));
+    auto noise = test::NoiseDib(160, 120, bits, 99);
+    ExpectPngSameAsReference(*noise, "noise " + std::to_string(bits));
   }
 }
 

@@ -133,26 +133,40 @@ void TpelMatchFinder::Advance(int n) {
   for (int i = 0; i < n; ++i) {
     const int64_t q = position_ + i;
     const uint32_t slot = static_cast<uint32_t>(q) & kWindowMask;
-    const uint32_t link = static_cast<uint32_t>(q + 1);
     if (useLadder_) {
       chain0Before_[slot] = chain0Count_;
       if (q + 2 < filled_ && InChainZero(At(q))) ++chain0Count_;
-      const uint8_t* p = At(q);
-      for (Level& level : levels_) {
-        if (q + level.bytes > filled_) break;
-        const uint32_t h = LevelHash(level, p);
-        level.prev[slot] = level.head[h];
-        level.head[h] = link;
-      }
     } else {
       const uint32_t h = ChainClass(q);
       classPrev_[slot] = classHead_[h];
-      classHead_[h] = link;
+      classHead_[h] = static_cast<uint32_t>(q + 1);
     }
     if (slot >= static_cast<uint32_t>(kFirstPlaceholder)) placeholderLinked_[slot - kFirstPlaceholder] = 0;
   }
   position_ += n;
   Refill();
+}
+
+void TpelMatchFinder::CatchUp(Level& level, int64_t lowest) {
+  int64_t q = std::max(level.linkedTo, lowest);
+  for (; q < position_; ++q) {
+    const uint32_t h = LevelHash(level, At(q));
+    level.prev[static_cast<uint32_t>(q) & kWindowMask] = level.head[h];
+    level.head[h] = static_cast<uint32_t>(q + 1);
+  }
+  level.linkedTo = position_;
+}
+
+bool TpelMatchFinder::HasCandidate(const Level& level, int64_t lowest, int avail) const {
+  const uint8_t* cur = At(position_);
+  uint32_t link = level.head[LevelHash(level, cur)];
+  const int bytes = level.bytes;
+  while (link > lowest) {
+    const int64_t q = static_cast<int64_t>(link) - 1;
+    if (CommonLength(At(q), cur, std::min(bytes, avail)) >= bytes) return true;
+    link = level.prev[static_cast<uint32_t>(q) & kWindowMask];
+  }
+  return false;
 }
 
 void TpelMatchFinder::TryPlaceholders(int64_t passed, int avail, Match& best) const {
@@ -216,30 +230,41 @@ TpelMatchFinder::Match TpelMatchFinder::FindByLadder() {
   if (avail < kMinMatch) return best;
   const uint8_t* cur = At(p);
   const int64_t lowest = std::max(blockStart_, p - (kWindowSize - 1));
-  int bound = avail;  // no candidate reaches beyond this
-  for (auto level = levels_.rbegin(); level != levels_.rend(); ++level) {
-    if (level->bytes > avail) continue;
-    uint32_t link = level->head[LevelHash(*level, cur)];
+  // Climb while a level has a candidate; the first level without one bounds every match.
+  const int levelCount = static_cast<int>(levels_.size());
+  int top = -1;
+  int bound = avail;
+  for (int i = 0; i < levelCount && levels_[i].bytes <= avail; ++i) {
+    CatchUp(levels_[i], lowest);
+    if (!HasCandidate(levels_[i], lowest, avail)) {
+      bound = levels_[i].bytes - 1;
+      break;
+    }
+    top = i;
+  }
+  for (int i = top; i >= 0; --i) {
+    const Level& level = levels_[i];
+    uint32_t link = level.head[LevelHash(level, cur)];
     while (link > lowest) {
       const int64_t q = static_cast<int64_t>(link) - 1;
       const int64_t d = p - q;
       const int cap = static_cast<int>(std::min<int64_t>(avail, d));
       const uint8_t* cand = At(q);
-      if (cap > best.length && cap >= level->bytes && cand[best.length] == cur[best.length]) {
+      if (cap > best.length && cap >= level.bytes && cand[best.length] == cur[best.length]) {
         const int j = CommonLength(cand, cur, cap);
         // A shorter match here (a hash collision, or a copy cut short by its distance) is
         // judged on a lower level, in its own chain's order.
-        if (j >= level->bytes && j > best.length) {
+        if (j >= level.bytes && j > best.length) {
           best.length = j;
           best.distance = static_cast<int>(d);
           if (j >= bound) goto real_done;
         }
       }
-      link = level->prev[static_cast<uint32_t>(q) & kWindowMask];
+      link = level.prev[static_cast<uint32_t>(q) & kWindowMask];
     }
     // Every candidate of at least `bytes` common bytes is on this chain.
-    if (best.length >= level->bytes) break;
-    bound = level->bytes - 1;
+    if (best.length >= level.bytes) break;
+    bound = level.bytes - 1;
   }
 real_done:
   if (best.length < avail && InChainZero(cur)) {

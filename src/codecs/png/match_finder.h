@@ -9,8 +9,9 @@
 // - ChainLimit 1, 64 or 128: walk the same chains, kept as position links instead of nodes.
 // - ChainLimit 32767: the limit can only cut off placeholders, so every same-trigram position
 //   of the block within the window counts. The longest match is found through chains of
-//   positions sharing their first K bytes for a ladder of K: the longest K with a candidate
-//   bounds the answer, and only that chain is walked.
+//   positions sharing their first K bytes for a ladder of K: climbing while a level has a
+//   candidate gives the longest K with one, which bounds the answer, and only that chain is
+//   walked.
 #pragma once
 
 #include <cstddef>
@@ -46,11 +47,14 @@ class TpelMatchFinder {
   uint32_t Adler() const { return adler_; }
 
  private:
+  // Positions are linked into a level only when a search needs it: a level that searches never
+  // reach costs nothing, and positions older than the window are never linked.
   struct Level {
     int bytes;   // K
     int shift;   // 64 - table bits
     std::vector<uint32_t> head;  // position + 1 of the latest position per hash, 0 none
     std::vector<uint32_t> prev;  // per window slot: the previous position + 1 of its chain
+    int64_t linkedTo = 0;        // positions before this one are linked (or no longer needed)
   };
 
   void Refill();
@@ -61,6 +65,10 @@ class TpelMatchFinder {
   const uint8_t* At(int64_t pos) const { return window_.data() + (pos - base_); }
   Match FindInChains();
   Match FindByLadder();
+  // Links the positions from `lowest` (or where the level stopped) up to the current one.
+  void CatchUp(Level& level, int64_t lowest);
+  // Whether the level's chain holds a position sharing its first K bytes with the current one.
+  bool HasCandidate(const Level& level, int64_t lowest, int avail) const;
   // Tries the placeholder positions that are still linked, after `passed` chain entries.
   void TryPlaceholders(int64_t passed, int avail, Match& best) const;
 
