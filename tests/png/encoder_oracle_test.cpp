@@ -160,6 +160,19 @@ TEST(EncoderOracle, SyntheticWorstCases) {
   std::vector<uint8_t> small;
   for (int i = 0; i < 200000; ++i) small.push_back(static_cast<uint8_t>(rng() % 3 == 0 ? rng() % 4 : 0));
   cases.push_back({"sparse small values", small});
+  // Runs of one byte between single other bytes: the longest match depends on what follows the
+  // run, and runs near 258 bytes cap the match either way.
+  std::vector<uint8_t> zeroRuns;
+  while (zeroRuns.size() < 100000) {
+    zeroRuns.insert(zeroRuns.end(), 200, 0);
+    zeroRuns.push_back(static_cast<uint8_t>(rng() % 4));
+  }
+  cases.push_back({"zero runs of 200", zeroRuns});
+  std::vector<uint8_t> mixedRuns;
+  const int lengths[] = {1, 2, 3, 5, 200, 255, 256, 257, 258, 259, 260, 300, 600};
+  while (mixedRuns.size() < 150000)
+    mixedRuns.insert(mixedRuns.end(), static_cast<size_t>(lengths[rng() % 13]), static_cast<uint8_t>("aab"[rng() % 3]));
+  cases.push_back({"runs around 258 of two bytes", mixedRuns});
   std::vector<uint8_t> text;
   const std::string words[] = {"deflate ", "window ", "chain ", "match ", "block ", "the ", "a "};
   while (text.size() < 150000) for (char c : words[rng() % 7]) text.push_back(static_cast<uint8_t>(c));
@@ -212,6 +225,16 @@ TEST(EncoderOracle, TinyAndFlatImages) {
     }
     auto zeros = Dib::Create(300, 200, bits);
     ExpectPngSameAsReference(*zeros, "all-zero " + std::to_string(bits));
+    // Graphics: a ramp and a checkerboard of 8-pixel squares.
+    auto ramp = Dib::Create(300, 200, bits);
+    auto board = Dib::Create(300, 200, bits);
+    for (int y = 0; y < 200; ++y)
+      for (int i = 0; i < ramp->RowStride(); ++i) {
+        ramp->StoredRow(y)[i] = static_cast<uint8_t>(i / 3 + y / 50);
+        board->StoredRow(y)[i] = ((i * 8 / std::max(bits, 8)) / 8 + y / 8) % 2 ? 0xFF : 0x00;
+      }
+    ExpectPngSameAsReference(*ramp, "ramp " + std::to_string(bits));
+    ExpectPngSameAsReference(*board, "checkerboard " + std::to_string(bits));
     auto noise = test::NoiseDib(160, 120, bits, 99);
     ExpectPngSameAsReference(*noise, "noise " + std::to_string(bits));
   }

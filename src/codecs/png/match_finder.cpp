@@ -49,6 +49,7 @@ bool TpelMatchFinder::Init() {
     useLadder_ = chainLimit_ >= kWindowSize - 1;
     if (useLadder_) {
       chain0Before_.assign(kWindowSize, 0);
+      runStart_.assign(kWindowSize, 0);
       for (int bytes : kLadder) {
         Level level;
         level.bytes = bytes;
@@ -129,13 +130,27 @@ int TpelMatchFinder::CommonLength(const uint8_t* a, const uint8_t* b, int cap) c
   return n;
 }
 
+int TpelMatchFinder::RunLength(const uint8_t* p, uint8_t value, int cap) const {
+  const uint64_t pattern = 0x0101010101010101ull * value;
+  int n = 0;
+  while (n + 8 <= cap) {
+    const uint64_t x = Load64(p + n) ^ pattern;
+    if (x) return n + (std::countr_zero(x) >> 3);
+    n += 8;
+  }
+  while (n < cap && p[n] == value) ++n;
+  return n;
+}
+
 void TpelMatchFinder::Advance(int n) {
   for (int i = 0; i < n; ++i) {
     const int64_t q = position_ + i;
     const uint32_t slot = static_cast<uint32_t>(q) & kWindowMask;
     if (useLadder_) {
       chain0Before_[slot] = chain0Count_;
-      if (q + 2 < filled_ && InChainZero(At(q))) ++chain0Count_;
+      const uint8_t* p = At(q);
+      if (q + 2 < filled_ && InChainZero(p)) ++chain0Count_;
+      runStart_[slot] = q > base_ && p[-1] == p[0] ? runStart_[(slot - 1) & kWindowMask] : static_cast<uint32_t>(q);
     } else {
       const uint32_t h = ChainClass(q);
       classPrev_[slot] = classHead_[h];
@@ -242,12 +257,34 @@ TpelMatchFinder::Match TpelMatchFinder::FindByLadder() {
     }
     top = i;
   }
+  // The run of the current byte ahead (at most avail).
+  const int run = top >= 0 ? RunLength(cur, cur[0], avail) : 0;
   for (int i = top; i >= 0; --i) {
     const Level& level = levels_[i];
+    const bool runKey = run >= level.bytes;
     uint32_t link = level.head[LevelHash(level, cur)];
     while (link > lowest) {
-      const int64_t q = static_cast<int64_t>(link) - 1;
-      const int64_t d = p - q;
+      int64_t q = static_cast<int64_t>(link) - 1;
+      int64_t d = p - q;
+      if (runKey && d >= avail) {
+        // q opens a stretch s..q of the same byte, all on this chain, all far enough for the
+        // full length. A position with z equal bytes ahead matches min(z, run) bytes, or more
+        // when z equals the run; so the best of the stretch is the latest position with at
+        // least `run` equal bytes ahead, or its first position when none has that many.
+        const int ahead = RunLength(At(q), cur[0], run);
+        if (ahead >= level.bytes) {
+          const int64_t first = std::max<int64_t>(runStart_[static_cast<uint32_t>(q) & kWindowMask], lowest);
+          const int64_t pick = std::max<int64_t>(first, q - (run - ahead));
+          const int j = CommonLength(At(pick), cur, avail);
+          if (j >= level.bytes && j > best.length) {
+            best.length = j;
+            best.distance = static_cast<int>(p - pick);
+            if (j >= bound) goto real_done;
+          }
+          link = level.prev[static_cast<uint32_t>(first) & kWindowMask];
+          continue;
+        }
+      }
       const int cap = static_cast<int>(std::min<int64_t>(avail, d));
       const uint8_t* cand = At(q);
       if (cap > best.length && cap >= level.bytes && cand[best.length] == cur[best.length]) {

@@ -62,6 +62,8 @@ class TpelMatchFinder {
   uint32_t ChainClass(int64_t pos) const;
   uint32_t LevelHash(const Level& level, const uint8_t* p) const;
   int CommonLength(const uint8_t* a, const uint8_t* b, int cap) const;
+  // Bytes equal to `value` from p on, at most `cap`.
+  int RunLength(const uint8_t* p, uint8_t value, int cap) const;
   const uint8_t* At(int64_t pos) const { return window_.data() + (pos - base_); }
   Match FindInChains();
   Match FindByLadder();
@@ -93,6 +95,10 @@ class TpelMatchFinder {
   std::vector<uint8_t> placeholderLinked_;
 
   std::vector<Level> levels_;
+  // Per window slot: where the run of equal bytes that the position belongs to starts. A chain
+  // walk crosses a run of one byte value in one step: of all its positions only one can give
+  // the longest match.
+  std::vector<uint32_t> runStart_;
   bool useLadder_ = false;
 };
 
