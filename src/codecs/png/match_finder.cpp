@@ -26,7 +26,7 @@ constexpr size_t kSlack = 16;
 
 // The ladder of key lengths (ChainLimit 32767). Consecutive short keys answer the common short
 // matches with one lookup; longer ones keep the chain that must be walked short.
-constexpr int kLadder[] = {3, 4, 5, 6, 7, 8, 12, 16, 24, 32};
+constexpr int kLadder[] = {3, 4, 5, 6, 7, 8, 16, 32};
 constexpr int kLadderBits = 15;
 
 inline uint64_t Load64(const uint8_t* p) {
