@@ -17,14 +17,19 @@ using test::RawChunk;
 
 constexpr uint32_t kWidth = 61, kHeight = 40;
 
-// Gray 8-bit rows with filter byte 0: a mix of repetition and noise.
+// Gray 8-bit rows with filter byte 0: noise, ramps, and patterns of periods 2 to 7 (copies
+// from a few bytes back, overlapping themselves).
 std::vector<uint8_t> RawRows() {
   std::mt19937 rng(5);
   std::vector<uint8_t> raw;
   for (uint32_t y = 0; y < kHeight; ++y) {
     raw.push_back(0);
-    for (uint32_t x = 0; x < kWidth; ++x)
-      raw.push_back(static_cast<uint8_t>(y % 3 == 0 ? rng() % 7 : (x * 3 + y / 4) & 0xFF));
+    for (uint32_t x = 0; x < kWidth; ++x) {
+      const uint32_t period = 2 + y % 6;
+      raw.push_back(static_cast<uint8_t>(y % 3 == 0   ? rng() % 7
+                                         : y % 3 == 1 ? (x % period) * 40 + y / 6
+                                                      : (x * 3 + y / 4) & 0xFF));
+    }
   }
   return raw;
 }

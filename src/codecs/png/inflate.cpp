@@ -229,7 +229,12 @@ void TpelInflate::CopyMatch(size_t length) {
   } else if (copyDistance_ == 1) {
     std::memset(dst, *src, length);
   } else {
-    for (size_t i = 0; i < length; ++i) dst[i] = src[i];
+    // A short period repeats: after the first whole periods covering 8 bytes, copy 8 bytes at a
+    // time from that many periods back.
+    const size_t span = copyDistance_ * ((8 + copyDistance_ - 1) / copyDistance_);
+    size_t i = 0;
+    for (; i < length && i < span; ++i) dst[i] = src[i];
+    for (; i < length; i += 8) std::memcpy(dst + i, dst + i - span, 8);
   }
 }
 
