@@ -180,6 +180,32 @@ TEST(EncoderOracle, SyntheticWorstCases) {
   for (const Case& c : cases) ExpectSameAsReference(c.data, c.name);
 }
 
+TEST(EncoderOracle, RandomStructuredStreams) {
+  // Runs, copies of earlier bytes from near and far (across the window and the block limit),
+  // and noise over small alphabets that hash into chain 0 and elsewhere.
+  std::mt19937 rng(2024);
+  for (int k = 0; k < 60; ++k) {
+    const size_t size = 1 + rng() % (k % 4 == 0 ? 90000 : 20000);
+    const uint8_t alphabet[] = {0, 32, 64, 1, 2, 255, 128, 0x41};
+    const int letters = 1 + static_cast<int>(rng() % 8);
+    std::vector<uint8_t> data;
+    while (data.size() < size) {
+      const int kind = static_cast<int>(rng() % 4);
+      if (kind == 0) {
+        data.insert(data.end(), 1 + rng() % 600, alphabet[rng() % letters]);
+      } else if (kind == 1 && !data.empty()) {
+        const size_t distance = 1 + rng() % std::min<size_t>(data.size(), rng() % 2 ? 300 : 40000);
+        const size_t length = 1 + rng() % 300;
+        for (size_t i = 0; i < length; ++i) data.push_back(data[data.size() - distance]);
+      } else {
+        for (size_t i = 1 + rng() % 50; i > 0; --i) data.push_back(alphabet[rng() % letters]);
+      }
+    }
+    data.resize(size);
+    ExpectSameAsReference(data, "random stream " + std::to_string(k));
+  }
+}
+
 void ExpectPngSameAsReference(const Dib& dib, const std::string& what) {
   const std::vector<uint8_t> stream = test::ReferenceFilteredStream(dib);
   for (int q : kQualities) {
