@@ -153,8 +153,11 @@ class HandStream {
   }
   void Align() { bit_ = 0; }
   std::vector<uint8_t> Zlib(uint32_t adler) {
-    std::vector<uint8_t> out = {0x78, 0x9C};
-    out.insert(out.end(), bytes_.begin(), bytes_.end());
+    std::vector<uint8_t> out;
+    out.reserve(bytes_.size() + 6);
+    out.push_back(0x78);
+    out.push_back(0x9C);
+    for (uint8_t b : bytes_) out.push_back(b);
     for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(adler >> s));
     return out;
   }
