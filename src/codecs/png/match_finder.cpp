@@ -19,7 +19,7 @@ constexpr int kFirstPlaceholder = kWindowSize - kMaxMatch;  // 32510
 // Bytes kept ahead of the current position: a match, then the longest ladder key of its last
 // position, then room for 8-byte loads.
 constexpr int64_t kLookahead = 1024;
-// Bytes decoded past the window before it slides back.
+// Bytes read past the window before it slides back.
 constexpr int64_t kSpan = 1 << 17;
 constexpr int64_t kCapacity = kWindowSize + kSpan + kLookahead;
 constexpr size_t kSlack = 16;
