@@ -184,3 +184,26 @@ TEST(BufferStream, LargeReadsAndWritesBypassTheBuffer) {
 
 }  // namespace
 }  // namespace pelmora
+
+namespace pelmora {
+namespace {
+
+TEST(FormatManager, PngUnderABmpNameIsFoundByTheFallback) {
+  test::TempDir dir;
+  const std::string misnamed = dir.File("really_a_png.bmp");
+  std::filesystem::copy_file(test::DataPath("pngsuite/basn2c08.png"), misnamed);
+  TpelImageFileMgr manager;
+  auto dib = manager.LoadFromFile(misnamed);
+  ASSERT_NE(dib, nullptr);
+  EXPECT_EQ(manager.LastError(), 0);
+  EXPECT_EQ(manager.ImageInfo().FileFormat, ffPNG);
+
+  // A stream read with a given code tries that reader only.
+  MemoryStream stream;
+  ASSERT_TRUE(stream.LoadFromFile(misnamed));
+  EXPECT_EQ(manager.LoadFromStream(&stream, ffJPEG), nullptr);
+  EXPECT_NE(manager.LastError(), 0);
+}
+
+}  // namespace
+}  // namespace pelmora
