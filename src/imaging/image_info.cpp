@@ -33,6 +33,7 @@ void TpelImageInfo::Assign(const TpelImageInfo& o) {
   PageNumber = o.PageNumber;
   AspectX = o.AspectX;
   AspectY = o.AspectY;
+  SoftwareVersion = o.SoftwareVersion;
   Exif = o.Exif ? std::make_unique<TpelImageExifInfo>(*o.Exif) : nullptr;
   GPS = o.GPS ? std::make_unique<TpelImageGPSInfo>(*o.GPS) : nullptr;
   Modified = true;

@@ -53,6 +53,7 @@ class TpelImageInfo {
   std::string PageName;  // TIFF only
   int32_t PageNumber = 1;  // TIFF only
   uint16_t AspectX = 1, AspectY = 1;
+  double SoftwareVersion = 0;  // version of the writing program (Targa extension area)
   bool Modified = false;
   std::unique_ptr<TpelImageExifInfo> Exif;
   std::unique_ptr<TpelImageGPSInfo> GPS;
