@@ -5,6 +5,11 @@
 #include "codecs/gif/gif_image.h"
 #include "codecs/jpeg/jpeg_image.h"
 #include "codecs/png/png_image.h"
+#include "codecs/side/ico_image.h"
+#include "codecs/side/pcx_image.h"
+#include "codecs/side/pxm_image.h"
+#include "codecs/side/sgi_image.h"
+#include "codecs/side/targa_image.h"
 #include "codecs/side/tiff_image.h"
 
 namespace pelmora {
@@ -23,6 +28,18 @@ std::unique_ptr<TpelImageFile> MakeCodec(uint8_t format, const CodecOptions& opt
     case ffTIFF:
     case ffCRI:
       return std::make_unique<TpelTIFFImage>(options.tiffOption);
+    case ffTarga:
+      return std::make_unique<TpelTargaImage>();
+    case ffPCX:
+      return std::make_unique<TpelPCXImage>();
+    case ffSGI:
+      return std::make_unique<TpelSGIImage>();
+    case ffPBM:
+    case ffPGM:
+    case ffPPM:
+      return std::make_unique<TpelPxMImage>(format);
+    case ffICO:
+      return std::make_unique<TpelICONImage>();
     default:
       return nullptr;
   }
