@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "codecs/format_manager.h"
+#include "sideformats/side_helpers.h"
+
+namespace pelmora::test {
+namespace {
+
+std::string Icon(const std::string& name) { return DataPath("side/ico/" + name); }
+
+// smile.ico holds a 32 x 32 and a 16 x 16 image, both 4-bit; the first is read, and its bitmap
+// header's height of 64 (colour bitmap and mask) gives 32 rows.
+TEST(ICO, FirstImageOfTheFileIsRead) {
+  TpelImageFileMgr manager;
+  auto dib = manager.LoadFromFile(Icon("smile.ico"));
+  ASSERT_NE(dib, nullptr);
+  EXPECT_EQ(manager.LastError(), 0);
+  EXPECT_EQ(manager.ImageInfo().FileFormat, ffICO);
+  EXPECT_EQ(dib->Width(), 32);
+  EXPECT_EQ(dib->Height(), 32);
+  EXPECT_EQ(dib->BitCount(), 4);
+  RgbImage peer;
+  ASSERT_TRUE(DecodeWithConvert(Icon("smile.ico"), peer));
+  EXPECT_EQ(Difference(ToRgb(*dib), peer), 0);
+}
+
+TEST(ICO, PngCodedIconIsReadThroughThePngCodec) {
+  TpelImageFileMgr manager;
+  auto dib = manager.LoadFromFile(Icon("png_rgb8.ico"));
+  if (!MakeCodec(ffPNG, CodecOptions{})) {
+    // Without a PNG reader such an icon is refused, not taken for a bitmap.
+    EXPECT_EQ(dib, nullptr);
+    EXPECT_EQ(manager.LastError(), ecFormatNotSupported);
+    GTEST_SKIP() << "no PNG codec in this build";
+  }
+  ASSERT_NE(dib, nullptr);
+  EXPECT_EQ(manager.LastError(), 0);
+  EXPECT_EQ(dib->Width(), 32);
+  EXPECT_EQ(dib->Height(), 32);
+  RgbImage peer;
+  ASSERT_TRUE(DecodeWithConvert(Icon("png_rgb8.ico"), peer));
+  EXPECT_EQ(Difference(ToRgb(*dib), peer), 0);
+}
+
+// Icons are not written: the write is refused and no file is left behind.
+TEST(ICO, WriterRefusesWithoutMakingAFile) {
+  TempDir dir;
+  const std::string path = dir.File("out.ico");
+  auto picture = MakePicture(8, Kind::Palette, 32, 32);
+  TpelImageFileMgr manager;
+  manager.SaveToFile(path, ffByExtension, picture.get());
+  EXPECT_EQ(manager.LastError(), ecFormatNotSupported);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  uint8_t error = 0;
+  const auto bytes = SaveBytes(*picture, ffICO, 0, &error);
+  EXPECT_EQ(error, ecFormatNotSupported);
+  EXPECT_TRUE(bytes.empty());
+}
+
+// A 2 x 2 icon of 32 bits (with its mask) built by hand.
+std::vector<uint8_t> SmallIcon() {
+  std::vector<uint8_t> b = {0, 0, 1, 0, 1, 0,                                   // header
+                            2, 2, 0, 0, 1, 0, 32, 0, 56, 0, 0, 0, 22, 0, 0, 0};  // entry
+  const uint8_t info[40] = {40, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 1, 0, 32, 0};
+  b.insert(b.end(), info, info + 40);
+  const uint8_t pixels[16] = {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 0};  // bottom row first
+  b.insert(b.end(), pixels, pixels + 16);
+  b.insert(b.end(), 8, 0);  // mask rows
+  return b;
+}
+
+TEST(ICO, HandMadeIconAndBadIconsGiveCodes) {
+  auto good = LoadBytes(SmallIcon(), ffICO);
+  ASSERT_NE(good.dib, nullptr);
+  EXPECT_EQ(good.error, 0);
+  EXPECT_EQ(good.dib->Height(), 2);
+  EXPECT_EQ(good.dib->PixelColor(0, 1), 0x010203u);
+  EXPECT_EQ(good.dib->PixelColor(1, 0), 0x0A0B0Cu);
+
+  auto patch = [](std::vector<uint8_t> b, size_t at, uint8_t v) {
+    b[at] = v;
+    return b;
+  };
+  auto cut = [](std::vector<uint8_t> b, size_t size) {
+    b.resize(size);
+    return b;
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    uint8_t error;
+    bool image;
+  };
+  const auto icon = SmallIcon();
+  const Case cases[] = {
+      {"reserved not 0", patch(icon, 0, 1), ecUnknownFormat, false},
+      {"type 2 (cursor)", patch(icon, 2, 2), ecUnknownFormat, false},
+      {"no images", patch(icon, 4, 0), ecUnknownFormat, false},
+      {"directory cut", cut(icon, 12), ecReadError, false},
+      {"bitmap header cut", cut(icon, 40), ecReadError, false},
+      {"image offset past the end", patch(icon, 19, 1), ecReadError, false},
+      {"bit count 7", patch(icon, 22 + 14, 7), ecBitDepthNotSupported, false},
+      {"run-length compression", patch(icon, 22 + 16, 1), ecCompressionNotSupported, false},
+      {"pixels cut", cut(icon, 22 + 40 + 6), ecUnexpectedEof, true},
+      {"colour table cut", cut(patch(icon, 22 + 14, 8), 22 + 40 + 100), ecReadError, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto loaded = LoadBytes(c.bytes, ffICO);
+    EXPECT_EQ(loaded.error, c.error);
+    EXPECT_EQ(loaded.dib != nullptr, c.image);
+  }
+}
+
+}  // namespace
+}  // namespace pelmora::test
