@@ -69,7 +69,7 @@ TEST(PCX, WrittenFilesReadBackThroughPeers) {
                         {8, Kind::GrayWhiteFirst}, {24, Kind::Rgb}};
   TempDir dir;
   for (const Case& c : cases) {
-    for (int width : {77, 96}) {
+    for (int width : {65, 96}) {
       SCOPED_TRACE(testing::Message() << c.bits << " bits, kind " << int(c.kind) << ", width " << width);
       auto picture = MakePicture(c.bits, c.kind, width, 23);
       uint8_t error = 255;

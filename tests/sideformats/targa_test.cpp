@@ -100,6 +100,32 @@ TEST(Targa, RunLengthPacketsMayCrossRows) {
   EXPECT_EQ(loaded.dib->PixelColor(0, 1), 0x1E1E1Eu);  // gray ramp without a colour map
 }
 
+// Rows stored right to left (descriptor bit 4) are mirrored, also with pixels smaller than a byte.
+TEST(Targa, RightToLeftRowsOfSmallPixels) {
+  struct Case {
+    uint8_t depth;
+    uint8_t width;
+    std::vector<uint8_t> row, mirrored;
+  };
+  const Case cases[] = {
+      {1, 10, {0xB0, 0x40}, {0x83, 0x40}},
+      {4, 3, {0x12, 0x30}, {0x32, 0x10}},
+      {8, 3, {1, 2, 3}, {3, 2, 1}},
+      {16, 2, {1, 2, 3, 4}, {3, 4, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.depth));
+    std::vector<uint8_t> file = {0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, c.width, 0, 1, 0, c.depth, 0x10};
+    if (c.depth == 16) file[2] = 2;
+    file.insert(file.end(), c.row.begin(), c.row.end());
+    auto loaded = LoadBytes(file, ffTarga);
+    ASSERT_NE(loaded.dib, nullptr);
+    EXPECT_EQ(loaded.error, 0);
+    const uint8_t* row = loaded.dib->StoredRow(0);
+    EXPECT_EQ(std::vector<uint8_t>(row, row + c.mirrored.size()), c.mirrored);
+  }
+}
+
 TEST(Targa, ExtensionAreaFillsTheInfoRecord) {
   TpelImageFileMgr manager;
   ASSERT_NE(manager.LoadFromFile(Suite("ctc24.tga")), nullptr);

@@ -1,6 +1,7 @@
 #include "codecs/side/targa_image.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -86,28 +87,35 @@ void PutComment(uint8_t* p, std::string_view text) {
   }
 }
 
-// Reverses the order of the pixels of one row (images stored right to left).
-void MirrorRow(uint8_t* row, int width, int bits) {
+// Reverses the order of the pixels of one row (images stored right to left). Rows of 1- and
+// 4-bit pixels are reversed byte by byte and then shifted over the unused bits of the last byte.
+void MirrorRow(uint8_t* row, int width, int bits, std::vector<uint8_t>& work) {
   if (bits >= 8) {
     const int unit = bits == 15 ? 2 : bits / 8;
     for (int a = 0, b = width - 1; a < b; ++a, --b)
-      for (int k = 0; k < unit; ++k) std::swap(row[a * unit + k], row[b * unit + k]);
+      std::swap_ranges(row + a * unit, row + (a + 1) * unit, row + b * unit);
     return;
   }
-  const int perByte = 8 / bits;
-  const int mask = (1 << bits) - 1;
-  auto get = [&](int x) {
-    return (row[x / perByte] >> (8 - bits * (x % perByte + 1))) & mask;
-  };
-  auto put = [&](int x, int v) {
-    const int shift = 8 - bits * (x % perByte + 1);
-    uint8_t& b = row[x / perByte];
-    b = static_cast<uint8_t>((b & ~(mask << shift)) | (v << shift));
-  };
-  for (int a = 0, b = width - 1; a < b; ++a, --b) {
-    const int va = get(a);
-    put(a, get(b));
-    put(b, va);
+  static const std::array<uint8_t, 256> kReversedBits = [] {
+    std::array<uint8_t, 256> table{};
+    for (int i = 0; i < 256; ++i) {
+      int r = 0;
+      for (int k = 0; k < 8; ++k) r |= ((i >> k) & 1) << (7 - k);
+      table[i] = static_cast<uint8_t>(r);
+    }
+    return table;
+  }();
+  const int bytes = (width * bits + 7) / 8;
+  const int pad = bytes * 8 - width * bits;
+  work.assign(row, row + bytes);
+  for (int i = 0; i < bytes; ++i) {
+    const uint8_t b = work[bytes - 1 - i];
+    row[i] = bits == 1 ? kReversedBits[b] : static_cast<uint8_t>((b << 4) | (b >> 4));
+  }
+  if (pad == 0) return;
+  for (int i = 0; i < bytes; ++i) {
+    const int next = i + 1 < bytes ? row[i + 1] : 0;
+    row[i] = static_cast<uint8_t>((row[i] << pad) | (next >> (8 - pad)));
   }
 }
 
@@ -169,10 +177,11 @@ void TpelTargaImage::ReadPixels() {
   const bool topDown = (file_.descriptor & 0x20) != 0;
   const int height = ResultDib->Height();
   const int type = file_.imageType;
+  int rowsRead = 0;  // rows of the file order that were decoded
   if (type >= 1 && type <= 3) {
     const int64_t rowBytes = (static_cast<int64_t>(file_.width) * BitCount + 7) / 8;
-    for (int r = 0; r < height; ++r) {
-      uint8_t* row = ResultDib->StoredRow(topDown ? height - 1 - r : r);
+    for (; rowsRead < height; ++rowsRead) {
+      uint8_t* row = ResultDib->StoredRow(topDown ? height - 1 - rowsRead : rowsRead);
       if (!Buffer.ReadExact(row, rowBytes)) {
         Error = ecUnexpectedEof;
         break;
@@ -191,10 +200,13 @@ void TpelTargaImage::ReadPixels() {
       if (coder.Finished()) Buffer.Seek(at + coder.Consumed());
     }
     if (!coder.Finished()) Error = ecUnexpectedEof;
+    rowsRead = coder.RowsDone();
   }
   Buffer.ClearFailures();
   if (file_.descriptor & 0x10) {
-    for (int r = 0; r < height; ++r) MirrorRow(ResultDib->StoredRow(r), file_.width, BitCount);
+    std::vector<uint8_t> work;
+    for (int r = 0; r < rowsRead; ++r)
+      MirrorRow(ResultDib->StoredRow(topDown ? height - 1 - r : r), file_.width, BitCount, work);
   }
 }
 
