@@ -95,7 +95,9 @@ TEST(SGI, WrittenFilesReadBackThroughPeers) {
       ASSERT_NE(back.dib, nullptr);
       EXPECT_EQ(back.error, 0);
       EXPECT_EQ(Difference(ToRgb(*back.dib), ours), 0);
-      if (c.bits == 32) EXPECT_EQ(back.dib->bits, picture->bits);  // the fourth byte too
+      if (c.bits == 32) {
+        EXPECT_EQ(back.dib->bits, picture->bits);  // the fourth byte too
+      }
     }
   }
 }
