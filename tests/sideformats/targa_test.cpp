@@ -255,6 +255,7 @@ TEST(Targa, BadFilesGiveCodes) {
   const Case cases[] = {
       {"short header", cut(good, 10), ecUnknownFormat, false},
       {"image type 4", patch(good, 2, 4), ecUnknownFormat, false},
+      {"image type 0 (no image data)", patch(good, 2, 0), ecUnknownFormat, false},
       {"pixel depth 7", patch(good, 16, 7), ecUnknownFormat, false},
       {"colour-map type 2", patch(good, 1, 2), ecUnknownFormat, false},
       {"width 0", patch(patch(good, 12, 0), 13, 0), ecUnknownFormat, false},

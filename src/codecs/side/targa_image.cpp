@@ -140,7 +140,9 @@ uint8_t TpelTargaImage::ReadHeader(Stream* stream) {
   file_.depth = raw[16];
   file_.descriptor = raw[17];
   const int type = file_.imageType;
-  if (!((type <= 3) || (type >= 9 && type <= 11))) return Error;
+  // Type 0 holds no pixels: taking it would turn unknown data that starts with zeros into a
+  // blank picture, so it is left to the other readers.
+  if (!((type >= 1 && type <= 3) || (type >= 9 && type <= 11))) return Error;
   if (file_.colorMapType > 1 || !KnownDepth(file_.depth)) return Error;
   if (file_.width == 0 || file_.height == 0) return Error;
   return Error = ecNone;
