@@ -1,0 +1,159 @@
+// AnalysisSession::Analyze: the frame of the analysis run. The checks, the reduction of Image 1,
+// the reference bitmap, then the candidates in their fixed order (internal JPEG, GIF, PNG,
+// Image 2, each checked converter), then the best choice and its display.
+#include <memory>
+
+#include "analysis/analysis_session.h"
+#include "analysis/converter_stage.h"
+#include "analysis/image2_candidate.h"
+#include "analysis/image_resample.h"
+#include "analysis/internal_candidates.h"
+#include "analysis/option_checks.h"
+#include "analysis/quality_sequence.h"
+#include "analysis/reduction.h"
+#include "analysis/run_context.h"
+#include "analysis/similarity.h"
+#include "platform/bitmap_convert.h"
+#include "platform/file_util.h"
+#include "platform/program_folder.h"
+
+namespace pelmora {
+
+namespace {
+
+// The host as the run's stages see it: everything goes to the session's host, and the run is
+// still going until that host says stop or the Analyze button was pressed again.
+class RunHost final : public AnalysisHost {
+ public:
+  RunHost(AnalysisHost& outer, const bool& stopRequested)
+      : outer_(outer), stopRequested_(stopRequested) {}
+  void ProcessEvents() override { outer_.ProcessEvents(); }
+  bool StillRunning() override { return !stopRequested_ && outer_.StillRunning(); }
+  void ShowMessage(const std::string& text) override { outer_.ShowMessage(text); }
+  std::string Title() override { return outer_.Title(); }
+  void SetTitle(const std::string& title) override { outer_.SetTitle(title); }
+  bool AskYesNo(const std::string& question) override { return outer_.AskYesNo(question); }
+  void Notify(HostEvent event, int index) override { outer_.Notify(event, index); }
+
+ private:
+  AnalysisHost& outer_;
+  const bool& stopRequested_;
+};
+
+}  // namespace
+
+void AnalysisSession::Analyze() {
+  if (image1_->IsEmpty()) {
+    host_.ShowMessage(kFirstImageRequired);
+    return;
+  }
+  if (running_) {
+    // Stop: the caption turns back at once; the run winds down at its next check.
+    stopRequested_ = true;
+    display_.analyzeCaption = "Analyze";
+    Notify(HostEvent::DisplayChanged);
+    return;
+  }
+  Settings& s = settings_;
+  if (!AxesAllowed(s.xAxisIndex, s.yAxisIndex)) {
+    host_.ShowMessage(kIncorrectAxes);
+    return;
+  }
+  if (!batchMode_ && s.switchTo2) Notify(HostEvent::ShowAnalysisPage);
+  running_ = true;
+  stopRequested_ = false;
+  display_.analyzeCaption = "Stop";
+  graph_.SetAxisTitles(s.xAxisIndex, s.yAxisIndex);
+
+  RunHost runHost(host_, stopRequested_);
+  RunContext context(runHost, s, graph_, best_, display_);
+  context.title = host_.Title();
+  context.xAxis = s.xAxisIndex;
+  context.yAxis = s.yAxisIndex;
+  context.similarityAxis = SimilarityOnAxis(s.xAxisIndex, s.yAxisIndex);
+  display_.ResetResults();
+  Notify(HostEvent::DisplayChanged);
+  context.Pump();
+
+  CheckFileSizeGain(s, host_);
+  CheckSizeEdits(s, host_);
+
+  // Reduction of Image 1 (its copy on disk is what converters read).
+  const Dib& full = *image1_->DibHandle();
+  const ReductionPlan plan = PlanReduction(full.Width(), full.Height(), s);
+  resizeFactor_ = 1.0;
+  std::unique_ptr<TpelImage> reduced;
+  if (plan.reduce) {
+    context.SetTitle(": resizing Image 1...");
+    context.Pump();
+    best_.DropData();
+    display_.saveEnabled = false;
+    reduced = ResampledCopy(full, plan.width, plan.height, Interpolation());
+    // Should the resampler fail (memory), the run measures the full-size image instead.
+    if (reduced) {
+      resizeFactor_ = plan.factor;
+      reduced->SaveToFile(TmpResizePath());
+    }
+  }
+  const bool wasResized = reduced != nullptr;
+
+  image1FileSize_ = image1_->ImageInfo().FileSize == 0 ? 1 : image1_->ImageInfo().FileSize;
+  best_.DropData();
+  display_.saveEnabled = false;
+  graph_.Clear();
+  Notify(HostEvent::GraphCleared);
+
+  // The reference bitmap: the reduction, or Image 1 itself in 24 bits.
+  double resizeLoss = 0;
+  std::unique_ptr<Dib> converted;
+  if (wasResized) {
+    graph_.SetTitle({});
+    std::unique_ptr<TpelImage> restored =
+        ResampledCopy(*reduced->DibHandle(), full.Width(), full.Height(), Interpolation());
+    double gray = 0;
+    if (restored)
+      resizeLoss = 100 - MeasureSimilarity(full, *restored->DibHandle(), &gray, false, &runHost);
+    graph_.SetTitle({{ReductionTitle(resizeFactor_, resizeLoss), kGreen}});
+    context.reference = reduced->DibHandle();
+  } else if (full.BitCount() == 24) {
+    context.reference = &full;
+  } else {
+    converted = ConvertTo24Bits(full);
+    context.reference = converted ? converted.get() : &full;
+  }
+  Notify(HostEvent::GraphChanged);
+  reference_ = {context.reference->Width(), context.reference->Height(), wasResized,
+                resizeFactor_, resizeLoss};
+
+  context.step = QualityStepFromIndex(s.stepIndex);
+  context.startQuality = StartQuality(s.jpgUserQuality);
+  context.image1FileSize = image1FileSize_;
+  context.image1 = {image1_->ImageInfo().FileName, full.Width(), full.Height(),
+                    image1_->BitCount()};
+  best_.StartRun();
+  context.Pump();
+  context.userSimilarity = CheckUserSimilarity(s, host_);
+
+  if (s.jpgCheck) RunInternalJpeg(context);
+  if (s.gifCheck && context.StillRunning()) RunInternalGif(context);
+  if (s.pngCheck && context.StillRunning()) RunInternalPng(context);
+  if (!batchMode_ && s.im2Check && !image2_->IsEmpty() && context.StillRunning())
+    RunImage2Candidate(context, *image2_);
+  const std::string converterInput = wasResized ? TmpResizePath() : image1_->ImageInfo().FileName;
+  const std::chrono::milliseconds timeout{int64_t{s.converterTimeout} * 1000};
+  for (const TConverterInfo& converter : s.converters.CheckedConverters())
+    RunConverterStage(context, converter, converterInput, *image2_, timeout);
+
+  RemoveFile(TmpResizePath());
+  best_.Decide(context.similarityAxis, context.userSimilarity, ParsedFloatOr(s.fileSizeGain, 0),
+               image1FileSize_);
+  candidates_ = std::move(context.candidates);
+  host_.SetTitle(context.title);
+  ShowBestChoice(wasResized, resizeLoss);
+  running_ = false;
+  stopRequested_ = false;
+  display_.analyzeCaption = "Analyze";
+  Notify(HostEvent::DisplayChanged);
+}
+
+}  // namespace pelmora

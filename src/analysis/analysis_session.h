@@ -1,0 +1,134 @@
+// AnalysisSession: the engine behind the main window. It owns the two image slots with their
+// information rows, the settings the options are bound to, the graph model, the best choice
+// (BestSize, BestData, BestExtension and the best file), Image1FileSize and ResizeFactor, and
+// what the window shows of them (AnalysisDisplay). The window is a thin host: it reads its
+// controls into settings(), calls one operation per command, and redraws from the data here
+// when the host is notified. The command line and the tests drive the same object.
+//
+// One thread does everything: long operations pump the host's events, and a second Analyze
+// while one runs is the Stop command. Commands that would change the images under a running
+// analysis (loading, clearing, Compare, Adapt 2, Save) are refused while it runs.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis_display.h"
+#include "analysis/analysis_host.h"
+#include "analysis/best_choice.h"
+#include "analysis/candidate_record.h"
+#include "analysis/compare.h"
+#include "analysis/graph_model.h"
+#include "analysis/settings.h"
+#include "imaging/image.h"
+
+namespace pelmora {
+
+enum class SaveOutcome {
+  Saved,
+  NothingToSave,  // Save is disabled ("Original", "Not analyzed", "Image 2", or a run going on)
+  Canceled,       // the overwrite question was answered No: "Saving canceled!"
+  Failed,         // the message names the file and the reason
+};
+
+class AnalysisSession {
+ public:
+  explicit AnalysisSession(AnalysisHost& host);
+  AnalysisSession(const AnalysisSession&) = delete;
+  AnalysisSession& operator=(const AnalysisSession&) = delete;
+
+  // ---- settings and graph series ----
+  Settings& settings() { return settings_; }
+  const Settings& settings() const { return settings_; }
+  // What the converter list calls to make a converter's line series on this graph.
+  AddSeriesFunction SeriesMaker();
+  // Start-up: reads the settings file at path (converter series made as the list is read,
+  // then the point series of single results) and applies the label options.
+  void LoadSettingsFile(const std::string& path);
+  // The same for settings made elsewhere (the command line's overrides): the converters that
+  // have "<Quality>" get line series of this graph, then the point series is made.
+  void UseSettings(Settings settings);
+  // "JPEG labels" / "Other labels" as the settings say.
+  void ApplyLabelOptions();
+
+  // ---- image slots ----
+  TpelImage& Image1() { return *image1_; }
+  TpelImage& Image2() { return *image2_; }
+  const ListRow& Row1() const { return row1_; }
+  const ListRow& Row2() const { return row2_; }
+  const std::string& Image1Crc32Text() const { return row1Crc_; }
+
+  // Resets the graph and the best choice, then reads the file into a fresh Image 1. False when
+  // nothing could be read (row "1" becomes "Not loaded..."). On success Image 2 is cleared when
+  // "Clear Image 2 after Image 1 is loaded" is on, the error label says "No errors", and the
+  // Images tab is asked for (not in batch mode).
+  bool LoadImage1(const std::string& path);
+  // Reads the file into a fresh Image 2 ("Not loaded" on failure); nothing else is reset.
+  bool LoadImage2(const std::string& path);
+  // Image 1 emptied and shown empty (the batch run does this before each file).
+  void ClearImage1();
+  // "Clear 2".
+  void ClearImage2();
+  // Adapt 2: Image 2 resampled to Image 1's size when they differ; the best choice's bytes are
+  // dropped then and Save is disabled. True when Image 2 changed.
+  bool Adapt2();
+  // Compare: Adapt 2, the measure with progress, the similarity boxes and size line, and a gray
+  // point labelled with Image 2's file name when "Add point to graph after comparing images" is
+  // on and the axes have a place for it.
+  CompareOutcome Compare();
+
+  // ---- analysis ----
+  // The Analyze button: the whole analysis run, or Stop when one is running.
+  void Analyze();
+  bool AnalysisRunning() const { return running_; }
+  // The results of the last run, in run order, and its reference image.
+  const std::vector<CandidateRecord>& Candidates() const { return candidates_; }
+  const ReferenceReport& Reference() const { return reference_; }
+
+  // Save: chosenName gets BestExtension as its extension; an existing file is overwritten only
+  // after Yes to "The file "<name>" already exists. Overwrite?". BestData is written, or the
+  // best file is moved ("Can't rename file "<best>" to "<name>"" when that fails). *savedAs
+  // receives the name used.
+  SaveOutcome SaveBest(const std::string& chosenName, std::string* savedAs = nullptr);
+
+  // ---- state the window and the batch read ----
+  const AnalysisDisplay& Display() const { return display_; }
+  const BestChoice& Best() const { return best_; }
+  const GraphModel& Graph() const { return graph_; }
+  uint32_t Image1FileSize() const { return image1FileSize_; }
+  double ResizeFactor() const { return resizeFactor_; }
+  // True while the batch runs: loading Image 1 does not bring the Images tab forward, and
+  // Image 2 is never a candidate.
+  bool BatchMode() const { return batchMode_; }
+  void SetBatchMode(bool on) { batchMode_ = on; }
+
+ private:
+  void Notify(HostEvent event, int index = -1) { host_.Notify(event, index); }
+  // The interpolation of the options, "Bilinear" when the stored index names none.
+  int Interpolation() const;
+  // The final display of a run: "BestStat.log", the labels, Save, storing into Image 2.
+  void ShowBestChoice(bool wasResized, double resizeLoss);
+  void StoreBestInImage2();
+
+  AnalysisHost& host_;
+  Settings settings_;
+  GraphModel graph_;
+  std::unique_ptr<TpelImage> image1_;
+  std::unique_ptr<TpelImage> image2_;
+  ListRow row1_{kNotLoadedImage1};
+  ListRow row2_{kNotLoadedImage1};
+  std::string row1Crc_;
+  BestChoice best_;
+  AnalysisDisplay display_;
+  uint32_t image1FileSize_ = 1;
+  double resizeFactor_ = 1.0;
+  bool batchMode_ = false;
+  bool running_ = false;
+  bool stopRequested_ = false;
+  std::vector<CandidateRecord> candidates_;
+  ReferenceReport reference_;
+};
+
+}  // namespace pelmora

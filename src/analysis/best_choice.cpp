@@ -1,0 +1,81 @@
+#include "analysis/best_choice.h"
+
+#include "analysis/result_file_move.h"
+#include "platform/file_util.h"
+#include "platform/program_folder.h"
+
+namespace pelmora {
+
+void BestChoice::StartRun() {
+  BestSize = kNoBestSize;
+  BestData.clear();
+  BestExtension.clear();
+  BestName.clear();
+  BestRgbSimilarity = 0;
+  BestGraySimilarity = 0;
+}
+
+void BestChoice::Take(double rgb, double gray, uint32_t size, const std::string& name) {
+  BestSize = size;
+  BestRgbSimilarity = rgb;
+  BestGraySimilarity = gray;
+  BestName = name;
+}
+
+bool BestChoice::OfferInternal(double rgb, double gray, double threshold, uint32_t size,
+                               const std::string& name, const std::string& extension,
+                               std::span<const uint8_t> bytes) {
+  if (!(rgb >= threshold) || !(size < BestSize)) return false;
+  Take(rgb, gray, size, name);
+  BestData.assign(bytes.begin(), bytes.end());
+  BestExtension = extension;
+  return true;
+}
+
+bool BestChoice::OfferImage2(double rgb, double gray, double threshold, uint32_t size) {
+  if (!(rgb >= threshold) || !(size < BestSize)) return false;
+  Take(rgb, gray, size, kImage2Name);
+  BestData.clear();
+  DeleteBestFile();
+  return true;
+}
+
+bool BestChoice::OfferExternal(double rgb, double gray, double threshold, uint32_t size,
+                               const std::string& name, const std::string& extension,
+                               const std::string& outputPath) {
+  if (!(rgb >= threshold) || !(size <= BestSize)) return false;
+  const std::string bestFile = TmpImgFolder() + "Best." + extension;
+  RemoveFile(bestFile);
+  if (!MoveResultFile(outputPath, bestFile)) return false;
+  Take(rgb, gray, size, name);
+  BestData.clear();
+  BestExtension = "." + extension;
+  return true;
+}
+
+void BestChoice::Decide(bool similarityAxis, double threshold, double gain,
+                        uint32_t image1FileSize) {
+  if (!similarityAxis) {
+    BestData.clear();
+    DeleteBestFile();
+    BestName.clear();
+    BestRgbSimilarity = BestGraySimilarity = 0;
+    return;
+  }
+  if (!(threshold <= 100)) return;
+  if (static_cast<double>(BestSize) >= (1.0 - gain / 100.0) * image1FileSize) {
+    BestSize = image1FileSize;
+    BestRgbSimilarity = BestGraySimilarity = 100;
+    BestData.clear();
+    DeleteBestFile();
+    BestName = kOriginalName;
+  }
+}
+
+std::string BestChoice::BestFilePath() const { return TmpImgFolder() + "Best" + BestExtension; }
+
+bool BestChoice::CanSave() const { return !BestData.empty() || RegularFileExists(BestFilePath()); }
+
+void BestChoice::DeleteBestFile() const { RemoveFile(BestFilePath()); }
+
+}  // namespace pelmora

@@ -1,0 +1,65 @@
+// The best choice of an analysis: the smallest result whose RGB similarity reaches the user's
+// threshold, where its bytes lie (a copy of an internal coder's stream, or the best file that a
+// converter's output was moved to), and the final rules "Original" and "Not analyzed".
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace pelmora {
+
+inline constexpr uint32_t kNoBestSize = 0xFFFFFFFF;
+inline constexpr const char* kOriginalName = "Original";
+inline constexpr const char* kImage2Name = "Image 2";
+inline constexpr const char* kNotAnalyzedName = "Not analyzed";
+
+class BestChoice {
+ public:
+  // The state a run starts from: no size yet, no name, no extension, similarities 0. BestData
+  // is emptied (the best file of an earlier run stays until a newer winner replaces it).
+  void StartRun();
+  // What LoadImage1, Adapt 2 and the reduction do: the bytes are dropped, Save has nothing.
+  void DropData() { BestData.clear(); }
+
+  // Acceptance: rgb >= threshold and size strictly below the best so far. The stream's bytes are
+  // copied into BestData.
+  bool OfferInternal(double rgb, double gray, double threshold, uint32_t size,
+                     const std::string& name, const std::string& extension,
+                     std::span<const uint8_t> bytes);
+  // Image 2 itself: rgb >= threshold and size strictly smaller. BestData is emptied and the best
+  // file deleted; BestExtension stays.
+  bool OfferImage2(double rgb, double gray, double threshold, uint32_t size);
+  // An external converter's output file: rgb >= threshold and size not above the best (an equal
+  // size replaces the earlier one). The file is moved to the best file ("TmpImg/Best." +
+  // extension); when that move fails the result is not taken, so the best choice always names
+  // bytes that exist.
+  bool OfferExternal(double rgb, double gray, double threshold, uint32_t size,
+                     const std::string& name, const std::string& extension,
+                     const std::string& outputPath);
+
+  // After the last candidate. No similarity axis: nothing is named. Otherwise, with a threshold
+  // of at most 100, "Original" when BestSize >= (1 - gain / 100) x image1FileSize (always when
+  // nothing was accepted). A threshold above 100 leaves the name empty.
+  void Decide(bool similarityAxis, double threshold, double gain, uint32_t image1FileSize);
+
+  // TmpImgFolder() + "Best" + BestExtension.
+  std::string BestFilePath() const;
+  // Save has something to write: BestData, or the best file on disk.
+  bool CanSave() const;
+  // The best file is removed (when it exists).
+  void DeleteBestFile() const;
+
+  uint32_t BestSize = kNoBestSize;
+  std::vector<uint8_t> BestData;
+  std::string BestExtension;  // with its dot: ".jpg"
+  std::string BestName;       // empty: "Not analyzed"
+  double BestRgbSimilarity = 0;
+  double BestGraySimilarity = 0;
+
+ private:
+  void Take(double rgb, double gray, uint32_t size, const std::string& name);
+};
+
+}  // namespace pelmora

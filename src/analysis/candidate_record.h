@@ -1,0 +1,31 @@
+// One measured or plotted result of an analysis, as the command line lists it, and what the
+// run reports about its reference image.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace pelmora {
+
+struct CandidateRecord {
+  std::string name;            // as the best choice would show it: "Int JPG_44", "IM PNG"
+  std::optional<int> quality;  // the coder quality, for results of a quality sequence
+  uint32_t size = 0;           // bytes
+  double sizePercent = 0;      // size x 100 / Image1FileSize
+  std::optional<double> rgb;   // measured similarities (none when not measured)
+  std::optional<double> gray;
+  std::string error;           // the error label's text for a failed external result
+  bool plotted = false;
+  bool accepted = false;       // was the best choice at the time it was offered
+};
+
+struct ReferenceReport {
+  int width = 0;   // the bitmap every result was measured against
+  int height = 0;
+  bool resized = false;
+  double factor = 1.0;  // ResizeFactor
+  double loss = 0;      // ResizeLoss, percent
+};
+
+}  // namespace pelmora

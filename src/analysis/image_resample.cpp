@@ -1,0 +1,32 @@
+#include "analysis/image_resample.h"
+
+#include "codecs/error_codes.h"
+#include "imaging/image_transform.h"
+#include "platform/bitmap_convert.h"
+
+namespace pelmora {
+
+std::unique_ptr<TpelImage> ResampledCopy(const Dib& source, int width, int height,
+                                         int interpolation, uint8_t* error) {
+  if (error) *error = ecNone;
+  std::unique_ptr<Dib> pixels = ConvertTo24Bits(source);
+  if (!pixels) {
+    if (error) *error = ecNoMemory;
+    return nullptr;
+  }
+  TpelImage copy;
+  copy.AttachHandle(std::move(pixels));
+  auto result = std::make_unique<TpelImage>();
+  result->SetWidth(width);
+  result->SetHeight(height);
+  TpelImageTransform transform;
+  transform.SetSourceImage(0, &copy);
+  transform.SetResultImage(result.get());
+  if (!transform.Resize(interpolation) || result->IsEmpty()) {
+    if (error) *error = transform.ErrorCode != ecNone ? transform.ErrorCode : uint8_t{ecNoMemory};
+    return nullptr;
+  }
+  return result;
+}
+
+}  // namespace pelmora

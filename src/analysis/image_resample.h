@@ -1,0 +1,18 @@
+// A resampled 24-bit copy of a bitmap at a given size: what the reduction of Image 1, its
+// restoring for the loss measure and the Image 2 candidate all need.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "imaging/image.h"
+#include "platform/dib.h"
+
+namespace pelmora {
+
+// The source is converted to 24 bits and resampled to width x height with the interpolation
+// 0..4. Null (and *error set) when the conversion or the resampler fails.
+std::unique_ptr<TpelImage> ResampledCopy(const Dib& source, int width, int height,
+                                         int interpolation, uint8_t* error = nullptr);
+
+}  // namespace pelmora

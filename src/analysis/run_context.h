@@ -1,0 +1,66 @@
+// The state the stages of one analysis share: the reference bitmap, the options as checked at
+// the start, the work stream, the graph, the best choice, and the list of results so far.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis_display.h"
+#include "analysis/analysis_host.h"
+#include "analysis/best_choice.h"
+#include "analysis/candidate_record.h"
+#include "analysis/error_log.h"
+#include "analysis/graph_model.h"
+#include "analysis/settings.h"
+#include "platform/dib.h"
+#include "platform/stream.h"
+
+namespace pelmora {
+
+struct RunContext {
+  RunContext(AnalysisHost& host, Settings& settings, GraphModel& graph, BestChoice& best,
+             AnalysisDisplay& display)
+      : host(host), settings(settings), graph(graph), best(best), display(display) {}
+
+  AnalysisHost& host;  // answers StillRunning() with the run's own Stop
+  Settings& settings;
+  GraphModel& graph;
+  BestChoice& best;
+  AnalysisDisplay& display;
+
+  const Dib* reference = nullptr;  // 24 bits: Image 1 or its reduction
+  std::string title;               // the window title when the run started
+  int xAxis = 3;
+  int yAxis = 1;
+  bool similarityAxis = true;
+  double userSimilarity = 99;
+  int step = 4;
+  int startQuality = 40;
+  uint32_t image1FileSize = 1;
+  ErrorLogImage image1;  // what "Errors.log" says of Image 1
+  MemoryStream work;     // each internal coder's output, emptied after each candidate
+  std::vector<CandidateRecord> candidates;
+
+  bool StillRunning() { return host.StillRunning(); }
+  void Pump() { host.ProcessEvents(); }
+  void SetTitle(const std::string& phrase) { host.SetTitle(title + phrase); }
+  double SizePercent(uint32_t size) const { return size * 100.0 / image1FileSize; }
+
+  // Plots and tells the host; true when the point found a place on the graph.
+  bool PlotQuality(int series, int quality, double similarity, uint32_t size) {
+    const bool placed = graph.PlotQualityPoint(series, quality, similarity, size, xAxis, yAxis,
+                                               image1FileSize);
+    if (placed) host.Notify(HostEvent::GraphChanged, series);
+    return placed;
+  }
+  bool PlotSingle(const std::string& label, uint32_t color, double similarity, uint32_t size) {
+    const bool placed =
+        graph.PlotSinglePoint(label, color, similarity, size, xAxis, yAxis, image1FileSize);
+    if (placed) host.Notify(HostEvent::GraphChanged, graph.OtherPointsSeries());
+    return placed;
+  }
+};
+
+}  // namespace pelmora

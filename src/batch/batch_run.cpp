@@ -1,0 +1,174 @@
+#include "batch/batch_run.h"
+
+#include <cmath>
+
+#include "analysis/user_messages.h"
+#include "platform/file_util.h"
+#include "platform/number_format.h"
+
+namespace pelmora {
+
+std::string NewSizeCell(const std::string& sizeLine) {
+  const size_t comma = sizeLine.find(',');
+  return comma == std::string::npos ? std::string() : sizeLine.substr(0, comma);
+}
+
+BatchRowFiles BatchRowPaths(const std::string& inputFolder, const std::string& outputFolder,
+                            const BatchRow& row) {
+  BatchRowFiles files;
+  files.image1 = BatchFilePath(inputFolder, row.fileName);
+  if (row.done && !row.converter.empty()) {
+    const size_t space = row.converter.find(' ');
+    const size_t from = space == std::string::npos ? 0 : space + 1;
+    const std::string extension = "." + row.converter.substr(std::min(from, row.converter.size()), 3);
+    const std::string target = BatchFilePath(outputFolder, ChangeFileExt(row.fileName, extension));
+    if (FileExists(target)) files.image2 = target;
+  }
+  return files;
+}
+
+BatchRunner::BatchRunner(AnalysisSession& session, AnalysisHost& host)
+    : session_(session), host_(host), writer_(DefaultBatchFileWriter()) {}
+
+void BatchRunner::Refresh() {
+  if (running_) return;
+  const Settings& s = session_.settings();
+  BatchRefreshResult result =
+      RefreshBatchList(s.inputFolder, s.outputFolder, s.batchFilterIndex, host_);
+  if (!result.listed) return;
+  rows_.clear();
+  for (BatchListRow& listed : result.rows) {
+    BatchRow row;
+    row.fileName = std::move(listed.fileName);
+    row.sizeKB = std::move(listed.sizeKB);
+    rows_.push_back(std::move(row));
+  }
+  counters_ = BatchCounters{};
+  current_ = -1;
+  Notify(HostEvent::BatchListChanged);
+  Notify(HostEvent::BatchCountersChanged);
+}
+
+void BatchRunner::ClearList() {
+  if (running_) return;
+  rows_.clear();
+  current_ = -1;
+  Notify(HostEvent::BatchListChanged);
+}
+
+void BatchRunner::Process() {
+  if (!running_) Refresh();
+  const Settings& s = session_.settings();
+  const std::string input = s.inputFolder;
+  const std::string output = s.outputFolder;
+  if (!DirectoryExists(input)) {
+    host_.ShowMessage("Input folder " + Quoted(input) + " is not exists.");
+    return;
+  }
+  if (!EnsureBatchOutputFolder(output, host_)) return;
+  if (running_) {
+    stopRequested_ = true;
+    caption_ = "Process";
+    enabled_ = false;
+    Notify(HostEvent::BatchListChanged);
+    return;
+  }
+
+  counters_ = BatchCounters{};
+  counters_.shown = true;
+  caption_ = "Stop";
+  running_ = true;
+  stopRequested_ = false;
+  session_.SetBatchMode(true);
+  Notify(HostEvent::BatchListChanged);
+  const bool sameFolder = SameBatchFolder(input, output);
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    if (stopRequested_) break;
+    ProcessRow(i, input, output, sameFolder);
+    Notify(HostEvent::BatchCountersChanged);
+    host_.ProcessEvents();
+  }
+  enabled_ = true;
+  caption_ = "Process";
+  running_ = false;
+  stopRequested_ = false;
+  session_.SetBatchMode(false);
+  Notify(HostEvent::BatchListChanged);
+}
+
+void BatchRunner::ProcessRow(size_t index, const std::string& inputFolder,
+                             const std::string& outputFolder, bool sameFolder) {
+  current_ = static_cast<int>(index);
+  Notify(HostEvent::BatchListChanged, current_);
+  BatchRow& row = rows_[index];
+  const std::string inputPath = BatchFilePath(inputFolder, row.fileName);
+  session_.ClearImage1();
+  const std::string fileName = row.fileName, sizeKB = row.sizeKB;
+  row = BatchRow{};
+  row.fileName = fileName;
+  row.sizeKB = sizeKB;
+  if (!session_.LoadImage1(inputPath)) {
+    row.done = true;
+    row.converter = kCantOpen;
+    Notify(HostEvent::BatchListChanged, current_);
+    return;
+  }
+  session_.Analyze();
+  ++counters_.processed;
+  const AnalysisDisplay& display = session_.Display();
+  row.done = true;
+  row.resize = ShortestDecimal(std::nearbyint(session_.ResizeFactor() * 100)) + "%";
+  row.converter = display.bestChoice.text;
+  row.sim = display.rgb.text;
+  row.newSize = NewSizeCell(display.size);
+
+  const BestChoice& best = session_.Best();
+  BatchOutputRequest request;
+  request.inputPath = inputPath;
+  request.sameFolder = sameFolder;
+  request.target = BatchFilePath(outputFolder, row.fileName);
+  const bool better = display.saveEnabled;
+  if (better) {
+    request.target = ChangeFileExt(request.target, best.BestExtension);
+    if (!best.BestData.empty()) {
+      request.bytes = std::string_view(reinterpret_cast<const char*>(best.BestData.data()),
+                                       best.BestData.size());
+    } else {
+      request.sourcePath = best.BestFilePath();
+      request.moveSource = true;
+    }
+  } else if (sameFolder) {
+    // Nothing better, and the input is already where its result would go.
+    Notify(HostEvent::BatchListChanged, current_);
+    return;
+  } else {
+    request.sourcePath = inputPath;
+  }
+  const BatchOutputResult placed = PlaceBatchOutput(request, writer_);
+  if (placed.written) {
+    row.written = request.target;
+    if (better) {
+      ++counters_.optimized;
+      counters_.savedBytes += session_.Image1FileSize() - best.BestSize;
+    }
+  } else {
+    row.error = kBatchError;
+  }
+  row.errorDetail = placed.detail;
+  Notify(HostEvent::BatchListChanged, current_);
+}
+
+void BatchRunner::OpenRow(size_t index) {
+  if (running_ || index >= rows_.size()) return;
+  const Settings& s = session_.settings();
+  const BatchRowFiles files = BatchRowPaths(s.inputFolder, s.outputFolder, rows_[index]);
+  if (FileExists(files.image1)) {
+    session_.LoadImage1(files.image1);
+  } else {
+    host_.ShowMessage(FileNotExistsMessage(files.image1));
+    session_.ClearImage1();
+  }
+  if (files.image2) session_.LoadImage2(*files.image2);
+}
+
+}  // namespace pelmora

@@ -1,0 +1,96 @@
+// The batch run: every file of the batch list through LoadImage1 and the whole analysis, one
+// after the other, each best result written into the output folder (or the input copied there
+// when nothing better was found), with the result cells of the list and the three counters.
+// The same button starts the run and asks it to stop after the current file.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis_host.h"
+#include "analysis/analysis_session.h"
+#include "batch/batch_counters.h"
+#include "batch/batch_list.h"
+#include "batch/batch_output.h"
+
+namespace pelmora {
+
+inline constexpr const char* kCantOpen = "Can't open";
+inline constexpr const char* kBatchError = "Error";
+
+struct BatchRow {
+  std::string fileName;  // the list caption
+  std::string sizeKB;
+  // Result cells, filled when the file was processed.
+  bool done = false;
+  std::string resize;     // round(ResizeFactor x 100) + "%"
+  std::string converter;  // the best choice label, or "Can't open"
+  std::string sim;        // the RGB similarity box
+  std::string newSize;    // the size line up to its first comma ("23 %")
+  std::string error;      // "Error" when the result could not be written
+  std::string errorDetail;
+  std::string written;    // the file written into the output folder (empty: none)
+};
+
+// What a double click on a processed row opens: the input as Image 1, and as Image 2 the
+// output named with "." + the three characters after the first space of the "Converter" cell
+// (the cell's start when it has no space), when that file exists.
+struct BatchRowFiles {
+  std::string image1;
+  std::optional<std::string> image2;
+};
+BatchRowFiles BatchRowPaths(const std::string& inputFolder, const std::string& outputFolder,
+                            const BatchRow& row);
+
+// "New size": the size line up to, not including, its first comma; empty without a comma.
+std::string NewSizeCell(const std::string& sizeLine);
+
+class BatchRunner {
+ public:
+  // The folders and the filter are the session's settings (inputFolder, outputFolder,
+  // batchFilterIndex), read when a command runs.
+  BatchRunner(AnalysisSession& session, AnalysisHost& host);
+
+  // "Refresh" (not while running): the list rebuilt with its messages and the question about the output folder.
+  void Refresh();
+  // "Clear list".
+  void ClearList();
+  // "Process": refreshes, checks the folders and runs; while running, asks the run to stop
+  // after the current file.
+  void Process();
+  // A double click on row `index` (nothing while the batch runs).
+  void OpenRow(size_t index);
+
+  bool Running() const { return running_; }
+  // "Process" when idle, "Stop" while running; disabled between a stop request and the
+  // loop's next check.
+  const std::string& ProcessCaption() const { return caption_; }
+  bool ProcessEnabled() const { return enabled_; }
+  const std::vector<BatchRow>& Rows() const { return rows_; }
+  const BatchCounters& Counters() const { return counters_; }
+  // The row being processed (selected), -1 when none.
+  int CurrentRow() const { return current_; }
+
+  // How results are written (tests put in a writer that fails).
+  void SetWriter(BatchFileWriter writer) { writer_ = std::move(writer); }
+
+ private:
+  // The folders as they were when the run started.
+  void ProcessRow(size_t index, const std::string& inputFolder, const std::string& outputFolder,
+                  bool sameFolder);
+  void Notify(HostEvent event, int index = -1) { host_.Notify(event, index); }
+
+  AnalysisSession& session_;
+  AnalysisHost& host_;
+  BatchFileWriter writer_;
+  std::vector<BatchRow> rows_;
+  BatchCounters counters_;
+  std::string caption_ = "Process";
+  bool enabled_ = true;
+  bool running_ = false;
+  bool stopRequested_ = false;
+  int current_ = -1;
+};
+
+}  // namespace pelmora
