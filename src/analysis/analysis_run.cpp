@@ -42,24 +42,26 @@ class RunHost final : public AnalysisHost {
 
 }  // namespace
 
-void AnalysisSession::Analyze() {
+bool AnalysisSession::Analyze() {
   if (image1_->IsEmpty()) {
     host_.ShowMessage(kFirstImageRequired);
-    return;
+    return false;
   }
   if (running_) {
     // Stop: the caption turns back at once; the run winds down at its next check.
     stopRequested_ = true;
     display_.analyzeCaption = "Analyze";
     Notify(HostEvent::DisplayChanged);
-    return;
+    return false;
   }
   Settings& s = settings_;
   if (!AxesAllowed(s.xAxisIndex, s.yAxisIndex)) {
     host_.ShowMessage(kIncorrectAxes);
-    return;
+    return false;
   }
   if (!batchMode_ && s.switchTo2) Notify(HostEvent::ShowAnalysisPage);
+  // Start-up makes "TmpImg"; made again here in case it was removed since.
+  CreateTmpImgFolder();
   running_ = true;
   stopRequested_ = false;
   display_.analyzeCaption = "Stop";
@@ -154,6 +156,7 @@ void AnalysisSession::Analyze() {
   stopRequested_ = false;
   display_.analyzeCaption = "Analyze";
   Notify(HostEvent::DisplayChanged);
+  return true;
 }
 
 }  // namespace pelmora

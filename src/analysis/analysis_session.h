@@ -80,8 +80,9 @@ class AnalysisSession {
   CompareOutcome Compare();
 
   // ---- analysis ----
-  // The Analyze button: the whole analysis run, or Stop when one is running.
-  void Analyze();
+  // The Analyze button: the whole analysis run, or Stop when one is running. True when a run
+  // took place (false: "First image required", "Incorrect X & Y axis", or the Stop command).
+  bool Analyze();
   bool AnalysisRunning() const { return running_; }
   // The results of the last run, in run order, and its reference image.
   const std::vector<CandidateRecord>& Candidates() const { return candidates_; }

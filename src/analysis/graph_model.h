@@ -58,6 +58,8 @@ class GraphModel {
   // The point series of single results: made at start-up after the converters' series, or on
   // first use.
   int OtherPointsSeries();
+  // Its index, -1 before it is made.
+  int OtherPointsIndex() const { return otherPoints_; }
 
   // Every series loses its points, the zoom is undone, the title is the zoom hint in silver.
   void Clear();

@@ -10,5 +10,7 @@ int RunInfo(const std::vector<std::string>& args);
 int RunConvert(const std::vector<std::string>& args);
 int RunCompare(const std::vector<std::string>& args);
 int RunConverters(const std::vector<std::string>& args);
+int RunAnalyze(const std::vector<std::string>& args);
+int RunBatch(const std::vector<std::string>& args);
 
 }  // namespace pelmora::cli

@@ -20,6 +20,9 @@ const Command kCommands[] = {
     {"convert", pelmora::cli::RunConvert,
      "convert IN OUT [--quality N] [--progressive] [--compression N] [--interlaced]"},
     {"compare", pelmora::cli::RunCompare, "compare A B [--interpolation 0..4] [--json]"},
+    {"analyze", pelmora::cli::RunAnalyze,
+     "analyze IMAGE [--json] [--plot FILE.svg] [--save FILE] [options]"},
+    {"batch", pelmora::cli::RunBatch, "batch INPUT OUTPUT [--json] [options]"},
     {"converters", pelmora::cli::RunConverters, "converters [--json]"},
 };
 

@@ -1,0 +1,157 @@
+#include "cli/analysis_options.h"
+
+#include <charconv>
+
+#include "analysis/option_lists.h"
+#include "platform/text_case.h"
+
+namespace pelmora::cli {
+
+namespace {
+
+bool ParseWhole(const std::string& text, int& value) {
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  return ec == std::errc() && ptr == end;
+}
+
+int AxisIndex(const std::string& name) {
+  if (name == "quality") return 0;
+  if (name == "similarity") return 1;
+  if (name == "size-kb") return 2;
+  if (name == "size-pct") return 3;
+  return -1;
+}
+
+std::vector<std::string> SplitList(const std::string& text) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    while (!part.empty() && part.front() == ' ') part.erase(part.begin());
+    while (!part.empty() && part.back() == ' ') part.pop_back();
+    if (!part.empty()) parts.push_back(part);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return parts;
+}
+
+}  // namespace
+
+const std::vector<std::string>& AnalysisValueOptions() {
+  static const std::vector<std::string> options = {
+      "--similarity", "--quality", "--step",          "--image2", "--converters", "--x",
+      "--y",          "--max-size", "--interpolation", "--gain",   "--filter"};
+  return options;
+}
+
+const std::vector<std::string>& AnalysisFlagOptions() {
+  static const std::vector<std::string> options = {"--fixed", "--no-jpeg", "--gif",
+                                                   "--no-gif", "--png", "--no-png",
+                                                   "--no-converters", "--no-resize"};
+  return options;
+}
+
+const char* AnalysisOptionsHelp() {
+  return "Options (they override Pelmora.ini):\n"
+         "  --similarity P          user similarity, percent (default 99)\n"
+         "  --quality Q             starting (or fixed) JPEG quality 1..100\n"
+         "  --step S                JPEG step: 1, 2, 4, 5, 10, 15, 20, 25 or 33\n"
+         "  --fixed                 JPEG at the starting quality only\n"
+         "  --no-jpeg               no internal JPEG\n"
+         "  --gif, --no-gif         internal GIF on or off\n"
+         "  --png, --no-png         internal PNG on or off\n"
+         "  --image2 FILE           Image 2 as a candidate (analyze only)\n"
+         "  --converters 'NAME EXT,...'  use exactly these listed converters ('IM jpg,cjpeg jpg')\n"
+         "  --no-converters         no external converters\n"
+         "  --x AXIS, --y AXIS      quality, similarity, size-kb or size-pct\n"
+         "  --no-resize             never reduce Image 1\n"
+         "  --max-size WxH          reduce images with more pixels than W x H\n"
+         "  --interpolation N       0 nearest, 1 bilinear, 2 biquadratic, 3 bicubic, 4 Hermite\n"
+         "  --gain PERCENT          minimum file size gain\n"
+         "  --filter all-images|bmp|all   which files of the input folder (batch)\n";
+}
+
+bool ApplyAnalysisOptions(Arguments& args, Settings& s, std::string* error) {
+  auto fail = [&](const std::string& text) {
+    *error = text;
+    return false;
+  };
+  if (auto v = args.Value("--similarity")) s.userSimilarity = *v;
+  if (auto v = args.Value("--gain")) s.fileSizeGain = *v;
+  if (auto q = args.IntValue("--quality", 1, 100)) s.jpgUserQuality = *q;
+  if (auto n = args.IntValue("--interpolation", 0, 4)) s.interpolation = *n;
+  if (!args.ok()) return fail(args.error());
+  if (auto v = args.Value("--step")) {
+    int index = -1;
+    for (size_t i = 0; i < kStepItems.size(); ++i)
+      if (kStepItems[i] == *v) index = static_cast<int>(i);
+    if (index < 0) return fail("--step must be one of 1, 2, 4, 5, 10, 15, 20, 25, 33, not \"" + *v + "\"");
+    s.stepIndex = index;
+  }
+  if (args.Has("--fixed")) s.jpgVar = false;
+  if (args.Has("--no-jpeg")) s.jpgCheck = false;
+  if (args.Has("--gif")) s.gifCheck = true;
+  if (args.Has("--no-gif")) s.gifCheck = false;
+  if (args.Has("--png")) s.pngCheck = true;
+  if (args.Has("--no-png")) s.pngCheck = false;
+  for (const char* axis : {"--x", "--y"}) {
+    if (auto v = args.Value(axis)) {
+      const int index = AxisIndex(*v);
+      if (index < 0)
+        return fail(std::string(axis) + " must be quality, similarity, size-kb or size-pct, not \"" + *v + "\"");
+      (axis[2] == 'x' ? s.xAxisIndex : s.yAxisIndex) = index;
+    }
+  }
+  if (args.Has("--no-resize")) s.autoResize = false;
+  if (auto v = args.Value("--max-size")) {
+    const size_t x = v->find_first_of("xX*");
+    int w = 0, h = 0;
+    if (x == std::string::npos || !ParseWhole(v->substr(0, x), w) ||
+        !ParseWhole(v->substr(x + 1), h) || w < 1 || h < 1)
+      return fail("--max-size expects WxH, such as 1280x960, not \"" + *v + "\"");
+    const std::string item = std::to_string(w) + "*" + std::to_string(h);
+    s.autoResize = !args.Has("--no-resize");
+    s.userMaxSizeIndex = 0;
+    for (size_t i = 1; i < kMaxSizeItems.size(); ++i)
+      if (kMaxSizeItems[i] == item) s.userMaxSizeIndex = static_cast<int>(i);
+    if (s.userMaxSizeIndex == 0) {
+      s.customMaxX = std::to_string(w);
+      s.customMaxY = std::to_string(h);
+    }
+  }
+  if (auto v = args.Value("--filter")) {
+    if (*v == "all-images") s.batchFilterIndex = 0;
+    else if (*v == "bmp") s.batchFilterIndex = 1;
+    else if (*v == "all") s.batchFilterIndex = 2;
+    else return fail("--filter must be all-images, bmp or all, not \"" + *v + "\"");
+  }
+  if (args.Has("--no-converters"))
+    for (size_t i = 0; i < s.converters.Count(); ++i) s.converters.SetChecked(i, false);
+  if (auto v = args.Value("--converters")) {
+    const std::vector<std::string> wanted = SplitList(*v);
+    std::vector<bool> use(s.converters.Count(), false);
+    for (const std::string& name : wanted) {
+      bool found = false;
+      for (size_t i = 0; i < s.converters.Count(); ++i) {
+        if (EqualsIgnoringCase(s.converters[i].Caption(), name)) {
+          use[i] = true;
+          found = true;
+        }
+      }
+      if (!found) {
+        std::string known;
+        for (const ConverterItem& item : s.converters.Items())
+          known += (known.empty() ? "" : ", ") + item.Caption();
+        return fail("no converter \"" + name + "\" in the list (" +
+                    (known.empty() ? std::string("the list is empty") : known) + ")");
+      }
+    }
+    for (size_t i = 0; i < use.size(); ++i) s.converters.SetChecked(i, use[i]);
+  }
+  return true;
+}
+
+}  // namespace pelmora::cli

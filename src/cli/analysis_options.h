@@ -1,0 +1,24 @@
+// The options that analyze and batch share. They start from the settings file and override
+// what it says; option texts the analysis checks itself (similarity, gain) are passed on as
+// typed, so the run reports them with its own messages.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "analysis/settings.h"
+#include "cli/cli_common.h"
+
+namespace pelmora::cli {
+
+// The names of the shared options, for Arguments.
+const std::vector<std::string>& AnalysisValueOptions();
+const std::vector<std::string>& AnalysisFlagOptions();
+// One line per option for the usage text.
+const char* AnalysisOptionsHelp();
+
+// Applies the options to settings; false with *error set for a malformed value (wrong usage).
+// --image2 is not applied here (the command loads it).
+bool ApplyAnalysisOptions(Arguments& args, Settings& settings, std::string* error);
+
+}  // namespace pelmora::cli

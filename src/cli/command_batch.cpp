@@ -1,0 +1,102 @@
+// pelmora-cli batch: the batch run over an input folder into an output folder. Prints the list
+// rows with their result cells and the three counters; --json gives the same as one document.
+#include <iostream>
+
+#include "analysis/analysis_session.h"
+#include "batch/batch_run.h"
+#include "cli/analysis_options.h"
+#include "cli/cli_common.h"
+#include "cli/commands.h"
+#include "cli/progress_host.h"
+#include "platform/program_folder.h"
+
+namespace pelmora::cli {
+
+namespace {
+
+constexpr const char* kUsage = "Usage: pelmora-cli batch INPUT OUTPUT [--json] [options]\n";
+
+// The progress bar follows the row being processed.
+class BatchHost final : public ProgressHost {
+ public:
+  BatchHost() : ProgressHost("pelmora-cli", /*answerYes=*/true) {}
+  void Watch(const BatchRunner* runner) { runner_ = runner; }
+  void Notify(HostEvent event, int index) override {
+    if (event != HostEvent::BatchListChanged || !runner_ || !runner_->Running() || index < 0) return;
+    const auto& rows = runner_->Rows();
+    if (static_cast<size_t>(index) < rows.size())
+      SetBatchPosition(static_cast<size_t>(index), rows.size(), rows[static_cast<size_t>(index)].fileName);
+  }
+
+ private:
+  const BatchRunner* runner_ = nullptr;
+};
+
+}  // namespace
+
+int RunBatch(const std::vector<std::string>& words) {
+  std::vector<std::string> flags = AnalysisFlagOptions();
+  flags.push_back("--json");
+  Arguments args(words, AnalysisValueOptions(), flags);
+  if (!args.ok() || args.positional().size() != 2 || args.Has("--image2")) {
+    PrintError(!args.ok()                   ? args.error()
+               : args.Has("--image2")       ? std::string("--image2 is not used by batch")
+                                            : std::string("batch needs an input and an output folder"));
+    std::cerr << kUsage << AnalysisOptionsHelp();
+    return kExitUsage;
+  }
+  BatchHost host;
+  AnalysisSession session(host);
+  CreateTmpImgFolder();
+  Settings settings = LoadSettings(SettingsFilePath(), nullptr);
+  std::string error;
+  if (!ApplyAnalysisOptions(args, settings, &error)) {
+    PrintError(error);
+    std::cerr << kUsage;
+    return kExitUsage;
+  }
+  settings.inputFolder = args.positional()[0];
+  settings.outputFolder = args.positional()[1];
+  session.UseSettings(std::move(settings));
+
+  BatchRunner runner(session, host);
+  host.Watch(&runner);
+  runner.Process();
+  host.Finish();
+  const BatchCounters& counters = runner.Counters();
+  if (!counters.shown) return kExitFailed;  // a folder was missing: the message said which
+
+  bool failed = false;
+  for (const BatchRow& row : runner.Rows()) failed |= !row.error.empty();
+  if (args.Has("--json")) {
+    std::string out = "{\"rows\": [";
+    const auto& rows = runner.Rows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const BatchRow& r = rows[i];
+      out += i ? ",\n  {" : "\n  {";
+      out += "\"file\": " + JsonString(r.fileName) + ", \"resize\": " + JsonString(r.resize) +
+             ", \"converter\": " + JsonString(r.converter) + ", \"sim\": " + JsonString(r.sim) +
+             ", \"newSize\": " + JsonString(r.newSize) +
+             ", \"error\": " + (r.error.empty() ? "null" : JsonString(r.errorDetail.empty() ? r.error : r.errorDetail)) +
+             ", \"written\": " + (r.written.empty() ? "null" : JsonString(r.written)) + "}";
+    }
+    out += rows.empty() ? "],\n" : "\n ],\n";
+    out += " \"processed\": " + std::to_string(counters.processed) +
+           ", \"optimized\": " + std::to_string(counters.optimized) +
+           ", \"savedBytes\": " + std::to_string(counters.savedBytes) + "}\n";
+    std::cout << out;
+  } else {
+    std::vector<std::vector<std::string>> table = {
+        {"FileName", "Size,KB", "Resize", "Converter", "Sim", "New size", "Error"}};
+    for (const BatchRow& r : runner.Rows())
+      table.push_back({r.fileName, r.sizeKB, r.resize, r.converter, r.sim, r.newSize,
+                       r.error.empty() ? r.errorDetail : r.error + ": " + r.errorDetail});
+    std::cout << FormatTable(table, {false, true, true, false, false, true, false}) << '\n'
+              << counters.ProcessedText() << '\n'
+              << counters.OptimizedText() << '\n'
+              << counters.SavedText() << '\n';
+  }
+  return failed ? kExitFailed : kExitOk;
+}
+
+}  // namespace pelmora::cli
