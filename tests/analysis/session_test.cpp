@@ -1,0 +1,144 @@
+// The engine's image slots: what loading Image 1 resets and what it keeps, Image 2 and
+// "Clear 2", Compare with its graph point, Adapt 2, and commands refused while a run goes on.
+#include <gtest/gtest.h>
+
+#include "analysis/analysis_fixtures.h"
+#include "analysis/information_row.h"
+
+namespace pelmora {
+namespace {
+
+class Session : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    blocks_ = test::WriteBmp(dir_.File("blocks.bmp"), test::Picture(64, 48, 24, test::Blocks));
+    small_ = test::WriteBmp(dir_.File("small.bmp"), test::Picture(32, 24, 24, test::Blocks));
+    broken_ = dir_.File("broken.bmp");
+    std::ofstream(broken_) << "BM broken";
+    Settings s = test::QuietSettings();
+    s.gifCheck = true;
+    session_.UseSettings(s);
+  }
+  test::ProgramHome home_;
+  test::TempDir dir_;
+  std::string blocks_, small_, broken_;
+  test::SessionHost host_;
+  AnalysisSession session_{host_};
+};
+
+TEST_F(Session, LoadingImage1ResetsGraphAndBestChoiceAndFillsRow1) {
+  ASSERT_TRUE(session_.LoadImage1(blocks_));
+  const ListRow& row = session_.Row1();
+  ASSERT_EQ(row.size(), 7u);
+  EXPECT_EQ(row[0], "blocks.bmp");
+  EXPECT_EQ(row[1], FormatSizeKB(54 + 64 * 48 * 3));
+  EXPECT_EQ(row[2], "64");
+  EXPECT_EQ(row[3], "48");
+  EXPECT_EQ(row[4], "24");
+  EXPECT_EQ(row[6].size(), 8u);
+  ASSERT_TRUE(session_.Analyze());
+  ASSERT_TRUE(session_.Display().saveEnabled);
+
+  // Image 2 stays when the option says so; a broken Image 1 still resets graph and best choice.
+  Settings keep = session_.settings();
+  keep.clear2 = false;
+  session_.UseSettings(keep);
+  ASSERT_TRUE(session_.LoadImage2(small_));
+  host_.notified.clear();
+  EXPECT_FALSE(session_.LoadImage1(broken_));
+  EXPECT_TRUE(host_.Notified(HostEvent::GraphCleared));
+  EXPECT_EQ(session_.Row1(), ListRow{"Not loaded..."});
+  EXPECT_TRUE(session_.Image1().IsEmpty());
+  EXPECT_EQ(session_.Row2()[0], "small.bmp");
+  EXPECT_FALSE(session_.Image2().IsEmpty());
+  EXPECT_FALSE(session_.Display().saveEnabled);
+  EXPECT_TRUE(session_.Best().BestData.empty());
+  EXPECT_EQ(session_.Display().bestChoice.text, "...");
+  for (const GraphSeries& s : session_.Graph().Series()) EXPECT_TRUE(s.points.empty());
+
+  // With the option on, a good Image 1 clears Image 2 ("Not loaded...") and the error label.
+  keep.clear2 = true;
+  session_.UseSettings(keep);
+  ASSERT_TRUE(session_.LoadImage1(blocks_));
+  EXPECT_TRUE(session_.Image2().IsEmpty());
+  EXPECT_EQ(session_.Row2(), ListRow{"Not loaded..."});
+  EXPECT_EQ(session_.Display().lastError.text, "No errors");
+  EXPECT_FALSE(session_.LoadImage2(broken_));
+  EXPECT_EQ(session_.Row2(), ListRow{"Not loaded"});
+}
+
+TEST_F(Session, CompareAdaptsImage2AndPlotsItsPoint) {
+  ASSERT_TRUE(session_.LoadImage1(blocks_));
+  ASSERT_TRUE(session_.Analyze());
+  ASSERT_TRUE(session_.LoadImage2(small_));
+  const CompareOutcome outcome = session_.Compare();
+  ASSERT_TRUE(outcome.measured);
+  EXPECT_TRUE(outcome.adapted);
+  EXPECT_EQ(session_.Image2().Width(), 64);
+  // Image 2 changed: the best choice's bytes are gone.
+  EXPECT_FALSE(session_.Display().saveEnabled);
+  EXPECT_TRUE(session_.Best().BestData.empty());
+  EXPECT_EQ(session_.Display().bestChoice.text, "...");
+  EXPECT_EQ(session_.Display().rgb.text, outcome.rgbText);
+  EXPECT_EQ(session_.Display().size, outcome.sizeText);
+  const GraphModel& graph = session_.Graph();
+  const auto& points = graph.Series()[static_cast<size_t>(graph.OtherPointsIndex())].points;
+  ASSERT_EQ(points.size(), 2u);  // the analysis's "int GIF", then the comparison
+  EXPECT_EQ(points[1].label, "small.bmp");
+  EXPECT_EQ(points[1].color, 0x808080u);
+  EXPECT_DOUBLE_EQ(points[1].y, outcome.rgb);
+  EXPECT_DOUBLE_EQ(points[1].x, outcome.size2 * 100.0 / outcome.size1);
+
+  // With the quality on an axis no point is added; missing images are reported.
+  session_.settings().xAxisIndex = 0;
+  ASSERT_TRUE(session_.Compare().measured);
+  EXPECT_EQ(graph.Series()[static_cast<size_t>(graph.OtherPointsIndex())].points.size(), 2u);
+  session_.ClearImage2();
+  EXPECT_FALSE(session_.Compare().measured);
+  EXPECT_EQ(host_.messages.back(), "Two images required");
+}
+
+TEST_F(Session, CommandsThatWouldChangeTheImagesWaitForTheRun) {
+  ASSERT_TRUE(session_.LoadImage1(blocks_));
+  ASSERT_TRUE(session_.LoadImage2(small_));
+  bool tried = false;
+  host_.onEvents = [&] {
+    if (tried || !session_.AnalysisRunning()) return;
+    tried = true;
+    EXPECT_FALSE(session_.LoadImage1(small_));
+    EXPECT_FALSE(session_.LoadImage2(blocks_));
+    EXPECT_FALSE(session_.Adapt2());
+    EXPECT_FALSE(session_.Compare().measured);
+    session_.ClearImage2();
+    EXPECT_EQ(session_.SaveBest(dir_.File("x")), SaveOutcome::NothingToSave);
+  };
+  Settings s = session_.settings();
+  s.clear2 = false;
+  session_.UseSettings(s);
+  ASSERT_TRUE(session_.Analyze());
+  EXPECT_TRUE(tried);
+  EXPECT_EQ(session_.Row1()[0], "blocks.bmp");
+  EXPECT_EQ(session_.Display().bestChoice.text, "Int GIF");
+}
+
+TEST_F(Session, StopBetweenJpegQualitiesKeepsWhatWasMeasured) {
+  Settings s = test::QuietSettings();
+  s.jpgCheck = true;
+  s.gifCheck = true;
+  s.xAxisIndex = 0;
+  s.yAxisIndex = 2;
+  session_.UseSettings(s);
+  ASSERT_TRUE(session_.LoadImage1(blocks_));
+  host_.onEvents = [&] {
+    if (host_.Title().find("int JPG 48") != std::string::npos) session_.Analyze();
+  };
+  ASSERT_TRUE(session_.Analyze());
+  // The quality being worked on finishes; later qualities and the GIF are skipped.
+  EXPECT_EQ(test::CandidateNames(session_),
+            (std::vector<std::string>{"Int JPG_40", "Int JPG_44", "Int JPG_48"}));
+  EXPECT_EQ(session_.Display().analyzeCaption, "Analyze");
+  EXPECT_FALSE(session_.AnalysisRunning());
+}
+
+}  // namespace
+}  // namespace pelmora
