@@ -5,6 +5,7 @@
 #include "analysis/user_messages.h"
 #include "platform/file_util.h"
 #include "platform/number_format.h"
+#include "platform/text_case.h"
 
 namespace pelmora {
 
@@ -21,8 +22,15 @@ BatchRowFiles BatchRowPaths(const std::string& inputFolder, const std::string& o
     const size_t space = row.converter.find(' ');
     const size_t from = space == std::string::npos ? 0 : space + 1;
     const std::string extension = "." + row.converter.substr(std::min(from, row.converter.size()), 3);
-    const std::string target = BatchFilePath(outputFolder, ChangeFileExt(row.fileName, extension));
-    if (FileExists(target)) files.image2 = target;
+    // The guess is upper case ("Int JPG_85" gives ".JPG"); names here are case-sensitive, so
+    // the lower-case spelling the results are written with is tried too.
+    for (const std::string& ext : {extension, AsciiLower(extension)}) {
+      const std::string target = BatchFilePath(outputFolder, ChangeFileExt(row.fileName, ext));
+      if (FileExists(target)) {
+        files.image2 = target;
+        break;
+      }
+    }
   }
   return files;
 }
