@@ -1,0 +1,49 @@
+// pelmora-cli batch, run as a user would.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "analysis/analysis_fixtures.h"
+
+namespace pelmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(BatchCommand, RowsAndCounters) {
+  test::ProgramHome home;
+  test::TempDir dir;
+  const std::string in = dir.File("in"), out = dir.File("out/new");
+  fs::create_directories(in);
+  fs::create_directories(dir.File("out"));
+  test::WriteBmp(in + "/blocks.bmp", test::Picture(64, 48, 24, test::Blocks));
+  test::WriteBmp(in + "/noise.bmp", test::Picture(40, 30, 24, test::Noise));
+  std::ofstream(in + "/broken.bmp") << "BM";
+  const std::string cli = test::ShellQuote(PELMORA_CLI_PATH) + " batch " + test::ShellQuote(in) + " " +
+                          test::ShellQuote(out) + " --no-converters --no-jpeg --filter bmp";
+  std::string json;
+  ASSERT_EQ(test::RunCommand(cli + " --json 2>/dev/null", &json), 0) << json;
+  const std::string gifSize = std::to_string(fs::file_size(out + "/blocks.gif"));
+  EXPECT_NE(json.find("{\"file\": \"blocks.bmp\", \"resize\": \"100%\", \"converter\": \"Int GIF\", "
+                      "\"sim\": \"100 %\""),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("{\"file\": \"broken.bmp\", \"resize\": \"\", \"converter\": \"Can't open\""),
+            std::string::npos);
+  const size_t saved = fs::file_size(in + "/blocks.bmp") - fs::file_size(out + "/blocks.gif");
+  EXPECT_NE(json.find("\"processed\": 2, \"optimized\": 1, \"savedBytes\": " + std::to_string(saved)),
+            std::string::npos)
+      << json;
+  EXPECT_TRUE(fs::exists(out + "/noise.bmp"));
+
+  std::string table;
+  ASSERT_EQ(test::RunCommand(cli + " 2>/dev/null", &table), 0);
+  EXPECT_NE(table.find("Processed: 2\nOptimized: 1\nSaved: 0.01 MB\n"), std::string::npos) << table;
+  EXPECT_NE(table.find("Can't open"), std::string::npos);
+  EXPECT_EQ(test::RunCommand(test::ShellQuote(PELMORA_CLI_PATH) + " batch " +
+                             test::ShellQuote(dir.File("none")) + " " + test::ShellQuote(out) + " 2>/dev/null"),
+            1);
+}
+
+}  // namespace
+}  // namespace pelmora
