@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The main job on the bundled sample: describe it, then write it and read it back.
+# The main job on the bundled sample: describe it, then analyse it with the options of
+# Pelmora.ini (every candidate, the best choice and its size line) and draw the graph.
 set -euo pipefail
 cli=$1
 cd "$(dirname "$0")/.."
@@ -7,5 +8,7 @@ sample=samples/chelsea.bmp
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 "$cli" info "$sample"
-"$cli" convert "$sample" "$out/roundtrip.bmp"
-"$cli" info "$out/roundtrip.bmp"
+echo
+"$cli" analyze "$sample" --plot "$out/graph.svg"
+echo
+echo "Graph: $(wc -c <"$out/graph.svg") bytes of SVG"
