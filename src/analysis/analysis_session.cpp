@@ -57,6 +57,17 @@ void AnalysisSession::ApplyLabelOptions() {
   Notify(HostEvent::GraphChanged);
 }
 
+void AnalysisSession::AnalysisTabToDefaults() {
+  settings_.stepIndex = 2;
+  settings_.yAxisIndex = axSimilarity;
+  settings_.xAxisIndex = axSizePercent;
+  settings_.userSimilarity = "99";
+  settings_.labels = false;
+  settings_.otherLabels = true;
+  Notify(HostEvent::OptionsChanged);
+  ApplyLabelOptions();
+}
+
 int AnalysisSession::Interpolation() const {
   return settings_.interpolation >= 0 && settings_.interpolation <= 4 ? settings_.interpolation : 1;
 }

@@ -52,6 +52,9 @@ class AnalysisSession {
   void UseSettings(Settings settings);
   // "JPEG labels" / "Other labels" as the settings say.
   void ApplyLabelOptions();
+  // "To defaults" of the Analysis tab: step "4", X "Size, %", Y "Similarity, %", user
+  // similarity "99", JPEG labels off, other labels on. The graph keeps its points.
+  void AnalysisTabToDefaults();
 
   // ---- image slots ----
   TpelImage& Image1() { return *image1_; }

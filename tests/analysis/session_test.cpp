@@ -98,6 +98,29 @@ TEST_F(Session, CompareAdaptsImage2AndPlotsItsPoint) {
   EXPECT_EQ(host_.messages.back(), "Two images required");
 }
 
+TEST_F(Session, AnalysisTabToDefaultsKeepsThePoints) {
+  ASSERT_TRUE(session_.LoadImage1(blocks_));
+  Settings& s = session_.settings();
+  s.stepIndex = 8;
+  s.xAxisIndex = 1;
+  s.yAxisIndex = 2;
+  s.userSimilarity = "95";
+  s.labels = true;
+  s.otherLabels = false;
+  session_.ApplyLabelOptions();
+  ASSERT_TRUE(session_.Analyze());
+  session_.AnalysisTabToDefaults();
+  EXPECT_EQ(s.stepIndex, 2);
+  EXPECT_EQ(s.xAxisIndex, 3);
+  EXPECT_EQ(s.yAxisIndex, 1);
+  EXPECT_EQ(s.userSimilarity, "99");
+  const GraphModel& graph = session_.Graph();
+  EXPECT_FALSE(graph.Series()[0].marksVisible);
+  const GraphSeries& points = graph.Series()[static_cast<size_t>(graph.OtherPointsIndex())];
+  EXPECT_TRUE(points.marksVisible);
+  EXPECT_EQ(points.points.size(), 1u);
+}
+
 TEST_F(Session, CommandsThatWouldChangeTheImagesWaitForTheRun) {
   ASSERT_TRUE(session_.LoadImage1(blocks_));
   ASSERT_TRUE(session_.LoadImage2(small_));
