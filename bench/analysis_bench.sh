@@ -51,12 +51,16 @@ fi
 
 python3 - "$work/analysis.json" "$( ((png)) && echo "$work/png.json")" <<'PY'
 import json, sys
-results = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
-ours, peer = results["pelmora"], results["peer"]
+runs = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
+ours, peer = runs["pelmora"]["median"], runs["peer"]["median"]
+# Processor time (user + system, children included) is less disturbed by other work on the
+# machine than the wall clock; both are shown.
+cpu = {k: r["user"] + r["system"] for k, r in runs.items()}
 print()
-print(f"Pelmora analyze (JPEG 40..100 step 4, GIF): {ours * 1000:9.1f} ms")
-print(f"peer pipeline (cjpeg/djpeg, convert, compare): {peer * 1000:7.1f} ms")
+print(f"Pelmora analyze (JPEG 40..100 step 4, GIF): {ours * 1000:9.1f} ms   (cpu {cpu['pelmora'] * 1000:.1f} ms)")
+print(f"peer pipeline (cjpeg/djpeg, convert, compare): {peer * 1000:7.1f} ms   (cpu {cpu['peer'] * 1000:.1f} ms)")
 print(f"ratio Pelmora / peer: {ours / peer:.4f}   speed-up: {peer / ours:.1f} x   (target >= 15 x)")
+print(f"processor time ratio: {cpu['pelmora'] / cpu['peer']:.4f}   speed-up: {cpu['peer'] / cpu['pelmora']:.1f} x")
 if len(sys.argv) > 2 and sys.argv[2]:
     png = {r["command"]: r["median"] for r in json.load(open(sys.argv[2]))["results"]}
     stage = png["png-only"] - png["no-candidate"]

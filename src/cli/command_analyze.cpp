@@ -9,6 +9,7 @@
 #include "cli/analysis_options.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "cli/memory_tuning.h"
 #include "cli/progress_host.h"
 #include "cli/svg_plot.h"
 #include "codecs/error_codes.h"
@@ -101,6 +102,7 @@ int RunAnalyze(const std::vector<std::string>& words) {
     return kExitUsage;
   }
   const std::string path = args.positional()[0];
+  KeepFreedMemory();
 
   ProgressHost host("pelmora-cli", /*answerYes=*/true);
   AnalysisSession session(host);

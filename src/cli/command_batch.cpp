@@ -7,6 +7,7 @@
 #include "cli/analysis_options.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "cli/memory_tuning.h"
 #include "cli/progress_host.h"
 #include "platform/program_folder.h"
 
@@ -45,6 +46,7 @@ int RunBatch(const std::vector<std::string>& words) {
     std::cerr << kUsage << AnalysisOptionsHelp();
     return kExitUsage;
   }
+  KeepFreedMemory();
   BatchHost host;
   AnalysisSession session(host);
   CreateTmpImgFolder();
