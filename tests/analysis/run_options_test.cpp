@@ -5,6 +5,7 @@
 #include "analysis/option_checks.h"
 #include "analysis/quality_sequence.h"
 #include "analysis/analysis_fixtures.h"
+#include "codecs/format_manager.h"
 
 namespace pelmora {
 namespace {
@@ -110,6 +111,29 @@ TEST_F(RunFrame, AxisPairsThatCannotBeDrawnRefuseTheRun) {
       EXPECT_EQ(session_.Display().analyzeCaption, "Analyze");
     }
   }
+}
+
+TEST_F(RunFrame, CandidatesComeInTheirFixedOrder) {
+  Settings s = test::QuietSettings();
+  s.jpgCheck = s.gifCheck = s.pngCheck = s.im2Check = true;
+  s.jpgVar = false;
+  s.clear2 = false;
+  const std::string exe = test::Script(dir_, "copy.sh", "cp \"$1\" \"$2\"");
+  test::AddChecked(s, test::FakeConverter("Copy", exe));
+  session_.UseSettings(s);
+  ASSERT_TRUE(session_.LoadImage1(picture_));
+  ASSERT_TRUE(session_.LoadImage2(picture_));
+  ASSERT_TRUE(session_.Analyze());
+  EXPECT_EQ(test::CandidateNames(session_),
+            (std::vector<std::string>{"Int JPG_40", "Int GIF", "Int PNG", "Image 2", "Copy BMP"}));
+  // The blocks survive GIF and PNG exactly; the smallest of them wins.
+  const std::vector<CandidateRecord>& c = session_.Candidates();
+  EXPECT_EQ(c[1].rgb, 100);
+  if (MakeCodec(ffPNG, {})) {
+    EXPECT_EQ(c[2].rgb, 100);
+    EXPECT_EQ(c[2].gray, 100);
+  }
+  EXPECT_EQ(session_.Display().bestChoice.text, c[2].rgb == 100 && c[2].size < c[1].size ? "Int PNG" : "Int GIF");
 }
 
 TEST_F(RunFrame, FirstImageRequired) {
