@@ -1,0 +1,311 @@
+// The "Converters" tab: the built-in coders' options at the top, the list of external converters
+// with their check marks, and the editor below it with Add, Set, Clear, Delete and Test. The
+// list's rules (names, colours, placeholders, series) are the converter list's; the tab shows
+// it and asks the questions.
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "analysis/analysis_session.h"
+#include "analysis/user_messages.h"
+#include "app/color_convert.h"
+#include "app/main_window.h"
+#include "app/window_host.h"
+#include "converters/converter_list.h"
+#include "converters/test_command.h"
+
+namespace pelmora {
+
+namespace {
+
+QPushButton* MakeEditorButton(const char* name, const char* caption, const char* hint) {
+  auto* button = new QPushButton(caption);
+  button->setObjectName(name);
+  if (hint) button->setToolTip(hint);
+  return button;
+}
+
+QLineEdit* MakeEdit(const char* name) {
+  auto* edit = new QLineEdit;
+  edit->setObjectName(name);
+  return edit;
+}
+
+}  // namespace
+
+QWidget* TForm1::BuildConvertersPage() {
+  auto* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(8, 8, 8, 8);
+
+  auto* internal = new QGroupBox("Use this converters in analysis:");
+  internal->setObjectName("GroupBoxInternal");
+  auto* grid = new QGridLayout(internal);
+  checkBoxJPG_ = new QCheckBox("Internal JPEG (?..100) or fixed");
+  checkBoxJPG_->setObjectName("CheckBoxJPG");
+  radioButtonVar_ = new QRadioButton("40..100");
+  radioButtonVar_->setObjectName("RadioButtonVar");
+  radioButtonFix_ = new QRadioButton("Fixed: 40");
+  radioButtonFix_->setObjectName("RadioButtonFix");
+  auto* qualityRange = new QButtonGroup(page);
+  qualityRange->addButton(radioButtonVar_);
+  qualityRange->addButton(radioButtonFix_);
+  labelQuality_ = new QLabel("Starting JPEG quality:");
+  trackBar1_ = new QSlider(Qt::Horizontal);
+  trackBar1_->setObjectName("TrackBar1");
+  trackBar1_->setRange(1, 100);
+  trackBar1_->setValue(40);
+  checkBoxGIF_ = new QCheckBox("Internal GIF");
+  checkBoxGIF_->setObjectName("CheckBoxGIF");
+  checkBoxPNG_ = new QCheckBox("Internal PNG (very slow)");
+  checkBoxPNG_->setObjectName("CheckBoxPNG");
+  checkBoxImage2_ = new QCheckBox("Image 2 (if loaded)");
+  checkBoxImage2_->setObjectName("CheckBoxImage2");
+  grid->addWidget(checkBoxJPG_, 0, 0, 1, 2);
+  grid->addWidget(radioButtonVar_, 1, 0);
+  grid->addWidget(radioButtonFix_, 1, 1);
+  grid->addWidget(labelQuality_, 2, 0);
+  grid->addWidget(trackBar1_, 2, 1);
+  grid->addWidget(checkBoxGIF_, 0, 2);
+  grid->addWidget(checkBoxPNG_, 1, 2);
+  grid->addWidget(checkBoxImage2_, 2, 2);
+  layout->addWidget(internal);
+
+  layout->addWidget(new QLabel("Use this external converters in analysis:"));
+  checkListBox1_ = new QListWidget;
+  checkListBox1_->setObjectName("CheckListBox1");
+  checkListBox1_->setSelectionMode(QAbstractItemView::SingleSelection);
+  layout->addWidget(checkListBox1_, 1);
+
+  auto* editor = new QGridLayout;
+  editName_ = MakeEdit("EditName");
+  editExtension_ = MakeEdit("EditExtension");
+  editFileName_ = MakeEdit("EditFileName");
+  editParameters_ = MakeEdit("EditParameters");
+  auto* browse = new QToolButton;
+  browse->setObjectName("SpeedButton1");
+  browse->setText("...");
+  panelColor_ = new QFrame;
+  panelColor_->setObjectName("PanelColor");
+  panelColor_->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  panelColor_->setFixedSize(40, 20);
+  panelColor_->setAutoFillBackground(true);
+  panelColor_->setCursor(Qt::PointingHandCursor);
+  panelColor_->installEventFilter(this);
+  editor->addWidget(new QLabel("Name:"), 0, 0);
+  editor->addWidget(editName_, 0, 1);
+  editor->addWidget(new QLabel("Extension:"), 0, 2);
+  editor->addWidget(editExtension_, 0, 3);
+  editor->addWidget(new QLabel("Color:"), 0, 4);
+  editor->addWidget(panelColor_, 0, 5);
+  editor->addWidget(new QLabel("Executable:"), 1, 0);
+  auto* executable = new QHBoxLayout;
+  executable->addWidget(editFileName_, 1);
+  executable->addWidget(browse);
+  editor->addLayout(executable, 1, 1, 1, 5);
+  editor->addWidget(new QLabel("Command line parameters:"), 2, 0);
+  editor->addWidget(editParameters_, 2, 1, 1, 5);
+  layout->addLayout(editor);
+
+  auto* buttons = new QHBoxLayout;
+  QPushButton* add = MakeEditorButton("ButtonAdd", "Add", "Add current data to new item");
+  QPushButton* set = MakeEditorButton("ButtonSet", "Set", "Set current data to selected item");
+  QPushButton* clear = MakeEditorButton("ButtonClear", "Clear", "Clear current data");
+  QPushButton* remove = MakeEditorButton("ButtonDelete", "Delete", "Delete selected item");
+  QPushButton* test =
+      MakeEditorButton("ButtonText", "Test", "Test converter, which described above");
+  buttons->addStretch(1);
+  for (QPushButton* button : {add, set, clear, remove, test}) buttons->addWidget(button);
+  layout->addLayout(buttons);
+
+  connect(trackBar1_, &QSlider::valueChanged, this, &TForm1::TrackBar1Change);
+  connect(checkBoxJPG_, &QCheckBox::toggled, this, &TForm1::CheckBoxJPGClick);
+  for (QAbstractButton* box : std::initializer_list<QAbstractButton*>{
+           radioButtonVar_, radioButtonFix_, checkBoxGIF_, checkBoxPNG_, checkBoxImage2_})
+    connect(box, &QAbstractButton::toggled, this, &TForm1::ReadControls);
+  connect(checkListBox1_, &QListWidget::itemClicked, this,
+          [this](QListWidgetItem* item) { CheckListBox1Click(checkListBox1_->row(item)); });
+  connect(checkListBox1_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+    if (selectingConverter_) return;
+    const int row = checkListBox1_->row(item);
+    if (row >= 0 && static_cast<size_t>(row) < session_->settings().converters.Count())
+      session_->settings().converters.SetChecked(static_cast<size_t>(row),
+                                                 item->checkState() == Qt::Checked);
+  });
+  for (QLineEdit* edit : {editName_, editExtension_, editFileName_, editParameters_})
+    connect(edit, &QLineEdit::textChanged, this, [this] { converterEdited_ = true; });
+  connect(browse, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
+  connect(add, &QPushButton::clicked, this, &TForm1::ButtonAddClick);
+  connect(set, &QPushButton::clicked, this, &TForm1::ButtonSetClick);
+  connect(clear, &QPushButton::clicked, this, &TForm1::ButtonClearClick);
+  connect(remove, &QPushButton::clicked, this, &TForm1::ButtonDeleteClick);
+  connect(test, &QPushButton::clicked, this, &TForm1::ButtonTextClick);
+  SetPanelColor(kNoColor);
+  return page;
+}
+
+// The radio captions follow the starting quality.
+void TForm1::TrackBar1Change() {
+  const int quality = trackBar1_->value();
+  radioButtonVar_->setText(QString("%1..100").arg(quality));
+  radioButtonFix_->setText(QString("Fixed: %1").arg(quality));
+  ReadControls();
+}
+
+// The quality range applies only to the internal JPEG coder; the track bar also serves the
+// converters with "<Quality>" and stays enabled.
+void TForm1::CheckBoxJPGClick() {
+  radioButtonVar_->setEnabled(checkBoxJPG_->isChecked());
+  radioButtonFix_->setEnabled(checkBoxJPG_->isChecked());
+  ReadControls();
+}
+
+// The list shows the session's converters; `select` is the row to select (-1: none).
+void TForm1::ShowConverterList(int select) {
+  selectingConverter_ = true;
+  checkListBox1_->clear();
+  for (const ConverterItem& item : session_->settings().converters.Items()) {
+    auto* row = new QListWidgetItem(QString::fromStdString(item.Caption()), checkListBox1_);
+    row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+    row->setCheckState(item.checked ? Qt::Checked : Qt::Unchecked);
+  }
+  checkListBox1_->setCurrentRow(select);
+  selectingConverter_ = false;
+}
+
+ConverterEditor TForm1::EditorFields() const {
+  ConverterEditor editor;
+  editor.name = editName_->text().toStdString();
+  editor.extension = editExtension_->text().toStdString();
+  editor.fileName = editFileName_->text().toStdString();
+  editor.parameters = editParameters_->text().toStdString();
+  editor.color = panelColorValue_;
+  return editor;
+}
+
+void TForm1::ShowEditor(const ConverterEditor& editor) {
+  editName_->setText(QString::fromStdString(editor.name));
+  editExtension_->setText(QString::fromStdString(editor.extension));
+  editFileName_->setText(QString::fromStdString(editor.fileName));
+  editParameters_->setText(QString::fromStdString(editor.parameters));
+  SetPanelColor(editor.color);
+}
+
+// kNoColor shows the panel's neutral face: no colour chosen.
+void TForm1::SetPanelColor(uint32_t color) {
+  panelColorValue_ = color;
+  QPalette colours = panelColor_->palette();
+  colours.setColor(QPalette::Window,
+                   color == kNoColor ? palette().color(QPalette::Button) : ColorFromBgr(color));
+  panelColor_->setPalette(colours);
+}
+
+void TForm1::ButtonAddClick() {
+  ConverterList& list = session_->settings().converters;
+  if (!list.Add(EditorFields(), AddMode::Interactive, host_.get(), session_->SeriesMaker()))
+    return;
+  ShowConverterList(static_cast<int>(list.Count()) - 1);
+  converterEdited_ = false;
+  ShowGraph();
+}
+
+void TForm1::ButtonSetClick() {
+  const int index = checkListBox1_->currentRow();
+  if (!session_->settings().converters.Set(index, EditorFields(), host_.get(),
+                                           session_->SeriesMaker()))
+    return;
+  ShowConverterList(index);
+  converterEdited_ = false;
+  ShowGraph();
+}
+
+void TForm1::ButtonDeleteClick() {
+  const int index = checkListBox1_->currentRow();
+  session_->settings().converters.Delete(index);
+  ShowConverterList(-1);
+  ButtonClearClick();
+  converterEdited_ = false;
+}
+
+void TForm1::ButtonClearClick() {
+  for (QLineEdit* edit : {editName_, editExtension_, editFileName_, editParameters_})
+    edit->clear();
+  SetPanelColor(kNoColor);
+}
+
+void TForm1::CheckListBox1Click(int clicked) {
+  if (shownConverterIndex_ != -1 && converterEdited_ &&
+      dialogs_.AskYesNo(this, "Converter properties has been changed. Save changes?")) {
+    selectingConverter_ = true;
+    checkListBox1_->setCurrentRow(shownConverterIndex_);
+    selectingConverter_ = false;
+    ButtonSetClick();
+    // A refused Set keeps the item that was shown selected.
+    if (!converterEdited_) {
+      selectingConverter_ = true;
+      checkListBox1_->setCurrentRow(clicked);
+      selectingConverter_ = false;
+    }
+  }
+  const int selected = checkListBox1_->currentRow();
+  const ConverterList& list = session_->settings().converters;
+  if (selected >= 0 && static_cast<size_t>(selected) < list.Count())
+    ShowEditor(EditorFromRecord(list[static_cast<size_t>(selected)].info));
+  shownConverterIndex_ = selected;
+  converterEdited_ = false;
+}
+
+void TForm1::PanelColorClick() {
+  const QColor initial = panelColorValue_ == kNoColor ? palette().color(QPalette::Button)
+                                                      : ColorFromBgr(panelColorValue_);
+  const std::optional<QColor> chosen = dialogs_.ChooseColor(this, initial);
+  if (!chosen) return;
+  SetPanelColor(BgrFromColor(*chosen));
+  converterEdited_ = true;
+}
+
+void TForm1::SpeedButton1Click() {
+  if (dialogs_.OpenFile(this, openDialog2_)) editFileName_->setText(openDialog2_.fileName);
+}
+
+// Test: the editor's converter (not a listed one) on an image chosen now, its result shown as
+// Image 2.
+void TForm1::ButtonTextClick() {
+  const ConverterEditor editor = EditorFields();
+  if (!ConverterExecutableExists(editor.fileName)) {
+    dialogs_.ShowMessage(this, QString::fromStdString(FileNotExistsMessage(editor.fileName)));
+    return;
+  }
+  Button1Click();
+  if (session_->Image1().IsEmpty()) {
+    dialogs_.ShowMessage(this, "Error of opening image");
+    return;
+  }
+  if (!dialogs_.SaveFile(this, saveDialog1_)) return;
+
+  ConverterTestRequest request;
+  request.editor = editor;
+  request.imagePath = openDialog1_.fileName.toStdString();
+  request.saveName = saveDialog1_.fileName.toStdString();
+  request.quality = trackBar1_->value();
+  request.timeout = std::chrono::milliseconds(int64_t{session_->settings().converterTimeout} * 1000);
+  BeginLongOperation();
+  const ConverterTestResult result = RunConverterTest(request, *host_);
+  EndLongOperation();
+  if (!result.outputPath.empty()) saveDialog1_.fileName = QString::fromStdString(result.outputPath);
+  if (result.status == ConverterTestStatus::Done) session_->LoadImage2(result.outputPath);
+}
+
+}  // namespace pelmora

@@ -1,0 +1,297 @@
+// The "Images" tab: the information list of both slots, the tool bar, and the two image views
+// side by side or one at a time, fitted or unscaled; the keyboard commands of the tab; and the
+// colour readout under the mouse.
+#include <cstdlib>
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "analysis/analysis_session.h"
+#include "app/color_convert.h"
+#include "app/image_view.h"
+#include "app/main_window.h"
+
+namespace pelmora {
+
+namespace {
+
+QToolButton* MakeToolButton(QToolBar* bar, const char* name, const char* caption,
+                            const char* hint, bool checkable) {
+  auto* button = new QToolButton;
+  button->setObjectName(name);
+  button->setText(caption);
+  button->setToolTip(hint);
+  button->setCheckable(checkable);
+  button->setAutoRaise(true);
+  button->setFocusPolicy(Qt::NoFocus);
+  bar->addWidget(button);
+  return button;
+}
+
+QFrame* MakeColorPanel(const char* name) {
+  auto* panel = new QFrame;
+  panel->setObjectName(name);
+  panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  panel->setFixedSize(22, 20);
+  panel->setAutoFillBackground(true);
+  return panel;
+}
+
+void PaintPanel(QFrame* panel, const QColor& color) {
+  QPalette colours = panel->palette();
+  colours.setColor(QPalette::Window, color);
+  panel->setPalette(colours);
+}
+
+}  // namespace
+
+QWidget* TForm1::BuildImagesPage() {
+  auto* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(8, 8, 8, 8);
+
+  listView1_ = new QTreeWidget;
+  listView1_->setObjectName("ListView1");
+  listView1_->setColumnCount(8);
+  listView1_->setHeaderLabels({"N", "FileName", "Size,KB", "X", "Y", "Bit", "Used", "CRC32"});
+  listView1_->setRootIsDecorated(false);
+  listView1_->setSelectionMode(QAbstractItemView::SingleSelection);
+  listView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  listView1_->setUniformRowHeights(true);
+  const int widths[8] = {20, 116, 52, 50, 50, 24, 50, 68};
+  for (int column = 0; column < 8; ++column) listView1_->setColumnWidth(column, widths[column]);
+  for (const char* caption : {"1", "2"}) {
+    auto* row = new QTreeWidgetItem(QStringList{caption, "Not loaded..."});
+    for (int column = 2; column < 8; ++column) row->setTextAlignment(column, Qt::AlignRight);
+    listView1_->addTopLevelItem(row);
+  }
+  listView1_->setFixedHeight(listView1_->header()->sizeHint().height() +
+                             2 * listView1_->sizeHintForRow(0) + 8);
+  layout->addWidget(listView1_);
+
+  toolBarFit_ = new QToolBar;
+  toolBarFit_->setObjectName("ToolBarFit");
+  toolButtonSingular_ = MakeToolButton(toolBarFit_, "ToolButtonSingular", "Singular",
+                                       "Turn to one image mode (Num 3)", true);
+  toolButtonIm1_ = MakeToolButton(toolBarFit_, "ToolButtonIm1", "1",
+                                  "Set image 1 visible (Num 1, PageUp)", true);
+  toolButtonIm2_ = MakeToolButton(toolBarFit_, "ToolButtonIm2", "2",
+                                  "Set image 2 visible (Num 2, PageDown)", true);
+  toolButtonFit_ = MakeToolButton(
+      toolBarFit_, "ToolButtonFit", "Fit",
+      "Fit images in to it's windows (Num *) / Original size (Num /)", true);
+  toolButtonAdapt2_ = MakeToolButton(toolBarFit_, "ToolButtonAdapt2", "Adapt 2",
+                                     "Resize image 2 to the size of image 1", false);
+  toolButtonClear2_ =
+      MakeToolButton(toolBarFit_, "ToolButtonClear2", "Clear 2", "Clear image 2", false);
+  toolButtonIm1_->setEnabled(false);
+  toolButtonIm2_->setEnabled(false);
+  toolButtonFit_->setChecked(true);
+  connect(toolButtonSingular_, &QToolButton::clicked, this, &TForm1::ToolButtonSingularClick);
+  connect(toolButtonIm1_, &QToolButton::clicked, this, &TForm1::ToolButtonIm1Click);
+  connect(toolButtonIm2_, &QToolButton::clicked, this, &TForm1::ToolButtonIm2Click);
+  connect(toolButtonFit_, &QToolButton::clicked, this, &TForm1::ToolButtonFitClick);
+  connect(toolButtonAdapt2_, &QToolButton::clicked, this, &TForm1::ToolButtonAdapt2Click);
+  connect(toolButtonClear2_, &QToolButton::clicked, this, &TForm1::ToolButtonClear2Click);
+
+  toolBarFit_->addSeparator();
+  panelColor1_ = MakeColorPanel("PanelColor1");
+  panelColor2_ = MakeColorPanel("PanelColor2");
+  panelColorDifference_ = new QFrame;
+  panelColorDifference_->setObjectName("PanelColorDifference");
+  panelColorDifference_->setToolTip("Color difference between 2 and 1");
+  auto* differences = new QHBoxLayout(panelColorDifference_);
+  differences->setContentsMargins(4, 0, 4, 0);
+  QLabel** labels[3] = {&labelR_, &labelG_, &labelB_};
+  const char* names[3] = {"LabelR", "LabelG", "LabelB"};
+  const char* colours[3] = {"red", "green", "blue"};
+  for (int i = 0; i < 3; ++i) {
+    *labels[i] = new QLabel("-");
+    (*labels[i])->setObjectName(names[i]);
+    (*labels[i])->setMinimumWidth(30);
+    (*labels[i])->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    (*labels[i])->setStyleSheet(QString("color: %1;").arg(colours[i]));
+    differences->addWidget(*labels[i]);
+  }
+  toolBarFit_->addWidget(panelColor1_);
+  toolBarFit_->addWidget(panelColor2_);
+  toolBarFit_->addWidget(panelColorDifference_);
+  FormMouseMove();
+  layout->addWidget(toolBarFit_);
+
+  viewArea_ = new QWidget;
+  viewArea_->setObjectName("PanelViews");
+  view1_ = new TpelImageCtrl(viewArea_);
+  view1_->setObjectName("pelImageCtrl1");
+  view2_ = new TpelImageCtrl(viewArea_);
+  view2_->setObjectName("pelImageCtrl2");
+  connect(view1_, &TpelImageCtrl::MouseMovedInImage, this, &TForm1::pelImageCtrl1MouseMove);
+  connect(view2_, &TpelImageCtrl::MouseMovedInImage, this, &TForm1::pelImageCtrl1MouseMove);
+  viewArea_->installEventFilter(this);
+  page->installEventFilter(this);
+  layout->addWidget(viewArea_, 1);
+  return page;
+}
+
+void TForm1::ShowImageRow(int row) {
+  const ListRow& cells = row == 1 ? session_->Row1() : session_->Row2();
+  QTreeWidgetItem* item = listView1_->topLevelItem(row - 1);
+  for (int column = 1; column < 8; ++column) {
+    const size_t cell = static_cast<size_t>(column - 1);
+    item->setText(column, cell < cells.size() ? QString::fromStdString(cells[cell]) : QString());
+  }
+}
+
+void TForm1::ShowImage(int slot) {
+  TpelImageCtrl* view = slot == 1 ? view1_ : view2_;
+  view->ShowImage(slot == 1 ? session_->Image1() : session_->Image2());
+}
+
+// The views' places: one fills the area in singular mode; otherwise view 1 keeps its width on
+// the left and view 2 takes the rest.
+void TForm1::TabSheet1Resize() {
+  if (!toolButtonSingular_->isChecked()) view1Width_ = tabSheets_[0]->width() / 2 - 8;
+  const QRect area = viewArea_->rect();
+  if (toolButtonSingular_->isChecked()) {
+    view1_->setGeometry(area);
+    view2_->setGeometry(area);
+    return;
+  }
+  const int width1 = std::max(0, std::min(view1Width_, area.width()));
+  view1_->setGeometry(0, 0, width1, area.height());
+  view2_->setGeometry(width1, 0, area.width() - width1, area.height());
+}
+
+void TForm1::ToolButtonSingularClick() {
+  if (toolButtonSingular_->isChecked()) {
+    toolButtonIm1_->setEnabled(true);
+    toolButtonIm2_->setEnabled(true);
+    toolButtonIm1_->setChecked(true);
+    toolButtonIm2_->setChecked(false);
+    view1_->setVisible(true);
+    view2_->setVisible(false);
+  } else {
+    toolButtonIm1_->setEnabled(false);
+    toolButtonIm2_->setEnabled(false);
+    toolButtonIm1_->setChecked(false);
+    toolButtonIm2_->setChecked(false);
+    view1_->setVisible(true);
+    view2_->setVisible(true);
+  }
+  TabSheet1Resize();
+  session_->settings().singularView = toolButtonSingular_->isChecked();
+}
+
+void TForm1::ShowImage1Only() {
+  view1_->setVisible(true);
+  view2_->setVisible(false);
+  toolButtonIm2_->setChecked(false);
+  toolButtonIm1_->setChecked(true);
+}
+
+void TForm1::ShowImage2Only() {
+  view2_->setVisible(true);
+  view1_->setVisible(false);
+  toolButtonIm1_->setChecked(false);
+  toolButtonIm2_->setChecked(true);
+}
+
+// "1" and "2" are plain buttons whose pressed look the program sets: a click on the pressed one
+// changes nothing.
+void TForm1::ToolButtonIm1Click() { ShowImage1Only(); }
+void TForm1::ToolButtonIm2Click() { ShowImage2Only(); }
+
+void TForm1::ToolButtonFitClick() {
+  const bool fit = toolButtonFit_->isChecked();
+  view1_->SetScaleToFit(fit);
+  view2_->SetScaleToFit(fit);
+  if (!fit) {
+    view1_->SetScale(1.0);
+    view2_->SetScale(1.0);
+  }
+  session_->settings().fitSize = fit;
+}
+
+bool TForm1::FormKeyDown(QKeyEvent* event) {
+  if (pageControl_->currentIndex() != 0) return false;
+  const int key = event->key();
+  const bool keypad = (event->modifiers() & Qt::KeypadModifier) != 0;
+  if ((key == Qt::Key_1 && keypad) || key == Qt::Key_PageUp) {
+    if (!toolButtonSingular_->isChecked()) return false;
+    ShowImage1Only();
+    return true;
+  }
+  if ((key == Qt::Key_2 && keypad) || key == Qt::Key_PageDown) {
+    if (!toolButtonSingular_->isChecked()) return false;
+    ShowImage2Only();
+    return true;
+  }
+  if (key == Qt::Key_3 && keypad) {
+    toolButtonSingular_->setChecked(!toolButtonSingular_->isChecked());
+    ToolButtonSingularClick();
+    return true;
+  }
+  if (key == Qt::Key_Asterisk && keypad) {
+    if (toolButtonFit_->isChecked()) return false;
+    toolButtonFit_->setChecked(true);
+    ToolButtonFitClick();
+    return true;
+  }
+  if (key == Qt::Key_Slash && keypad) {
+    if (!toolButtonFit_->isChecked()) return false;
+    toolButtonFit_->setChecked(false);
+    ToolButtonFitClick();
+    return true;
+  }
+  return false;
+}
+
+void TForm1::pelImageCtrl1MouseMove(int x, int y) {
+  TpelImage& image1 = session_->Image1();
+  if (session_->AnalysisRunning() || image1.IsEmpty()) return;
+  // Image 1's scale serves both views.
+  const double scale = view1_->Scale();
+  const int px = x < 0 ? -1 : static_cast<int>(x / scale);
+  const int py = y < 0 ? -1 : static_cast<int>(y / scale);
+  if (px < 0 || py < 0 || px >= image1.Width() || py >= std::abs(image1.Height())) {
+    const QColor face = palette().color(QPalette::Button);
+    PaintPanel(panelColor1_, face);
+    PaintPanel(panelColor2_, face);
+    for (QLabel* label : {labelR_, labelG_, labelB_}) label->setText("-");
+    return;
+  }
+  const uint32_t color1 = image1.PixelColor(px, py);
+  const TpelImage& image2 = session_->Image2();
+  const bool inside2 = !image2.IsEmpty() && px < image2.Width() && py < std::abs(image2.Height());
+  const uint32_t color2 = inside2 ? image2.PixelColor(px, py) : 0;
+  PaintPanel(panelColor1_, ColorFromBgr(color1));
+  PaintPanel(panelColor2_, ColorFromBgr(color2));
+  const int shifts[3] = {0, 8, 16};  // red, green, blue in 0x00BBGGRR
+  QLabel* labels[3] = {labelR_, labelG_, labelB_};
+  for (int i = 0; i < 3; ++i) {
+    const int component1 = static_cast<int>((color1 >> shifts[i]) & 0xFF);
+    const int component2 = static_cast<int>((color2 >> shifts[i]) & 0xFF);
+    labels[i]->setText(QString::number(component2 - component1));
+  }
+}
+
+void TForm1::FormMouseMove() {
+  if (labelR_->text() == "-" && panelColor1_->palette().color(QPalette::Window) ==
+                                    palette().color(QPalette::Button))
+    return;
+  const QColor face = palette().color(QPalette::Button);
+  PaintPanel(panelColor1_, face);
+  PaintPanel(panelColor2_, face);
+  for (QLabel* label : {labelR_, labelG_, labelB_}) label->setText("-");
+}
+
+}  // namespace pelmora

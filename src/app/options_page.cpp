@@ -1,0 +1,164 @@
+// The "Options" tab: the tab switches, storing the best choice, clearing Image 2, the Compare
+// point, the command-line analysis, the reduction of large images with its limit, target size,
+// aspect ratio and interpolation, the minimum file size gain, and "Return to defaults". Custom
+// sizes are enabled only while they apply.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "analysis/analysis_session.h"
+#include "analysis/option_lists.h"
+#include "analysis/settings.h"
+#include "app/main_window.h"
+
+namespace pelmora {
+
+namespace {
+
+QCheckBox* MakeCheckBox(const char* name, const char* caption) {
+  auto* box = new QCheckBox(caption);
+  box->setObjectName(name);
+  return box;
+}
+
+QLineEdit* MakeNumberEdit(const char* name) {
+  auto* edit = new QLineEdit;
+  edit->setObjectName(name);
+  edit->setMaximumWidth(60);
+  return edit;
+}
+
+template <size_t N>
+QComboBox* MakeList(const char* name, const std::array<std::string_view, N>& items) {
+  auto* list = new QComboBox;
+  list->setObjectName(name);
+  for (std::string_view item : items)
+    list->addItem(QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size())));
+  return list;
+}
+
+}  // namespace
+
+QWidget* TForm1::BuildOptionsPage() {
+  auto* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(8, 8, 8, 8);
+
+  checkBoxSwitchTo1_ =
+      MakeCheckBox("CheckBoxSwitchTo1", "Switch to Images tab after image opening");
+  checkBoxSwitchTo2_ =
+      MakeCheckBox("CheckBoxSwitchTo2", "Switch to Analysis tab before image analize");
+  checkBoxBestTo2_ =
+      MakeCheckBox("CheckBoxBestTo2", "Store Best choice to Image 2 after analysis");
+  checkBoxClear2_ = MakeCheckBox("CheckBoxClear2", "Clear Image 2 after Image 1 is loaded");
+  checkBoxCompareAddPoint_ =
+      MakeCheckBox("CheckBoxCompareAddPoint", "Add point to graph after comparing images");
+  checkBoxCLAnalyze_ =
+      MakeCheckBox("CheckBoxCLAnalyze", "Analyze image after opening in command line mode");
+  for (QCheckBox* box : {checkBoxSwitchTo1_, checkBoxSwitchTo2_, checkBoxBestTo2_,
+                         checkBoxClear2_, checkBoxCompareAddPoint_, checkBoxCLAnalyze_}) {
+    layout->addWidget(box);
+    connect(box, &QCheckBox::toggled, this, &TForm1::ReadControls);
+  }
+
+  auto* resize = new QGroupBox;
+  resize->setObjectName("GroupBoxResize");
+  auto* grid = new QGridLayout(resize);
+  checkBoxAutoResize_ =
+      MakeCheckBox("CheckBoxAutoResize", "Autoresize image, if it's size greater, then...");
+  comboBoxUserMaxSize_ = MakeList("ComboBoxUserMaxSize", kMaxSizeItems);
+  labelCustomMaxSize_ = new QLabel("Custom:");
+  labelCustomMaxSize_->setObjectName("LabelCustomMaxSize");
+  editCustomMaxX_ = MakeNumberEdit("EditCustomMaxX");
+  editCustomMaxY_ = MakeNumberEdit("EditCustomMaxY");
+  radioButtonAutoSize_ = new QRadioButton("Auto (3/4, 1/2, 1/3, 1/4)");
+  radioButtonAutoSize_->setObjectName("RadioButtonAutoSize");
+  radioButtonCustomSize_ = new QRadioButton("Custom");
+  radioButtonCustomSize_->setObjectName("RadioButtonCustomSize");
+  editCustomTargetX_ = MakeNumberEdit("EditCustomTargetX");
+  editCustomTargetY_ = MakeNumberEdit("EditCustomTargetY");
+  labelAspectRatio_ = new QLabel("Aspect ratio:");
+  labelAspectRatio_->setObjectName("LabelAspectRatio");
+  comboBoxAspectRatio_ = MakeList("ComboBoxAspectRatio", kAspectRatioItems);
+  comboBoxInterpolation_ = MakeList("ComboBoxInterpolation", kInterpolationItems);
+  editFileSizeGain_ = MakeNumberEdit("EditFileSizeGain");
+
+  grid->addWidget(checkBoxAutoResize_, 0, 0, 1, 4);
+  grid->addWidget(comboBoxUserMaxSize_, 1, 0);
+  grid->addWidget(labelCustomMaxSize_, 1, 1);
+  grid->addWidget(editCustomMaxX_, 1, 2);
+  grid->addWidget(editCustomMaxY_, 1, 3);
+  grid->addWidget(new QLabel("Target size:"), 2, 0);
+  grid->addWidget(radioButtonAutoSize_, 3, 0);
+  grid->addWidget(radioButtonCustomSize_, 4, 0);
+  grid->addWidget(editCustomTargetX_, 4, 2);
+  grid->addWidget(editCustomTargetY_, 4, 3);
+  grid->addWidget(labelAspectRatio_, 5, 1);
+  grid->addWidget(comboBoxAspectRatio_, 5, 2, 1, 2);
+  grid->addWidget(new QLabel("Always use this interpolation:"), 6, 0);
+  grid->addWidget(comboBoxInterpolation_, 6, 1, 1, 3);
+  layout->addWidget(resize);
+
+  auto* gain = new QHBoxLayout;
+  gain->addWidget(new QLabel("Minimum file size gain, %"));
+  gain->addWidget(editFileSizeGain_);
+  gain->addStretch(1);
+  layout->addLayout(gain);
+  layout->addStretch(1);
+
+  auto* defaults = new QPushButton("Return to defaults");
+  defaults->setObjectName("Button3");
+  auto* bottom = new QHBoxLayout;
+  bottom->addStretch(1);
+  bottom->addWidget(defaults);
+  layout->addLayout(bottom);
+
+  connect(checkBoxAutoResize_, &QCheckBox::toggled, this, &TForm1::UpdateOptionEnabling);
+  connect(comboBoxUserMaxSize_, &QComboBox::currentIndexChanged, this,
+          &TForm1::UpdateOptionEnabling);
+  connect(radioButtonAutoSize_, &QRadioButton::toggled, this, &TForm1::UpdateOptionEnabling);
+  connect(radioButtonCustomSize_, &QRadioButton::toggled, this, &TForm1::UpdateOptionEnabling);
+  for (QComboBox* list : {comboBoxAspectRatio_, comboBoxInterpolation_})
+    connect(list, &QComboBox::currentIndexChanged, this, &TForm1::ReadControls);
+  for (QLineEdit* edit : {editCustomMaxX_, editCustomMaxY_, editCustomTargetX_,
+                          editCustomTargetY_, editFileSizeGain_})
+    connect(edit, &QLineEdit::textChanged, this, &TForm1::ReadControls);
+  connect(defaults, &QPushButton::clicked, this, &TForm1::Button3Click);
+  UpdateOptionEnabling();
+  return page;
+}
+
+// The custom limit only with "Custom..."; the custom target only with "Custom"; the limit and
+// the target choice only while the reduction is on.
+void TForm1::UpdateOptionEnabling() {
+  const bool on = checkBoxAutoResize_->isChecked();
+  const bool customLimit = on && comboBoxUserMaxSize_->currentIndex() == 0;
+  const bool customTarget = on && radioButtonCustomSize_->isChecked();
+  for (QWidget* widget :
+       std::initializer_list<QWidget*>{labelCustomMaxSize_, editCustomMaxX_, editCustomMaxY_})
+    widget->setEnabled(customLimit);
+  for (QWidget* widget : std::initializer_list<QWidget*>{editCustomTargetX_, editCustomTargetY_,
+                                                         comboBoxAspectRatio_, labelAspectRatio_})
+    widget->setEnabled(customTarget);
+  for (QWidget* widget : std::initializer_list<QWidget*>{comboBoxUserMaxSize_,
+                                                         radioButtonAutoSize_,
+                                                         radioButtonCustomSize_})
+    widget->setEnabled(on);
+  ReadControls();
+}
+
+// "Return to defaults" covers this tab's options except the custom maximum size.
+void TForm1::Button3Click() {
+  ReadControls();
+  ReturnOptionsToDefaults(session_->settings());
+  ShowSettings();
+}
+
+}  // namespace pelmora
