@@ -77,6 +77,11 @@ QPoint TpelImageCtrl::Origin() const {
   return {x, y};
 }
 
+QPoint TpelImageCtrl::ViewportPointOf(int x, int y) const {
+  const double s = Scale();
+  return Origin() + QPoint(static_cast<int>((x + 0.5) * s), static_cast<int>((y + 0.5) * s));
+}
+
 void TpelImageCtrl::UpdateScrollBars() {
   const QSize shown = fit_ ? QSize() : ShownSize();
   const QSize area = viewport()->size();

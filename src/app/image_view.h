@@ -25,6 +25,9 @@ class TpelImageCtrl final : public QAbstractScrollArea {
   // The picture as shown (unscaled), for tests and screenshots.
   const QImage& Picture() const { return image_; }
 
+  // Where the centre of picture pixel (x, y) lies in the viewport, at the current scale.
+  QPoint ViewportPointOf(int x, int y) const;
+
   bool ScaleToFit() const { return fit_; }
   void SetScaleToFit(bool fit);
   // The current display factor: the fitted one while fitting, else the fixed scale.

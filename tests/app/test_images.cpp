@@ -1,0 +1,354 @@
+// The Images tab and the left column: both slots loaded through their buttons, the information
+// list, Compare with its values, size line and graph point, Adapt 2, Clear 2, the views in
+// singular and fit modes with the keyboard table, and the colour readout under the mouse.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "analysis/analysis_session.h"
+#include "analysis/file_crc32.h"
+#include "analysis/graph_model.h"
+#include "analysis/information_row.h"
+#include "app/graph_chart.h"
+#include "app/image_view.h"
+#include "app_fixture.h"
+
+using namespace pelmora;
+
+namespace {
+
+QString Cell(QWidget* window, int row, int column) {
+  return Child<QTreeWidget>(window, "ListView1")->topLevelItem(row - 1)->text(column);
+}
+
+void OpenImage(TForm1& window, ScriptedDialogs& dialogs, const char* button, const QString& path) {
+  dialogs.openAnswers << path;
+  Click(Child<QPushButton>(&window, button));
+}
+
+int PointSeries(TForm1& window) { return window.Session().Graph().OtherPointsIndex(); }
+
+QColor PanelColor(QWidget* window, const char* name) {
+  return Child<QWidget>(window, name)->palette().color(QPalette::Window);
+}
+
+QStringList Differences(QWidget* window) {
+  return {Child<QLabel>(window, "LabelR")->text(), Child<QLabel>(window, "LabelG")->text(),
+          Child<QLabel>(window, "LabelB")->text()};
+}
+
+}  // namespace
+
+class ImagesTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void loadBothImagesAndCompare();
+  void compareResamplesImage2AndQualityAxisAddsNoPoint();
+  void brokenImage1ClearsTheGraphAndKeepsImage2();
+  void clearImage2OptionAndButton();
+  void keyboardTable_data();
+  void keyboardTable();
+  void viewsFollowTheTabWidth();
+  void loadingLeavesSingularViewOfTheOtherImage();
+  void colourReadoutUnderTheMouse();
+  void errorLabelOpensTheLog();
+};
+
+void ImagesTest::loadBothImagesAndCompare() {
+  AppHome home;
+  const QString black = home.Path("image1.bmp"), red = home.Path("image2.bmp");
+  QVERIFY(WriteSolidBmp(black, 8, 8, QColor(0, 0, 0)));
+  QVERIFY(WriteSolidBmp(red, 8, 8, QColor(30, 0, 0)));
+  ScriptedDialogs dialogs;
+  auto window = OpenWindow(dialogs);
+  OpenImage(*window, dialogs, "Button1", black);
+  OpenImage(*window, dialogs, "Button2", red);
+  QCOMPARE(dialogs.fileDialogTitles, (QStringList{"Open image", "Open image"}));
+
+  // 54 bytes of header and 8 rows of 24 bytes: 246 bytes, 0.24 KB; one colour.
+  const QStringList row1 = {"image1.bmp", "0.24", "8", "8", "24", "1"};
+  for (int column = 1; column <= 6; ++column) QCOMPARE(Cell(window.get(), 1, column), row1[column - 1]);
+  const std::optional<uint32_t> crc = FileCrc32(black.toStdString());
+  QVERIFY(crc);
+  QCOMPARE(Cell(window.get(), 1, 7), QString::fromStdString(FormatCrc32(*crc)));
+  QCOMPARE(Cell(window.get(), 2, 1), QString("image2.bmp"));
+  QVERIFY(Child<TpelImageCtrl>(window.get(), "pelImageCtrl1")->HasImage());
+  QVERIFY(Child<TpelImageCtrl>(window.get(), "pelImageCtrl2")->HasImage());
+
+  Click(Child<QPushButton>(window.get(), "ButtonCompare"));
+  QCOMPARE(Child<QLineEdit>(window.get(), "Edit1")->text(), QString("93.2076439 %"));
+  QCOMPARE(Child<QLineEdit>(window.get(), "Edit2")->text(), QString("96.0784314 %"));
+  QCOMPARE(Child<QLabel>(window.get(), "LabelSize")->text(), QString("100 %, 0 KB"));
+  QCOMPARE(Child<QLabel>(window.get(), "LabelBestChoice")->text(), QString("..."));
+  QVERIFY(window->windowTitle() == "Pelmora");  // the progress title is restored
+
+  // The gray point of Compare, at (size %, RGB similarity), labelled with Image 2's name.
+  GraphChart& chart = window->Chart();
+  const int points = PointSeries(*window);
+  QCOMPARE(chart.SeriesPoints(points), (QList<QPointF>{QPointF(100, 93.2076439)}));
+  QCOMPARE(chart.SeriesPointColors(points), QList<QColor>{QColor(0x80, 0x80, 0x80)});
+  QCOMPARE(chart.VisibleLabels(points), QStringList{"image2.bmp"});
+  // "Other labels" off hides it.
+  Child<QCheckBox>(window.get(), "CheckBoxOtherLabels")->setChecked(false);
+  QVERIFY(chart.VisibleLabels(points).isEmpty());
+  QVERIFY(dialogs.messages.isEmpty());
+}
+
+void ImagesTest::compareResamplesImage2AndQualityAxisAddsNoPoint() {
+  AppHome home;
+  const QString one = home.Path("one.bmp"), two = home.Path("two.bmp");
+  QVERIFY(WriteSolidBmp(one, 8, 8, QColor(10, 20, 30)));
+  QVERIFY(WriteSolidBmp(two, 16, 4, QColor(10, 20, 30)));
+  ScriptedDialogs dialogs;
+  auto window = OpenWindow(dialogs);
+  OpenImage(*window, dialogs, "Button1", one);
+  OpenImage(*window, dialogs, "Button2", two);
+  Child<QComboBox>(window.get(), "ComboBoxX")->setCurrentIndex(0);  // "Quality, %"
+  Click(Child<QPushButton>(window.get(), "ButtonCompare"));
+  QVERIFY(dialogs.messages.isEmpty());  // no "Different pixel size" after the resampling
+  QCOMPARE(window->Session().Image2().Width(), 8);
+  QCOMPARE(window->Session().Image2().BitCount(), 24);
+  QCOMPARE(Child<QLineEdit>(window.get(), "Edit1")->text(), QString("100 %"));
+  QVERIFY(window->Chart().SeriesPoints(PointSeries(*window)).isEmpty());
+  // The list row still describes the file that was loaded.
+  QCOMPARE(Cell(window.get(), 2, 3), QString("16"));
+
+  // Adapt 2 on images of one size changes nothing; Compare with one image asks for two.
+  Click(Child<QToolButton>(window.get(), "ToolButtonAdapt2"));
+  QCOMPARE(window->Session().Image2().Width(), 8);
+  Click(Child<QToolButton>(window.get(), "ToolButtonClear2"));
+  Click(Child<QPushButton>(window.get(), "ButtonCompare"));
+  QCOMPARE(dialogs.messages, QStringList{"Two images required"});
+}
+
+void ImagesTest::brokenImage1ClearsTheGraphAndKeepsImage2() {
+  AppHome home;
+  const QString one = home.Path("one.bmp"), two = home.Path("two.bmp"), broken = home.Path("broken.bmp");
+  QVERIFY(WriteSolidBmp(one, 8, 8, QColor(0, 0, 0)));
+  QVERIFY(WriteSolidBmp(two, 8, 8, QColor(0, 0, 40)));
+  WriteText(broken, "BM this is not a bitmap");
+  ScriptedDialogs dialogs;
+  auto window = OpenWindow(dialogs);
+  OpenImage(*window, dialogs, "Button1", one);
+  OpenImage(*window, dialogs, "Button2", two);
+  Click(Child<QPushButton>(window.get(), "ButtonCompare"));
+  QCOMPARE(window->Chart().SeriesPoints(PointSeries(*window)).size(), 1);
+
+  OpenImage(*window, dialogs, "Button1", broken);
+  QVERIFY(window->Chart().SeriesPoints(PointSeries(*window)).isEmpty());
+  QCOMPARE(Cell(window.get(), 1, 1), QString("Not loaded..."));
+  QCOMPARE(Cell(window.get(), 1, 2), QString());
+  QCOMPARE(Child<QLineEdit>(window.get(), "Edit1")->text(), QString("..."));
+  QVERIFY(!Child<TpelImageCtrl>(window.get(), "pelImageCtrl1")->HasImage());
+  QCOMPARE(Cell(window.get(), 2, 1), QString("two.bmp"));
+  QVERIFY(Child<TpelImageCtrl>(window.get(), "pelImageCtrl2")->HasImage());
+  QVERIFY(window->Chart().TitleHtml().contains(kZoomHint));
+  QVERIFY(dialogs.messages.isEmpty());
+}
+
+void ImagesTest::clearImage2OptionAndButton() {
+  AppHome home;
+  const QString one = home.Path("one.bmp"), two = home.Path("two.bmp");
+  QVERIFY(WriteSolidBmp(one, 8, 8, QColor(0, 0, 0)));
+  QVERIFY(WriteSolidBmp(two, 8, 8, QColor(0, 0, 40)));
+  ScriptedDialogs dialogs;
+  auto window = OpenWindow(dialogs);
+  Child<QCheckBox>(window.get(), "CheckBoxClear2")->setChecked(false);
+  OpenImage(*window, dialogs, "Button2", two);
+  OpenImage(*window, dialogs, "Button1", one);
+  QCOMPARE(Cell(window.get(), 2, 1), QString("two.bmp"));
+
+  Child<QCheckBox>(window.get(), "CheckBoxClear2")->setChecked(true);
+  OpenImage(*window, dialogs, "Button1", one);
+  QCOMPARE(Cell(window.get(), 2, 1), QString("Not loaded..."));
+  QVERIFY(window->Session().Image2().IsEmpty());
+
+  OpenImage(*window, dialogs, "Button2", two);
+  Click(Child<QToolButton>(window.get(), "ToolButtonClear2"));
+  QCOMPARE(Cell(window.get(), 2, 1), QString("Not loaded..."));
+  QVERIFY(!Child<TpelImageCtrl>(window.get(), "pelImageCtrl2")->HasImage());
+  // A cancelled open dialog changes nothing.
+  Click(Child<QPushButton>(window.get(), "Button2"));
+  QCOMPARE(Cell(window.get(), 2, 1), QString("Not loaded..."));
+}
+
+void ImagesTest::keyboardTable_data() {
+  QTest::addColumn<int>("page");
+  QTest::addColumn<bool>("startSingular");
+  QTest::addColumn<QString>("keys");
+  QTest::addColumn<bool>("singular");
+  QTest::addColumn<bool>("view1");
+  QTest::addColumn<bool>("view2");
+  QTest::addColumn<bool>("fit");
+  QTest::newRow("Num 1 outside singular mode does nothing")
+      << 0 << false << "Num1" << false << true << true << true;
+  QTest::newRow("Num 3 shows Image 1 alone") << 0 << false << "Num3" << true << true << false << true;
+  QTest::newRow("then Page Down shows Image 2")
+      << 0 << false << "Num3 PageDown" << true << false << true << true;
+  QTest::newRow("Num 2 then Num 1") << 0 << true << "Num2 Num1" << true << true << false << true;
+  QTest::newRow("Page Down then Page Up") << 0 << true << "PageDown PageUp" << true << true << false << true;
+  QTest::newRow("Num 3 again shows both") << 0 << false << "Num3 Num3" << false << true << true << true;
+  QTest::newRow("Num * while fitted does nothing") << 0 << false << "Num*" << false << true << true << true;
+  QTest::newRow("Num / unscales") << 0 << false << "Num/" << false << true << true << false;
+  QTest::newRow("Num / then Num * fits again") << 0 << false << "Num/ Num*" << false << true << true << true;
+  QTest::newRow("3 of the main keyboard does nothing") << 0 << false << "Plain3" << false << true << true << true;
+  QTest::newRow("nothing on the Analysis tab") << 1 << false << "Num3 Num/" << false << true << true << true;
+  QTest::newRow("nothing on the Converters tab") << 2 << true << "PageDown" << true << true << false << true;
+}
+
+void ImagesTest::keyboardTable() {
+  QFETCH(int, page);
+  QFETCH(bool, startSingular);
+  QFETCH(QString, keys);
+  QFETCH(bool, singular);
+  QFETCH(bool, view1);
+  QFETCH(bool, view2);
+  QFETCH(bool, fit);
+  AppHome home;
+  ScriptedDialogs dialogs;
+  auto window = OpenWindow(dialogs);
+  window->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(window.get()));
+  if (startSingular) Click(Child<QToolButton>(window.get(), "ToolButtonSingular"));
+  Child<QTabWidget>(window.get(), "PageControl1")->setCurrentIndex(page);
+  // The keys go to a control that forwards them: a left-column button, or a control of the
+  // shown tab.
+  const char* focus[] = {"ButtonCompare", "EditUserSimilarity", "CheckListBox1"};
+  QWidget* target = Child<QWidget>(window.get(), focus[page]);
+  target->setFocus();
+  for (const QString& key : keys.split(' ')) {
+    if (key == "Num1") QTest::keyClick(target, Qt::Key_1, Qt::KeypadModifier);
+    else if (key == "Num2") QTest::keyClick(target, Qt::Key_2, Qt::KeypadModifier);
+    else if (key == "Num3") QTest::keyClick(target, Qt::Key_3, Qt::KeypadModifier);
+    else if (key == "Num*") QTest::keyClick(target, Qt::Key_Asterisk, Qt::KeypadModifier);
+    else if (key == "Num/") QTest::keyClick(target, Qt::Key_Slash, Qt::KeypadModifier);
+    else if (key == "PageUp") QTest::keyClick(target, Qt::Key_PageUp);
+    else if (key == "PageDown") QTest::keyClick(target, Qt::Key_PageDown);
+    else if (key == "Plain3") QTest::keyClick(target, Qt::Key_3);
+  }
+  auto* view1Ctrl = Child<TpelImageCtrl>(window.get(), "pelImageCtrl1");
+  auto* view2Ctrl = Child<TpelImageCtrl>(window.get(), "pelImageCtrl2");
+  Child<QTabWidget>(window.get(), "PageControl1")->setCurrentIndex(0);
+  QCOMPARE(Child<QToolButton>(window.get(), "ToolButtonSingular")->isChecked(), singular);
+  QCOMPARE(view1Ctrl->isVisible(), view1);
+  QCOMPARE(view2Ctrl->isVisible(), view2);
+  QCOMPARE(Child<QToolButton>(window.get(), "ToolButtonIm1")->isChecked(), singular && view1);
+  QCOMPARE(Child<QToolButton>(window.get(), "ToolButtonIm2")->isChecked(), singular && view2);
+  QCOMPARE(Child<QToolButton>(window.get(), "ToolButtonIm1")->isEnabled(), singular);
+  QCOMPARE(Child<QToolButton>(window.get(), "ToolButtonFit")->isChecked(), fit);
+  QCOMPARE(view1Ctrl->ScaleToFit(), fit);
+  QCOMPARE(view2Ctrl->ScaleToFit(), fit);
+  if (!fit) QCOMPARE(view1Ctrl->Scale(), 1.0);
+}
+
+void ImagesTest::viewsFollowTheTabWidth() {
+  AppHome home;
+  ScriptedDialogs dialogs;
+  auto window = OpenWindow(dialogs);
+  auto* tab = Child<QWidget>(window.get(), "TabSheet1");
+  auto* view1 = Child<TpelImageCtrl>(window.get(), "pelImageCtrl1");
+  auto* view2 = Child<TpelImageCtrl>(window.get(), "pelImageCtrl2");
+  for (int extra : {0, 137, 60}) {
+    window->resize(window->minimumSize() + QSize(extra, extra / 2));
+    QTRY_COMPARE(view1->width(), tab->width() / 2 - 8);
+    QCOMPARE(view2->x(), view1->width());
+  }
+  // Singular: the shown view fills the area; back to both, view 1 takes half again.
+  Click(Child<QToolButton>(window.get(), "ToolButtonSingular"));
+  QCOMPARE(view1->width(), view1->parentWidget()->width());
+  Click(Child<QToolButton>(window.get(), "ToolButtonIm2"));
+  QVERIFY(!view1->isVisible());
+  QCOMPARE(view2->geometry(), view2->parentWidget()->rect());
+  Click(Child<QToolButton>(window.get(), "ToolButtonSingular"));
+  QCOMPARE(view1->width(), tab->width() / 2 - 8);
+  QVERIFY(view1->isVisible() && view2->isVisible());
+
+  // Fit off: both views at scale 1 with the picture unscaled.
+  Click(Child<QToolButton>(window.get(), "ToolButtonFit"));
+  QVERIFY(!view1->ScaleToFit());
+  QCOMPARE(view2->Scale(), 1.0);
+}
+
+void ImagesTest::loadingLeavesSingularViewOfTheOtherImage() {
+  AppHome home;
+  const QString one = home.Path("one.bmp"), two = home.Path("two.bmp");
+  QVERIFY(WriteSolidBmp(one, 8, 8, QColor(0, 0, 0)));
+  QVERIFY(WriteSolidBmp(two, 8, 8, QColor(0, 0, 40)));
+  ScriptedDialogs dialogs;
+  auto window = OpenWindow(dialogs);
+  auto* singular = Child<QToolButton>(window.get(), "ToolButtonSingular");
+
+  // Showing Image 1, loading Image 1 stays in singular view; loading Image 2 shows both.
+  Click(singular);
+  OpenImage(*window, dialogs, "Button1", one);
+  QVERIFY(singular->isChecked());
+  OpenImage(*window, dialogs, "Button2", two);
+  QVERIFY(!singular->isChecked());
+
+  // Showing Image 2, loading Image 1 shows both.
+  Click(singular);
+  Click(Child<QToolButton>(window.get(), "ToolButtonIm2"));
+  OpenImage(*window, dialogs, "Button1", one);
+  QVERIFY(!singular->isChecked());
+  QVERIFY(Child<QWidget>(window.get(), "pelImageCtrl1")->isVisible());
+}
+
+void ImagesTest::colourReadoutUnderTheMouse() {
+  AppHome home;
+  const QString one = home.Path("one.bmp"), two = home.Path("two.bmp");
+  QVERIFY(WriteSolidBmp(one, 8, 8, QColor(10, 20, 30)));
+  QVERIFY(WriteSolidBmp(two, 4, 4, QColor(200, 100, 50)));
+  ScriptedDialogs dialogs;
+  auto window = OpenWindow(dialogs);
+  Child<QCheckBox>(window.get(), "CheckBoxClear2")->setChecked(false);
+  OpenImage(*window, dialogs, "Button1", one);
+  OpenImage(*window, dialogs, "Button2", two);
+  auto* view1 = Child<TpelImageCtrl>(window.get(), "pelImageCtrl1");
+  auto* view2 = Child<TpelImageCtrl>(window.get(), "pelImageCtrl2");
+  QCOMPARE(Differences(window.get()), (QStringList{"-", "-", "-"}));
+
+  // Over view 1 at pixel (2, 3): both images have it; differences are 2 minus 1.
+  QTest::mouseMove(view1->viewport(), view1->ViewportPointOf(2, 3));
+  QCOMPARE(Differences(window.get()), (QStringList{"190", "80", "20"}));
+  QCOMPARE(PanelColor(window.get(), "PanelColor1"), QColor(10, 20, 30));
+  QCOMPARE(PanelColor(window.get(), "PanelColor2"), QColor(200, 100, 50));
+  QCOMPARE(Child<QWidget>(window.get(), "PanelColorDifference")->toolTip(),
+           QString("Color difference between 2 and 1"));
+
+  // Over view 2, which fits a 4 x 4 picture at twice view 1's scale: Image 1's scale turns its
+  // pixel (3, 3) into (7, 7), outside Image 2, so the second colour is black.
+  QTest::mouseMove(view2->viewport(), view2->ViewportPointOf(3, 3));
+  QCOMPARE(Differences(window.get()), (QStringList{"-10", "-20", "-30"}));
+  QCOMPARE(PanelColor(window.get(), "PanelColor2"), QColor(0, 0, 0));
+
+  // Outside the picture, and over another part of the window: "-".
+  QTest::mouseMove(view1->viewport(), QPoint(1, 1));
+  QCOMPARE(Differences(window.get()), (QStringList{"-", "-", "-"}));
+  QTest::mouseMove(view1->viewport(), view1->ViewportPointOf(0, 0));
+  QCOMPARE(Differences(window.get()), (QStringList{"190", "80", "20"}));
+  QTest::mouseMove(Child<QToolBar>(window.get(), "ToolBarFit"), QPoint(2, 2));
+  QCOMPARE(Differences(window.get()), (QStringList{"-", "-", "-"}));
+}
+
+void ImagesTest::errorLabelOpensTheLog() {
+  AppHome home;
+  ScriptedDialogs dialogs;
+  auto window = OpenWindow(dialogs);
+  auto* label = Child<QLabel>(window.get(), "LabelLastError");
+  QTest::mouseClick(label, Qt::LeftButton);
+  QCOMPARE(dialogs.messages, QStringList{"The file \"" + home.Path("Errors.log") + "\" is not exists!"});
+  WriteText(home.Path("Errors.log"), "2026-01-01 10:00:00;.bmp;8*8;24 bit; Timeout: IM jpg 44\n");
+  QTest::mouseClick(label, Qt::LeftButton);
+  QCOMPARE(dialogs.urls, QList<QUrl>{QUrl::fromLocalFile(home.Path("Errors.log"))});
+}
+
+QTEST_MAIN(ImagesTest)
+#include "test_images.moc"
