@@ -1,0 +1,372 @@
+// Analyze from the window: a run to its end (best choice, boxes, size line, graph points with
+// their labels, Image 2 and its row), Stop, a large image that keeps the window responsive,
+// Save of internal and external results, the reduction's title, invalid option texts, and the
+// graph's zoom.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include "analysis/analysis_session.h"
+#include "analysis/graph_model.h"
+#include "app/graph_chart.h"
+#include "app/image_view.h"
+#include "app_fixture.h"
+
+using namespace pelmora;
+
+namespace {
+
+QString Text(QWidget* window, const char* name) {
+  if (auto* label = window->findChild<QLabel*>(name)) return label->text();
+  return Child<QLineEdit>(window, name)->text();
+}
+
+QString Cell(QWidget* window, int row, int column) {
+  return Child<QTreeWidget>(window, "ListView1")->topLevelItem(row - 1)->text(column);
+}
+
+void OpenImage1(TForm1& window, ScriptedDialogs& dialogs, const QString& path) {
+  dialogs.openAnswers << path;
+  Click(Child<QPushButton>(&window, "Button1"));
+}
+
+void Analyze(TForm1& window) { Click(Child<QPushButton>(&window, "ButtonAnalyze")); }
+
+QByteArray FileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList Sorted(QStringList list) {
+  list.sort();
+  return list;
+}
+
+// One external converter, ImageMagick writing a JPEG at quality 95 (no quality range): on a smooth
+// picture its result keeps more than 99 % and wins.
+const char* kJpegConverterOnly =
+    "[Analyze]\nJpgCheck=0\nGifCheck=0\nPngCheck=0\n"
+    "[Converters]\nConvertersCount=1\nName1=IM\nExtension1=jpg\nFileName1=/usr/bin/convert\n"
+    "Parameters1=<InputFile> -quality 95 <OutputFile>\nColor1=40191\nChecked1=1\n";
+
+}  // namespace
+
+class AnalysisTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void analyzeToTheEnd();
+  void stopDuringARun();
+  void largeImageStaysResponsive();
+  void saveInternalResult();
+  void saveExternalResultOnce();
+  void reductionTitleAndGreenBoxes();
+  void invalidOptionTextsAreReplaced();
+  void graphZoomPanAndDefaults();
+};
+
+void AnalysisTest::analyzeToTheEnd() {
+  AppHome home;
+  const QString image = home.Path("pattern.bmp");
+  QVERIFY(WritePatternBmp(image, 96, 64));
+  ScriptedDialogs dialogs;
+  auto window = OpenWindow(dialogs);
+  OpenImage1(*window, dialogs, image);
+  Analyze(*window);
+
+  QCOMPARE(Child<QPushButton>(window.get(), "ButtonAnalyze")->text(), QString("Analyze"));
+  QCOMPARE(Child<QTabWidget>(window.get(), "PageControl1")->currentIndex(), 1);
+  QCOMPARE(window->windowTitle(), QString("Pelmora"));
+  const QString best = Text(window.get(), "LabelBestChoice");
+  QVERIFY2(best.startsWith("Int JPG_"), qPrintable(best));
+  QCOMPARE(Child<QLabel>(window.get(), "LabelBestChoice")->toolTip(), best);
+  const QString rgb = Text(window.get(), "Edit1");
+  QVERIFY(rgb.endsWith(" %"));
+  QVERIFY(rgb.chopped(2).toDouble() >= 99);
+  QVERIFY(Text(window.get(), "Edit2").endsWith(" %"));
+  QVERIFY(QRegularExpression("^\\d+ %, \\d+ KB$").match(Text(window.get(), "LabelSize")).hasMatch());
+  QVERIFY(Child<QPushButton>(window.get(), "ButtonSave")->isEnabled());
+
+  // Sixteen JPEG qualities on the gray line, in ascending size; labels only with "JPEG labels".
+  GraphChart& chart = window->Chart();
+  const QList<QPointF> jpeg = chart.SeriesPoints(0);
+  QCOMPARE(jpeg.size(), 16);
+  for (int i = 1; i < jpeg.size(); ++i) QVERIFY(jpeg[i - 1].x() <= jpeg[i].x());
+  QVERIFY(chart.VisibleLabels(0).isEmpty());
+  Child<QCheckBox>(window.get(), "CheckBoxLabels")->setChecked(true);
+  QStringList qualities;
+  for (int q = 40; q < 100; q += 4) qualities << QString::number(q);
+  qualities << "100";
+  QCOMPARE(Sorted(chart.VisibleLabels(0)), Sorted(qualities));
+  // The internal GIF as a gray single point.
+  const int points = window->Session().Graph().OtherPointsIndex();
+  QCOMPARE(chart.VisibleLabels(points), QStringList{"int GIF"});
+  QCOMPARE(chart.SeriesPointColors(points), QList<QColor>{QColor(0x80, 0x80, 0x80)});
+  QVERIFY(chart.TitleHtml().contains(kZoomHint));
+
+  // The best result stored into Image 2, its row rewritten (no CRC for bytes held in memory).
+  QVERIFY(Child<TpelImageCtrl>(window.get(), "pelImageCtrl2")->HasImage());
+  QCOMPARE(Cell(window.get(), 2, 1), "Best: " + best);
+  QCOMPARE(Cell(window.get(), 2, 3), QString("96"));
+  QCOMPARE(Cell(window.get(), 2, 7), QString());
+  QVERIFY(ReadText(home.Path("BestStat.log")).contains("=" + best));
+  QVERIFY(dialogs.messages.isEmpty());
+}
+
+void AnalysisTest::stopDuringARun() {
+  AppHome home;
+  const QString image = home.Path("pattern.bmp");
+  QVERIFY(WritePatternBmp(image, 96, 64));
+  ScriptedDialogs dialogs;
+  auto window = OpenWindow(dialogs);
+  OpenImage1(*window, dialogs, image);
+  auto* button = Child<QPushButton>(window.get(), "ButtonAnalyze");
+  QString captionWhileRunning, captionAfterStop;
+  bool stillRunningAfterStop = false;
+  // Served by the run's first event pump.
+  QTimer::singleShot(0, window.get(), [&] {
+    captionWhileRunning = button->text();
+    Click(button);
+    captionAfterStop = button->text();
+    stillRunningAfterStop = window->Session().AnalysisRunning();
+  });
+  Analyze(*window);
+  QCOMPARE(captionWhileRunning, QString("Stop"));
+  QCOMPARE(captionAfterStop, QString("Analyze"));
+  QVERIFY(stillRunningAfterStop);  // the caption turns at once; the run ends at its next step
+  QVERIFY(!window->Session().AnalysisRunning());
+  QVERIFY(window->Chart().SeriesPoints(0).size() < 16);
+  // A best choice is still named from what was measured.
+  QVERIFY(Text(window.get(), "LabelBestChoice") != "...");
+  QCOMPARE(button->text(), QString("Analyze"));
+}
+
+void AnalysisTest::largeImageStaysResponsive() {
+  AppHome home;
+  const QString image = home.Path("large.bmp");
+  QVERIFY(WritePatternBmp(image, 4000, 3000));
+  ScriptedDialogs dialogs;
+  auto window = OpenWindow(dialogs);
+  OpenImage1(*window, dialogs, image);
+  auto* view1 = Child<TpelImageCtrl>(window.get(), "pelImageCtrl1");
+  auto* labelR = Child<QLabel>(window.get(), "LabelR");
+  QTest::mouseMove(view1->viewport(), view1->ViewportPointOf(2000, 1500));
+  QVERIFY(labelR->text() != "-");  // the readout works while idle
+  QTest::mouseMove(Child<QToolBar>(window.get(), "ToolBarFit"), QPoint(2, 2));
+  QCOMPARE(labelR->text(), QString("-"));
+
+  // A ticker counts how often the window gets its events during the run; its first tick
+  // moves the mouse over the picture and presses Stop.
+  int ticks = 0;
+  QString readoutWhileRunning;
+  QTimer ticker;
+  ticker.setInterval(0);
+  connect(&ticker, &QTimer::timeout, window.get(), [&] {
+    if (!window->Session().AnalysisRunning()) return;
+    if (++ticks == 1) {
+      QTest::mouseMove(view1->viewport(), view1->ViewportPointOf(100, 100));
+      readoutWhileRunning = labelR->text();
+      Click(Child<QPushButton>(window.get(), "ButtonAnalyze"));
+    }
+  });
+  ticker.start();
+  Analyze(*window);
+  ticker.stop();
+  QCOMPARE(readoutWhileRunning, QString("-"));
+  // The reduction and its loss measure pump events row by row: many ticks after the Stop.
+  QVERIFY2(ticks > 100, qPrintable(QString::number(ticks)));
+  // Stop took effect at the next step: no JPEG quality was encoded.
+  QVERIFY(window->Chart().SeriesPoints(0).isEmpty());
+  QCOMPARE(Child<QPushButton>(window.get(), "ButtonAnalyze")->text(), QString("Analyze"));
+  QVERIFY(window->Chart().TitleHtml().contains("Image was AutoResized to 25%."));
+}
+
+void AnalysisTest::saveInternalResult() {
+  AppHome home(QString(kNoConverters) + "[Analyze]\nGifCheck=0\n");
+  const QString image = home.Path("pattern.bmp");
+  QVERIFY(WritePatternBmp(image, 96, 64));
+  ScriptedDialogs dialogs;
+  auto window = OpenWindow(dialogs);
+  OpenImage1(*window, dialogs, image);
+  Analyze(*window);
+  QVERIFY(Child<QPushButton>(window.get(), "ButtonSave")->isEnabled());
+  const std::vector<uint8_t>& bytes = window->Session().Best().BestData;
+  const QByteArray expected(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+  QVERIFY(!expected.isEmpty());
+
+  // The extension typed is replaced by the result's.
+  dialogs.saveAnswers << home.Path("photo.bmp");
+  Click(Child<QPushButton>(window.get(), "ButtonSave"));
+  QCOMPARE(dialogs.fileDialogTitles.last(), QString("Save the best choice"));
+  QVERIFY(!QFile::exists(home.Path("photo.bmp")));
+  QCOMPARE(FileBytes(home.Path("photo.jpg")), expected);
+
+  // An existing file: No keeps it, Yes replaces it.
+  WriteText(home.Path("photo.jpg"), "old");
+  dialogs.saveAnswers << home.Path("photo.bmp");
+  dialogs.answers << false;
+  Click(Child<QPushButton>(window.get(), "ButtonSave"));
+  QCOMPARE(dialogs.questions.last(),
+           "The file \"" + home.Path("photo.jpg") + "\" already exists. Overwrite?");
+  QCOMPARE(dialogs.messages, QStringList{"Saving canceled!"});
+  QCOMPARE(FileBytes(home.Path("photo.jpg")), QByteArray("old"));
+  dialogs.saveAnswers << home.Path("photo.bmp");
+  dialogs.answers << true;
+  window->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(window.get()));
+  QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);  // the menu's shortcut
+  QCOMPARE(FileBytes(home.Path("photo.jpg")), expected);
+  // Save stays available for the same result.
+  QVERIFY(Child<QPushButton>(window.get(), "ButtonSave")->isEnabled());
+}
+
+void AnalysisTest::saveExternalResultOnce() {
+  AppHome home(kJpegConverterOnly);
+  const QString image = home.Path("pattern.bmp");
+  QVERIFY(WritePatternBmp(image, 128, 128));
+  ScriptedDialogs dialogs;
+  auto window = OpenWindow(dialogs);
+  OpenImage1(*window, dialogs, image);
+  Analyze(*window);
+  QCOMPARE(Text(window.get(), "LabelBestChoice"), QString("IM JPG"));
+  QCOMPARE(Text(window.get(), "LabelLastError"), QString("No errors"));
+  // Stored into Image 2 from the best file, whose CRC-32 the row shows.
+  QCOMPARE(Cell(window.get(), 2, 1), QString("Best: IM JPG"));
+  QCOMPARE(Cell(window.get(), 2, 7).size(), 8);
+  const QString bestFile = home.Path("TmpImg/Best.jpg");
+  const QByteArray bytes = FileBytes(bestFile);
+  QVERIFY(!bytes.isEmpty());
+  // The converter's point, in its own colour, labelled with its name.
+  const int points = window->Session().Graph().OtherPointsIndex();
+  QCOMPARE(window->Chart().VisibleLabels(points), QStringList{"IM JPG"});
+  QCOMPARE(window->Chart().SeriesPointColors(points), QList<QColor>{QColor(0xFF, 0x9C, 0x00)});
+
+  dialogs.saveAnswers << home.Path("kept.bmp");
+  Click(Child<QPushButton>(window.get(), "ButtonSave"));
+  QCOMPARE(FileBytes(home.Path("kept.jpg")), bytes);
+  QVERIFY(!QFile::exists(bestFile));
+
+  // The best file was moved: a second Save cannot rename it.
+  dialogs.saveAnswers << home.Path("again.bmp");
+  Click(Child<QPushButton>(window.get(), "ButtonSave"));
+  QCOMPARE(dialogs.messages, QStringList{"Can't rename file \"" + bestFile + "\" to \"" +
+                                         home.Path("again.jpg") + "\""});
+  QVERIFY(!QFile::exists(home.Path("again.jpg")));
+}
+
+void AnalysisTest::reductionTitleAndGreenBoxes() {
+  AppHome home(QString(kNoConverters) + "[Analyze]\nGifCheck=0\nJpgVar=0\nJpgUserQuality=95\n");
+  const QString image = home.Path("big.bmp");
+  QVERIFY(WritePatternBmp(image, 2000, 1500));
+  ScriptedDialogs dialogs;
+  auto window = OpenWindow(dialogs);
+  QVERIFY(Child<QRadioButton>(window.get(), "RadioButtonFix")->isChecked());
+  OpenImage1(*window, dialogs, image);
+  Analyze(*window);
+  QCOMPARE(window->Chart().SeriesPoints(0).size(), 1);
+  const QString title = window->Chart().TitleHtml();
+  QVERIFY2(title.contains("Image was AutoResized to 50%.  Lost about "), qPrintable(title));
+  QVERIFY(title.contains("#008000"));
+  QVERIFY(Text(window.get(), "LabelBestChoice").startsWith("Int JPG_95"));
+  auto* edit1 = Child<QLineEdit>(window.get(), "Edit1");
+  QCOMPARE(edit1->palette().color(QPalette::Text), QColor(0, 0x80, 0));
+  QVERIFY(edit1->toolTip().startsWith("Evaluated in relation to resized Image 1\nIn fact about "));
+  QCOMPARE(Child<QLineEdit>(window.get(), "Edit2")->toolTip(),
+           QString("Evaluated in relation to resized Image 1"));
+  // Loading Image 1 again resets the boxes to the window-text colour.
+  OpenImage1(*window, dialogs, image);
+  QCOMPARE(edit1->text(), QString("..."));
+  QVERIFY(edit1->palette().color(QPalette::Text) != QColor(0, 0x80, 0));
+}
+
+void AnalysisTest::invalidOptionTextsAreReplaced() {
+  AppHome home(QString(kNoConverters) + "[Analyze]\nGifCheck=0\nJpgVar=0\n");
+  const QString image = home.Path("pattern.bmp");
+  QVERIFY(WritePatternBmp(image, 32, 32));
+  ScriptedDialogs dialogs;
+  auto window = OpenWindow(dialogs);
+  OpenImage1(*window, dialogs, image);
+  Child<QLineEdit>(window.get(), "EditFileSizeGain")->setText("lots");
+  Child<QLineEdit>(window.get(), "EditUserSimilarity")->setText("abc");
+  Child<QLineEdit>(window.get(), "EditCustomTargetX")->setText("0");
+  Child<QRadioButton>(window.get(), "RadioButtonCustomSize")->setChecked(true);
+  Analyze(*window);
+  QCOMPARE(dialogs.messages,
+           (QStringList{"Minimum file size gain = \"lots\" is not valid float. Switched to 0.",
+                        "Custom Target X = \"0\" is not valid integer or zero. Fixed to auto.",
+                        "User similarity = \"abc\" is not valid float. Fixed to 99."}));
+  QCOMPARE(Text(window.get(), "EditFileSizeGain"), QString("0"));
+  QCOMPARE(Text(window.get(), "EditUserSimilarity"), QString("99"));
+  QCOMPARE(Text(window.get(), "EditCustomTargetX"), QString("1024"));
+  QVERIFY(Child<QRadioButton>(window.get(), "RadioButtonAutoSize")->isChecked());
+  QVERIFY(!Child<QLineEdit>(window.get(), "EditCustomTargetX")->isEnabled());
+
+  // Equal axes refuse the run.
+  dialogs.messages.clear();
+  Child<QComboBox>(window.get(), "ComboBoxX")->setCurrentIndex(1);
+  Child<QComboBox>(window.get(), "ComboBoxY")->setCurrentIndex(1);
+  Analyze(*window);
+  QCOMPARE(dialogs.messages, QStringList{"Incorrect X & Y axis"});
+}
+
+void AnalysisTest::graphZoomPanAndDefaults() {
+  // A section without "JpgUserQuality" starts at its read default, 90: qualities 90 to 100.
+  AppHome home(QString(kNoConverters) + "[Analyze]\nGifCheck=0\n");
+  const QString image = home.Path("pattern.bmp");
+  QVERIFY(WritePatternBmp(image, 96, 64));
+  ScriptedDialogs dialogs;
+  auto window = OpenWindow(dialogs);
+  OpenImage1(*window, dialogs, image);
+  Analyze(*window);
+  GraphChart& chart = window->Chart();
+  const QRectF full = chart.ShownRange();
+  for (const QPointF& p : chart.SeriesPoints(0)) QVERIFY(full.contains(p));
+
+  // Left drag down and right zooms in; up and left undoes it.
+  const QPoint from(chart.width() / 3, chart.height() / 3);
+  const QPoint to(chart.width() * 2 / 3, chart.height() * 2 / 3);
+  QTest::mousePress(chart.viewport(), Qt::LeftButton, {}, from);
+  QTest::mouseMove(chart.viewport(), to);
+  QTest::mouseRelease(chart.viewport(), Qt::LeftButton, {}, to);
+  QVERIFY(chart.Zoomed());
+  QVERIFY(chart.ShownRange().width() < full.width());
+  const QRectF zoomed = chart.ShownRange();
+  // Right drag moves the shown range without changing its size.
+  QTest::mousePress(chart.viewport(), Qt::RightButton, {}, to);
+  QTest::mouseMove(chart.viewport(), to + QPoint(40, 0));
+  QTest::mouseRelease(chart.viewport(), Qt::RightButton, {}, to + QPoint(40, 0));
+  QVERIFY(chart.ShownRange().left() < zoomed.left());
+  QCOMPARE(chart.ShownRange().width(), zoomed.width());
+  QTest::mousePress(chart.viewport(), Qt::LeftButton, {}, to);
+  QTest::mouseMove(chart.viewport(), from);
+  QTest::mouseRelease(chart.viewport(), Qt::LeftButton, {}, from);
+  QVERIFY(!chart.Zoomed());
+  QCOMPARE(chart.ShownRange(), full);
+
+  // "To defaults" keeps the points; a new Image 1 clears them and the zoom.
+  Child<QComboBox>(window.get(), "ComboBoxStep")->setCurrentIndex(0);
+  Child<QCheckBox>(window.get(), "CheckBoxLabels")->setChecked(true);
+  const int plotted = chart.SeriesPoints(0).size();
+  Click(Child<QPushButton>(window.get(), "Button4"));
+  QCOMPARE(Child<QComboBox>(window.get(), "ComboBoxStep")->currentText(), QString("4"));
+  QVERIFY(!Child<QCheckBox>(window.get(), "CheckBoxLabels")->isChecked());
+  QVERIFY(chart.VisibleLabels(0).isEmpty());
+  QCOMPARE(chart.SeriesPoints(0).size(), plotted);
+  chart.ZoomTo(QRectF(QPointF(1, 99), QPointF(5, 100)));
+  OpenImage1(*window, dialogs, image);
+  QVERIFY(chart.SeriesPoints(0).isEmpty());
+  QVERIFY(!chart.Zoomed());
+}
+
+QTEST_MAIN(AnalysisTest)
+#include "test_analysis.moc"
