@@ -1,0 +1,211 @@
+// The Batch tab: the folders with Enter and the chooser, the filter, the folder questions, a run
+// with Process writing every file and counting, Stop after the current file, and the double
+// click that shows a processed file next to its result.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "analysis/analysis_session.h"
+#include "app_fixture.h"
+#include "batch/batch_run.h"
+
+using namespace pelmora;
+
+namespace {
+
+// Small images and only the internal JPEG coder keep a run short.
+const char* kQuickBatch =
+    "[Analyze]\nGifCheck=0\nJpgUserQuality=80\n[Converters]\nConvertersCount=0\n";
+
+struct Folders {
+  QString input, output;
+};
+
+Folders MakeFolders(const AppHome& home) {
+  QDir(home.Path()).mkdir("in");
+  QDir(home.Path()).mkdir("out");
+  const Folders folders{home.Path("in"), home.Path("out")};
+  if (!WritePatternBmp(folders.input + "/a.bmp", 96, 64) ||
+      !WritePatternBmp(folders.input + "/b.bmp", 80, 60) ||
+      !WriteSolidBmp(folders.input + "/c.bmp", 4, 4, QColor(9, 9, 9)))
+    qFatal("cannot write the batch images");
+  WriteText(folders.input + "/broken.bmp", "not a bitmap");
+  WriteText(folders.input + "/notes.txt", "text");
+  return folders;
+}
+
+QStringList Row(QWidget* window, int row) {
+  QTreeWidgetItem* item = Child<QTreeWidget>(window, "ListView2")->topLevelItem(row);
+  QStringList cells;
+  for (int column = 0; column < 6; ++column) cells << item->text(column);
+  return cells;
+}
+
+QStringList Names(QWidget* window) {
+  auto* list = Child<QTreeWidget>(window, "ListView2");
+  QStringList names;
+  for (int i = 0; i < list->topLevelItemCount(); ++i) names << list->topLevelItem(i)->text(0);
+  return names;
+}
+
+void SetFolders(QWidget* window, const Folders& folders) {
+  Child<QLineEdit>(window, "EditOutputFolder")->setText(folders.output);
+  auto* input = Child<QLineEdit>(window, "EditInputFolder");
+  input->setText(folders.input);
+  QTest::keyClick(input, Qt::Key_Return);  // Enter refreshes the list
+}
+
+QString Counter(QWidget* window, const char* name) { return Child<QLabel>(window, name)->text(); }
+
+}  // namespace
+
+class BatchTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void listingFilterAndFolderChecks();
+  void processWritesEveryFile();
+  void stopAfterTheCurrentFile();
+  void doubleClickShowsTheFileAndItsResult();
+};
+
+void BatchTest::listingFilterAndFolderChecks() {
+  AppHome home(kQuickBatch);
+  const Folders folders = MakeFolders(home);
+  ScriptedDialogs dialogs;
+  auto window = OpenWindow(dialogs);
+
+  SetFolders(window.get(), folders);
+  QCOMPARE(Names(window.get()), (QStringList{"a.bmp", "b.bmp", "broken.bmp", "c.bmp"}));
+  QCOMPARE(Row(window.get(), 3)[1], QString("0.10"));  // 102 bytes
+  QCOMPARE(Counter(window.get(), "LabelOptimized"), QString("Optimized: ..."));
+  Child<QComboBox>(window.get(), "ComboBoxFilter")->setCurrentIndex(2);  // "All files"
+  QCOMPARE(Names(window.get()).size(), 5);
+  Click(Child<QPushButton>(window.get(), "ButtonClearList"));
+  QCOMPARE(Names(window.get()).size(), 0);
+
+  // The chooser sets the folder and refreshes; a missing output folder may be made.
+  dialogs.folders << folders.input;
+  const QString made = home.Path("made");
+  Child<QLineEdit>(window.get(), "EditOutputFolder")->setText(made);
+  dialogs.answers << true;
+  Click(Child<QToolButton>(window.get(), "SpeedButtonInputFolder"));
+  QCOMPARE(Child<QLineEdit>(window.get(), "EditInputFolder")->text(), folders.input);
+  QCOMPARE(Names(window.get()).size(), 5);
+  QCOMPARE(dialogs.questions,
+           QStringList{"Output folder \"" + made + "\" is not exists. Create it?"});
+  QVERIFY(QDir(made).exists());
+
+  // Equal folders are named; a missing input folder is named and leaves the list.
+  Child<QLineEdit>(window.get(), "EditOutputFolder")->setText(folders.input);
+  Click(Child<QPushButton>(window.get(), "ButtonRefresh"));
+  QCOMPARE(dialogs.messages.size(), 1);
+  QVERIFY(dialogs.messages[0].startsWith("Attention! Input and output folders is equal!"));
+  const QString missing = home.Path("missing");
+  Child<QLineEdit>(window.get(), "EditInputFolder")->setText(missing);
+  Click(Child<QPushButton>(window.get(), "ButtonRefresh"));
+  QCOMPARE(dialogs.messages.last(), "Input folder \"" + missing + "\" is not exists.");
+  QCOMPARE(Names(window.get()).size(), 5);
+  // Cancelling the chooser changes nothing.
+  Click(Child<QToolButton>(window.get(), "SpeedButtonOutputFolder"));
+  QCOMPARE(Child<QLineEdit>(window.get(), "EditOutputFolder")->text(), folders.input);
+}
+
+void BatchTest::processWritesEveryFile() {
+  AppHome home(kQuickBatch);
+  const Folders folders = MakeFolders(home);
+  ScriptedDialogs dialogs;
+  auto window = OpenWindow(dialogs);
+  Child<QTabWidget>(window.get(), "PageControl1")->setCurrentIndex(3);
+  SetFolders(window.get(), folders);
+
+  Click(Child<QPushButton>(window.get(), "ButtonProcess"));
+  QCOMPARE(Child<QPushButton>(window.get(), "ButtonProcess")->text(), QString("Process"));
+  QVERIFY(Child<QPushButton>(window.get(), "ButtonRefresh")->isEnabled());
+  QVERIFY(!window->Session().BatchMode());
+
+  const QStringList a = Row(window.get(), 0);
+  QCOMPARE(a[2], QString("100%"));
+  QVERIFY2(a[3].startsWith("Int JPG_"), qPrintable(a[3]));
+  QVERIFY(a[4].endsWith(" %"));
+  QVERIFY(a[5].endsWith(" %") && !a[5].contains(','));
+  QCOMPARE(Row(window.get(), 2), (QStringList{"broken.bmp", "0.01", "", "Can't open", "", ""}));
+  QCOMPARE(Row(window.get(), 3)[3], QString("Original"));
+  QCOMPARE(Counter(window.get(), "LabelProcessed"), QString("Processed: 3"));
+  QCOMPARE(Counter(window.get(), "LabelOptimized"), QString("Optimized: 2"));
+  QVERIFY(Counter(window.get(), "LabelSaved").startsWith("Saved: "));
+  QVERIFY(QFile::exists(folders.output + "/a.jpg"));
+  QVERIFY(QFile::exists(folders.output + "/b.jpg"));
+  QVERIFY(QFile::exists(folders.output + "/c.bmp"));  // copied unchanged
+  QVERIFY(!QFile::exists(folders.output + "/broken.bmp"));
+  // Neither the loads nor the analyses of the run brought another tab forward.
+  QCOMPARE(Child<QTabWidget>(window.get(), "PageControl1")->currentIndex(), 3);
+  QVERIFY(dialogs.messages.isEmpty());
+}
+
+void BatchTest::stopAfterTheCurrentFile() {
+  AppHome home(kQuickBatch);
+  const Folders folders = MakeFolders(home);
+  ScriptedDialogs dialogs;
+  auto window = OpenWindow(dialogs);
+  SetFolders(window.get(), folders);
+  auto* process = Child<QPushButton>(window.get(), "ButtonProcess");
+
+  QString captionWhileRunning;
+  bool foldersLocked = false, disabledAfterStop = false;
+  QTimer::singleShot(0, window.get(), [&] {
+    captionWhileRunning = process->text();
+    foldersLocked = !Child<QLineEdit>(window.get(), "EditInputFolder")->isEnabled() &&
+                    !Child<QPushButton>(window.get(), "ButtonClearList")->isEnabled();
+    Click(process);
+    disabledAfterStop = !process->isEnabled() && process->text() == "Process";
+  });
+  Click(process);
+  QCOMPARE(captionWhileRunning, QString("Stop"));
+  QVERIFY(foldersLocked);
+  QVERIFY(disabledAfterStop);
+  // The file being analysed finished; the next ones were not touched.
+  QCOMPARE(Counter(window.get(), "LabelProcessed"), QString("Processed: 1"));
+  QVERIFY(Row(window.get(), 0)[3].startsWith("Int JPG_"));
+  QCOMPARE(Row(window.get(), 1)[3], QString());
+  QVERIFY(process->isEnabled());
+  QCOMPARE(process->text(), QString("Process"));
+  QVERIFY(Child<QLineEdit>(window.get(), "EditInputFolder")->isEnabled());
+}
+
+void BatchTest::doubleClickShowsTheFileAndItsResult() {
+  AppHome home(kQuickBatch);
+  const Folders folders = MakeFolders(home);
+  ScriptedDialogs dialogs;
+  auto window = OpenWindow(dialogs);
+  SetFolders(window.get(), folders);
+  Click(Child<QPushButton>(window.get(), "ButtonProcess"));
+
+  auto* list = Child<QTreeWidget>(window.get(), "ListView2");
+  auto* rows = Child<QTreeWidget>(window.get(), "ListView1");
+  const QRect b = list->visualItemRect(list->topLevelItem(1));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, b.center());
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, b.center());
+  QCOMPARE(rows->topLevelItem(0)->text(1), QString("b.bmp"));
+  QCOMPARE(rows->topLevelItem(1)->text(1), QString("b.jpg"));
+
+  // An input that vanished since: its message, and Image 1 emptied.
+  QFile::remove(folders.input + "/a.bmp");
+  const QRect a = list->visualItemRect(list->topLevelItem(0));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, a.center());
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, a.center());
+  QCOMPARE(dialogs.messages, QStringList{"The file \"" + folders.input + "/a.bmp\" is not exists!"});
+  QCOMPARE(rows->topLevelItem(0)->text(1), QString("Not loaded..."));
+}
+
+QTEST_MAIN(BatchTest)
+#include "test_batch.moc"
