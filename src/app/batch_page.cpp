@@ -114,7 +114,8 @@ QWidget* TForm1::BuildBatchPage() {
   listView2_->setSelectionBehavior(QAbstractItemView::SelectRows);
   listView2_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   listView2_->setUniformRowHeights(true);
-  const int widths[kColumns] = {125, 52, 50, 80, 70, 56};
+  listView2_->header()->setStretchLastSection(false);
+  const int widths[kColumns] = {125, 52, 50, 80, 90, 56};
   for (int column = 0; column < kColumns; ++column)
     listView2_->setColumnWidth(column, widths[column]);
   layout->addWidget(listView2_, 1);

@@ -67,6 +67,7 @@ QWidget* TForm1::BuildImagesPage() {
   listView1_->setSelectionMode(QAbstractItemView::SingleSelection);
   listView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   listView1_->setUniformRowHeights(true);
+  listView1_->header()->setStretchLastSection(false);
   const int widths[8] = {20, 116, 52, 50, 50, 24, 50, 68};
   for (int column = 0; column < 8; ++column) listView1_->setColumnWidth(column, widths[column]);
   for (const char* caption : {"1", "2"}) {

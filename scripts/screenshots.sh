@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Takes the README's screenshots (docs/screenshots/*.png) from the real program on a virtual X
+# display: the bundled sample is opened and analysed from the command line with two external
+# converters (ImageMagick's JPEG over the quality range and its GIF), then the Batch tab runs over a few images of the test data. Rerun it after the
+# window changes. Usage: scripts/screenshots.sh [OUTPUT_FOLDER]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=${1:-docs/screenshots}
+scripts/setup.sh build test gui
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMORA_GUI=ON -DPELMORA_TESTS=OFF >/dev/null
+cmake --build build --target pelmora
+
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+mkdir -p "$home/in" "$home/out" "$out"
+cp samples/chelsea.bmp tests/data/jpeg/testorig.jpg tests/data/resample/rocket.jpg \
+   tests/data/jpeg/hubble_deep_field.jpg tests/data/gif/sample_1.gif "$home/in/"
+# ImageMagick by its real path: some machines put a wrapper named convert earlier on PATH.
+convert=$(command -v /usr/bin/convert || command -v convert)
+cat > "$home/Pelmora.ini" <<INI
+[Main]
+WindowState=wsNormal
+Left=0
+Top=0
+Width=1000
+Height=660
+[Analyze]
+StepIndex=2
+JpgUserQuality=40
+GifCheck=1
+PngCheck=0
+OtherLabels=1
+[Batch]
+InputFolder=$home/in
+OutputFolder=$home/out
+FilterIndex=0
+[Converters]
+ConvertersCount=2
+Name1=IM
+Extension1=jpg
+FileName1=$convert
+Parameters1=<InputFile> -quality <Quality> <OutputFile>
+Color1=40191
+Checked1=1
+Name2=IM
+Extension2=gif
+FileName2=$convert
+Parameters2=<InputFile> -colors 256 <OutputFile>
+Color2=16711680
+Checked2=1
+INI
+
+PELMORA_HOME="$home" PELMORA_SCREENSHOTS="$(realpath "$out")" \
+  xvfb-run -a -s "-screen 0 1280x800x24" build/src/app/pelmora samples/chelsea.bmp
+ls -l "$out"/{images,analysis,converters,batch}.png

@@ -1,0 +1,53 @@
+#include "app/screenshot_tour.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "analysis/analysis_session.h"
+#include "app/main_window.h"
+#include "batch/batch_run.h"
+
+namespace pelmora {
+
+namespace {
+
+void SaveTab(TForm1& window, int page, const QString& path) {
+  window.findChild<QTabWidget*>("PageControl1")->setCurrentIndex(page);
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  if (!window.grab().save(path)) qWarning("could not write %s", qPrintable(path));
+}
+
+void TakeScreenshots(TForm1& window, const QString& folder) {
+  QDir().mkpath(folder);
+  const QDir out(folder);
+  SaveTab(window, 0, out.filePath("images.png"));
+  SaveTab(window, 1, out.filePath("analysis.png"));
+  SaveTab(window, 2, out.filePath("converters.png"));
+  window.findChild<QTabWidget*>("PageControl1")->setCurrentIndex(3);
+  window.findChild<QPushButton*>("ButtonProcess")->click();
+  SaveTab(window, 3, out.filePath("batch.png"));
+  window.close();
+}
+
+}  // namespace
+
+void StartScreenshotTour(TForm1& window, const QString& folder) {
+  // The command-line image is loaded 8 ms after start and analysed right away; the tour starts
+  // once nothing is running any more.
+  auto* poll = new QTimer(&window);
+  poll->setInterval(200);
+  QObject::connect(poll, &QTimer::timeout, &window, [&window, folder, poll, waited = 0]() mutable {
+    const bool busy = window.Session().AnalysisRunning() || window.Batch().Running() ||
+                      window.findChild<QTimer*>("Timer1")->isActive();
+    if (busy) waited = 0;
+    if (busy || ++waited < 3) return;
+    poll->stop();
+    TakeScreenshots(window, folder);
+  });
+  poll->start();
+}
+
+}  // namespace pelmora
