@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots (docs/screenshots/*.png) from the real program on a virtual X
 # display: the bundled sample is opened and analysed from the command line with two external
-# converters (ImageMagick's JPEG over the quality range and its GIF), then the Batch tab runs over a few images of the test data. Rerun it after the
-# window changes. Usage: scripts/screenshots.sh [OUTPUT_FOLDER]
+# converters (ImageMagick's JPEG over the quality range, and its GIF), then the Batch tab runs
+# over a few images of the test data. Rerun it after the window changes.
+# Usage: scripts/screenshots.sh [OUTPUT_FOLDER]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-docs/screenshots}
