@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian machine, builds Pelmora (Release) and runs the main job on the bundled
-# sample. Arguments are passed to pelmora-cli instead: ./run.sh analyze my.jpg
+# Sets up a fresh Debian machine, builds Pelmora (Release: the command line and the desktop
+# program) and runs the main job on the bundled sample. Arguments are passed to pelmora-cli
+# instead: ./run.sh analyze my.jpg
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh build
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMORA_TESTS=OFF >/dev/null
-cmake --build build --target pelmora-cli
+scripts/setup.sh build gui
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMORA_TESTS=OFF -DPELMORA_GUI=ON >/dev/null
+cmake --build build --target pelmora-cli pelmora
 cli=build/pelmora-cli
 if [[ $# -gt 0 ]]; then
   exec "$cli" "$@"

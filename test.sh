@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine and runs the whole test suite: once normally, once under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz target for a minute.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz target for a minute. The desktop
+# program's tests drive the real window on Qt's offscreen platform (no display needed).
 # Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh build test
+scripts/setup.sh build test gui
 jobs=$(nproc 2>/dev/null || echo 2)
 
 echo "== Release build and tests"
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMORA_TESTS=ON >/dev/null
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMORA_TESTS=ON -DPELMORA_GUI=ON >/dev/null
 cmake --build build-test
 ctest --test-dir build-test --output-on-failure -j "$jobs"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_SANITIZE=ON \
-  -DPELMORA_TESTS=ON >/dev/null
+  -DPELMORA_TESTS=ON -DPELMORA_GUI=ON >/dev/null
 cmake --build build-asan
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE slow
