@@ -60,8 +60,10 @@ QString TitleHtmlOf(const GraphModel& model) {
 
 }  // namespace
 
-GraphChart::GraphChart(QWidget* parent) : QChartView(parent) {
-  chart_ = new QChart;
+// The chart is handed over at construction: a chart set later would leave the view's own first
+// chart behind, removed from the scene but never deleted.
+GraphChart::GraphChart(QWidget* parent) : QChartView(new QChart, parent) {
+  chart_ = chart();
   chart_->legend()->hide();
   chart_->setBackgroundBrush(Qt::white);
   QFont titleFont = chart_->titleFont();
@@ -73,7 +75,6 @@ GraphChart::GraphChart(QWidget* parent) : QChartView(parent) {
   axisY_->setLabelFormat("%g");
   chart_->addAxis(axisX_, Qt::AlignBottom);
   chart_->addAxis(axisY_, Qt::AlignLeft);
-  setChart(chart_);
   setRenderHint(QPainter::Antialiasing);
   setRubberBand(QChartView::NoRubberBand);
   band_ = new QRubberBand(QRubberBand::Rectangle, this);

@@ -73,6 +73,8 @@ class AnalysisTest : public QObject {
   void reductionTitleAndGreenBoxes();
   void invalidOptionTextsAreReplaced();
   void graphZoomPanAndDefaults();
+  void failingConverterFillsTheErrorLabelAndLog();
+  void closingDuringARunWaitsForItsEnd();
 };
 
 void AnalysisTest::analyzeToTheEnd() {
@@ -366,6 +368,50 @@ void AnalysisTest::graphZoomPanAndDefaults() {
   OpenImage1(*window, dialogs, image);
   QVERIFY(chart.SeriesPoints(0).isEmpty());
   QVERIFY(!chart.Zoomed());
+}
+
+void AnalysisTest::failingConverterFillsTheErrorLabelAndLog() {
+  // A program that ends without writing anything.
+  AppHome home(
+      "[Analyze]\nJpgCheck=0\nGifCheck=0\n"
+      "[Converters]\nConvertersCount=1\nName1=Mute\nExtension1=jpg\nFileName1=/bin/true\n"
+      "Parameters1=<InputFile> <OutputFile>\nColor1=255\nChecked1=1\n");
+  const QString image = home.Path("pattern.bmp");
+  QVERIFY(WritePatternBmp(image, 32, 32));
+  ScriptedDialogs dialogs;
+  auto window = OpenWindow(dialogs);
+  OpenImage1(*window, dialogs, image);
+  Analyze(*window);
+  auto* label = Child<QLabel>(window.get(), "LabelLastError");
+  QCOMPARE(label->text(), QString("R/W error: Mute jpg"));
+  QCOMPARE(label->toolTip(), QString("R/W error: Mute jpg\nClick to see all errors"));
+  QCOMPARE(Text(window.get(), "LabelBestChoice"), QString("Original"));
+  QVERIFY(window->Chart().SeriesPoints(window->Session().Graph().OtherPointsIndex()).isEmpty());
+  QVERIFY(ReadText(home.Path("Errors.log")).contains(";.bmp;32*32;24 bit; R/W error: Mute jpg"));
+  QTest::mouseClick(label, Qt::LeftButton);
+  QCOMPARE(dialogs.urls, QList<QUrl>{QUrl::fromLocalFile(home.Path("Errors.log"))});
+  // The next Image 1 says "No errors" again.
+  OpenImage1(*window, dialogs, image);
+  QCOMPARE(label->text(), QString("No errors"));
+}
+
+void AnalysisTest::closingDuringARunWaitsForItsEnd() {
+  AppHome home;
+  const QString image = home.Path("pattern.bmp");
+  QVERIFY(WritePatternBmp(image, 96, 64));
+  ScriptedDialogs dialogs;
+  auto window = OpenWindow(dialogs);
+  OpenImage1(*window, dialogs, image);
+  bool openAfterClose = false;
+  QTimer::singleShot(0, window.get(), [&] {
+    window->close();
+    openAfterClose = window->isVisible();
+  });
+  Analyze(*window);
+  QVERIFY(openAfterClose);  // the run was still on the stack: the window waited
+  QVERIFY(window->Chart().SeriesPoints(0).size() < 16);  // and the run wound down early
+  QTRY_VERIFY(!window->isVisible());
+  QVERIFY(ReadText(home.Path("Pelmora.ini")).contains("[Analyze]"));
 }
 
 QTEST_MAIN(AnalysisTest)

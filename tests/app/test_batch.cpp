@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 
 #include "analysis/analysis_session.h"
+#include "app/folder_chooser.h"
 #include "app_fixture.h"
 #include "batch/batch_run.h"
 
@@ -76,6 +77,7 @@ class BatchTest : public QObject {
   void processWritesEveryFile();
   void stopAfterTheCurrentFile();
   void doubleClickShowsTheFileAndItsResult();
+  void folderChooserSelectsAndReportsAFolder();
 };
 
 void BatchTest::listingFilterAndFolderChecks() {
@@ -205,6 +207,22 @@ void BatchTest::doubleClickShowsTheFileAndItsResult() {
   QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, a.center());
   QCOMPARE(dialogs.messages, QStringList{"The file \"" + folders.input + "/a.bmp\" is not exists!"});
   QCOMPARE(rows->topLevelItem(0)->text(1), QString("Not loaded..."));
+}
+
+void BatchTest::folderChooserSelectsAndReportsAFolder() {
+  AppHome home;
+  QDir(home.Path()).mkdir("chosen");
+  TForm2 chooser;
+  QCOMPARE(chooser.windowTitle(), QString("Choose folder"));
+  QCOMPARE(chooser.minimumSize(), QSize(190, 190));
+  QCOMPARE(Child<QPushButton>(&chooser, "ButtonOk")->text(), QString("&OK"));
+  QCOMPARE(Child<QPushButton>(&chooser, "Button2")->text(), QString("&Cancel"));
+  chooser.SelectFolder(home.Path("chosen"));
+  QCOMPARE(chooser.SelectedFolder(), home.Path("chosen"));
+  chooser.SelectFolder(home.Path("missing"));  // a missing folder leaves the selection
+  QCOMPARE(chooser.SelectedFolder(), home.Path("chosen"));
+  QTimer::singleShot(0, &chooser, [&] { Click(Child<QPushButton>(&chooser, "ButtonOk")); });
+  QCOMPARE(chooser.exec(), int(QDialog::Accepted));
 }
 
 QTEST_MAIN(BatchTest)
