@@ -194,7 +194,7 @@ void AnalysisTest::largeImageStaysResponsive() {
 }
 
 void AnalysisTest::saveInternalResult() {
-  AppHome home(QString(kNoConverters) + "[Analyze]\nGifCheck=0\n");
+  AppHome home(QString(kNoConverters) + "[Analyze]\nGifCheck=0\nPngCheck=0\n");
   const QString image = home.Path("pattern.bmp");
   QVERIFY(WritePatternBmp(image, 96, 64));
   ScriptedDialogs dialogs;
@@ -267,7 +267,7 @@ void AnalysisTest::saveExternalResultOnce() {
 }
 
 void AnalysisTest::reductionTitleAndGreenBoxes() {
-  AppHome home(QString(kNoConverters) + "[Analyze]\nGifCheck=0\nJpgVar=0\nJpgUserQuality=95\n");
+  AppHome home(QString(kNoConverters) + "[Analyze]\nGifCheck=0\nPngCheck=0\nJpgVar=0\nJpgUserQuality=95\n");
   const QString image = home.Path("big.bmp");
   QVERIFY(WritePatternBmp(image, 2000, 1500));
   ScriptedDialogs dialogs;
@@ -292,7 +292,7 @@ void AnalysisTest::reductionTitleAndGreenBoxes() {
 }
 
 void AnalysisTest::invalidOptionTextsAreReplaced() {
-  AppHome home(QString(kNoConverters) + "[Analyze]\nGifCheck=0\nJpgVar=0\n");
+  AppHome home(QString(kNoConverters) + "[Analyze]\nGifCheck=0\nPngCheck=0\nJpgVar=0\n");
   const QString image = home.Path("pattern.bmp");
   QVERIFY(WritePatternBmp(image, 32, 32));
   ScriptedDialogs dialogs;
@@ -323,7 +323,7 @@ void AnalysisTest::invalidOptionTextsAreReplaced() {
 
 void AnalysisTest::graphZoomPanAndDefaults() {
   // A section without "JpgUserQuality" starts at its read default, 90: qualities 90 to 100.
-  AppHome home(QString(kNoConverters) + "[Analyze]\nGifCheck=0\n");
+  AppHome home(QString(kNoConverters) + "[Analyze]\nGifCheck=0\nPngCheck=0\n");
   const QString image = home.Path("pattern.bmp");
   QVERIFY(WritePatternBmp(image, 96, 64));
   ScriptedDialogs dialogs;
@@ -373,7 +373,7 @@ void AnalysisTest::graphZoomPanAndDefaults() {
 void AnalysisTest::failingConverterFillsTheErrorLabelAndLog() {
   // A program that ends without writing anything.
   AppHome home(
-      "[Analyze]\nJpgCheck=0\nGifCheck=0\n"
+      "[Analyze]\nJpgCheck=0\nGifCheck=0\nPngCheck=0\n"
       "[Converters]\nConvertersCount=1\nName1=Mute\nExtension1=jpg\nFileName1=/bin/true\n"
       "Parameters1=<InputFile> <OutputFile>\nColor1=255\nChecked1=1\n");
   const QString image = home.Path("pattern.bmp");

@@ -25,7 +25,7 @@ namespace {
 
 // Small images and only the internal JPEG coder keep a run short.
 const char* kQuickBatch =
-    "[Analyze]\nGifCheck=0\nJpgUserQuality=80\n[Converters]\nConvertersCount=0\n";
+    "[Analyze]\nGifCheck=0\nPngCheck=0\nJpgUserQuality=80\n[Converters]\nConvertersCount=0\n";
 
 struct Folders {
   QString input, output;
