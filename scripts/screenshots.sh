@@ -14,7 +14,7 @@ cmake --build build --target pelmora
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 mkdir -p "$home/in" "$home/out" "$out"
-cp samples/chelsea.bmp tests/data/jpeg/testorig.jpg tests/data/resample/rocket.jpg \
+cp samples/chelsea.bmp tests/data/jpeg/testorig.jpg tests/data/resample/coffee.png \
    tests/data/jpeg/hubble_deep_field.jpg tests/data/gif/sample_1.gif "$home/in/"
 # ImageMagick by its real path: some machines put a wrapper named convert earlier on PATH.
 convert=$(command -v /usr/bin/convert || command -v convert)
