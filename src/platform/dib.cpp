@@ -32,7 +32,7 @@ std::unique_ptr<Dib> Dib::Create(const BitmapInfoHeader& source, std::span<const
   std::unique_ptr<Dib> dib(new (std::nothrow) Dib);
   if (!dib) return nullptr;
   try {
-    dib->bits.assign(static_cast<size_t>(stride * height), 0);
+    dib->bits.resize(static_cast<size_t>(stride * height));  // zeros from calloc
   } catch (const std::bad_alloc&) {
     return nullptr;
   }

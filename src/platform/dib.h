@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/zeroed_allocator.h"
+
 namespace pelmora {
 
 struct RgbQuad {
@@ -78,7 +80,8 @@ class Dib {
 
   BitmapInfoHeader header;
   std::array<RgbQuad, 256> colors{};
-  std::vector<uint8_t> bits;
+  // Pixel rows; a fresh bitmap is zero-filled (see ZeroedAllocator).
+  std::vector<uint8_t, ZeroedAllocator<uint8_t>> bits;
 
  private:
   Dib() = default;

@@ -25,7 +25,7 @@ TEST(Invert, DirectAndGrayFormatsInvertEveryByte) {
     if (bits == 8)
       for (int i = 0; i < 256; ++i) dib->colors[i] = RgbQuad{uint8_t(i), uint8_t(i), uint8_t(i), 0};
     for (size_t k = 0; k < dib->bits.size(); ++k) dib->bits[k] = static_cast<uint8_t>(k * 37);
-    const std::vector<uint8_t> before = dib->bits;
+    const auto before = dib->bits;
     auto image = ImageOf(std::move(dib));
     ASSERT_EQ(InvertInPlace(*image), 0);
     for (size_t k = 0; k < before.size(); ++k)

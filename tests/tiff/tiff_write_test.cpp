@@ -148,7 +148,7 @@ TEST(TiffWrite, BilevelBlackIsZeroFollowsTheTiffOption) {
   dib->colors[0] = RgbQuad{0, 0, 0, 0};
   dib->colors[1] = RgbQuad{255, 255, 255, 0};
   dib->RowFromTop(0)[0] = 0xF0;  // four white pixels, then black
-  const std::vector<uint8_t> before = dib->bits;
+  const auto before = dib->bits;
   TempDir dir;
   for (uint8_t option : {uint8_t{1}, uint8_t{0}}) {
     const std::string file = dir.File("bw" + std::to_string(option) + ".tif");
