@@ -10,6 +10,7 @@
 
 #include "app/help_location.h"
 #include "app/main_window.h"
+#include "platform/program_version.h"
 
 namespace pelmora {
 
@@ -98,7 +99,7 @@ void TForm1::ShowHelpFor(QWidget* focused) {
 
 void TForm1::ButtonAboutClick() {
   dialogs_.ShowMessage(this,
-                       "Pelmora 5.4.20 beta\n\n"
+                       QString("Pelmora ") + kProgramVersion + "\n\n"
                        "Homepage: https://github.com/pelmora/pelmora\n\n"
                        "Pelmora developers. Questions and reports through the homepage's issue "
                        "tracker. Released 2026-12-13.");

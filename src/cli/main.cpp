@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/analysis_options.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "platform/program_version.h"
 
 namespace {
 
@@ -29,6 +31,19 @@ const Command kCommands[] = {
 void PrintUsage(std::ostream& out) {
   out << "Usage: pelmora-cli COMMAND [ARGUMENTS]\n\nCommands:\n";
   for (const Command& c : kCommands) out << "  " << c.usage << '\n';
+  out << "\n'pelmora-cli COMMAND --help' describes one command.\n";
+}
+
+bool AsksForHelp(const std::vector<std::string>& args) {
+  for (const std::string& a : args)
+    if (a == "--help" || a == "-h") return true;
+  return false;
+}
+
+void PrintCommandHelp(const Command& c) {
+  std::cout << "Usage: pelmora-cli " << c.usage << '\n';
+  const std::string name = c.name;
+  if (name == "analyze" || name == "batch") std::cout << pelmora::cli::AnalysisOptionsHelp();
 }
 
 }  // namespace
@@ -43,9 +58,19 @@ int main(int argc, char** argv) {
     PrintUsage(std::cout);
     return pelmora::cli::kExitOk;
   }
+  if (name == "--version") {
+    std::cout << "pelmora-cli " << pelmora::kProgramVersion << '\n';
+    return pelmora::cli::kExitOk;
+  }
   std::vector<std::string> args(argv + 2, argv + argc);
-  for (const Command& c : kCommands)
-    if (name == c.name) return c.run(args);
+  for (const Command& c : kCommands) {
+    if (name != c.name) continue;
+    if (AsksForHelp(args)) {
+      PrintCommandHelp(c);
+      return pelmora::cli::kExitOk;
+    }
+    return c.run(args);
+  }
   pelmora::cli::PrintError("unknown command \"" + name + "\"");
   PrintUsage(std::cerr);
   return pelmora::cli::kExitUsage;

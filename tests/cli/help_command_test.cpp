@@ -1,0 +1,40 @@
+// pelmora-cli's help and version: on standard output with status 0, while wrong usage keeps 2.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/test_support.h"
+
+namespace pelmora {
+namespace {
+
+std::string Cli() { return test::ShellQuote(PELMORA_CLI_PATH); }
+
+TEST(HelpCommand, HelpAndVersionSucceedWrongUsageDoesNot) {
+  struct Case {
+    std::string arguments;
+    int status;
+    std::string expected;  // on standard output
+  };
+  const Case cases[] = {
+      {"--help", 0, "Usage: pelmora-cli COMMAND"},
+      {"--version", 0, "pelmora-cli 5.4.20 beta"},
+      {"analyze --help", 0, "--similarity P"},
+      {"batch -h", 0, "Usage: pelmora-cli batch INPUT OUTPUT"},
+      {"convert --help", 0, "Usage: pelmora-cli convert IN OUT"},
+      {"analyze --frobnicate", 2, ""},
+      {"frobnicate", 2, ""},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(test::RunCommand(Cli() + " " + c.arguments + " 2>/dev/null", &out), c.status)
+        << c.arguments;
+    if (c.expected.empty())
+      EXPECT_TRUE(out.empty()) << c.arguments << ": " << out;
+    else
+      EXPECT_NE(out.find(c.expected), std::string::npos) << c.arguments << ": " << out;
+  }
+}
+
+}  // namespace
+}  // namespace pelmora
