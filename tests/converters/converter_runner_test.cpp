@@ -228,7 +228,9 @@ TEST(ConverterRunner, StopEndsTheWaitAndTheConverter) {
   EXPECT_EQ(host.events, 50);
   std::ifstream pidIn(pidFile);
   pid_t child = 0;
-  if (pidIn >> child) EXPECT_TRUE(ProcessGone(child));
+  if (pidIn >> child) {
+    EXPECT_TRUE(ProcessGone(child));
+  }
 }
 
 TEST(ConverterOutputReady, NeedsAFileThatOpensForReadingAndWriting) {

@@ -47,7 +47,9 @@ TEST(BmpSuite, QuestionableAndBadFilesNeverCrash) {
       SCOPED_TRACE(path);
       TpelImageFileMgr manager;
       auto dib = manager.LoadFromFile(path);
-      if (!dib) EXPECT_NE(manager.LastError(), 0);
+      if (!dib) {
+        EXPECT_NE(manager.LastError(), 0);
+      }
     }
   }
 }

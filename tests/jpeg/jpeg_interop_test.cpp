@@ -47,7 +47,9 @@ TEST(JpegInterop, PeersReadWhatWeWrite) {
         const int diff = MaxDifference(ToRgb(*r.dib), peer);
         EXPECT_LE(diff, kPeerBound);
         worst = std::max(worst, diff);
-        if (quality == 100) EXPECT_LE(MaxDifference(ToRgb(*r.dib), ToRgb(*dib)), dib->BitCount() == 8 ? 2 : 40);
+        if (quality == 100) {
+          EXPECT_LE(MaxDifference(ToRgb(*r.dib), ToRgb(*dib)), dib->BitCount() == 8 ? 2 : 40);
+        }
       }
   RecordProperty("worst", worst);
 }

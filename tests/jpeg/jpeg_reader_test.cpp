@@ -90,7 +90,9 @@ TEST(JpegReader, CjpegVariants) {
     EXPECT_EQ(r.compression, c.compression);
     ASSERT_NE(r.dib, nullptr);
     EXPECT_EQ(r.dib->BitCount(), c.bits);
-    if (c.bits == 8) EXPECT_EQ(r.dib->colors[200], (RgbQuad{200, 200, 200, 0}));
+    if (c.bits == 8) {
+      EXPECT_EQ(r.dib->colors[200], (RgbQuad{200, 200, 200, 0}));
+    }
     RgbImage peer;
     ASSERT_TRUE(PeerDecode(file, peer));
     EXPECT_LE(MaxDifference(ToRgb(*r.dib), peer), kPeerBound);
@@ -171,7 +173,9 @@ TEST(JpegReader, TruncatedFilesKeepWhatWasDecoded) {
       const std::vector<uint8_t> part(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut));
       const ReadResult r = ReadJpeg(part);
       EXPECT_NE(r.error, 0) << "cut at " << cut;
-      if (r.dib) EXPECT_EQ(r.dib->Width(), whole.dib->Width());
+      if (r.dib) {
+        EXPECT_EQ(r.dib->Width(), whole.dib->Width());
+      }
     }
   }
   // Cut in the middle of the scan: the top of the picture is the same as the whole file's.

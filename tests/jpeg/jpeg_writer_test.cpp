@@ -118,7 +118,9 @@ TEST(JpegWriter, ProgressiveScriptForColourAndGray) {
   std::vector<std::vector<uint8_t>> tablesBefore;
   std::vector<uint8_t> pending;
   for (const Segment& s : Segments(w.bytes)) {
-    if (s.marker == 0xFFC2) EXPECT_EQ(s.body[5], 3);
+    if (s.marker == 0xFFC2) {
+      EXPECT_EQ(s.body[5], 3);
+    }
     if (s.marker == 0xFFC0) ADD_FAILURE() << "baseline frame in a progressive file";
     if (s.marker == 0xFFC4) pending.push_back(s.body[0]);
     if (s.marker == 0xFFDA) {

@@ -161,7 +161,9 @@ TEST(PngWrite, FilterChoiceOfTheRows) {
     ASSERT_EQ(size, raw.size());
     for (int y = 0; y < 6; ++y) {
       const uint8_t type = raw[static_cast<size_t>(y) * 121];
-      if (dib == noise.get()) EXPECT_EQ(type, 0) << "row " << y;
+      if (dib == noise.get()) {
+        EXPECT_EQ(type, 0) << "row " << y;
+      }
       else EXPECT_EQ(type, y == 0 ? 1 : 2) << "row " << y;
     }
   }

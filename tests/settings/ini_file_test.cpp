@@ -63,7 +63,9 @@ TEST(IniFile, NumberForms) {
   for (const Case& c : cases) {
     int32_t v = 0;
     EXPECT_EQ(IniFile::ParseInteger(c.text, v), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
   }
   double d = 0;
   EXPECT_TRUE(IniFile::ParseFloat("99.5", d));
@@ -140,8 +142,12 @@ TEST(IniFile, FailedWriteLeavesTheOldFile) {
   ini.WriteString("A", "K", "new");
   const bool written = ini.UpdateFile();
   ::chmod(folder.c_str(), 0755);
-  if (::geteuid() != 0) EXPECT_FALSE(written);  // root writes anyway
-  if (!written) EXPECT_EQ(Slurp(path), "[A]\nK=old\n");
+  if (::geteuid() != 0) {  // root writes anyway
+    EXPECT_FALSE(written);
+  }
+  if (!written) {
+    EXPECT_EQ(Slurp(path), "[A]\nK=old\n");
+  }
 }
 
 }  // namespace

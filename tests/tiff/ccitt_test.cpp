@@ -31,7 +31,9 @@ void ExpectPrefixFree(const std::array<FaxCode, 64>& terminating, const std::arr
   codes.push_back(Bits(ccitt::kEol));
   for (size_t i = 0; i < codes.size(); ++i)
     for (size_t j = 0; j < codes.size(); ++j)
-      if (i != j) EXPECT_NE(codes[j].rfind(codes[i], 0), 0u) << codes[i] << " prefixes " << codes[j];
+      if (i != j) {
+        EXPECT_NE(codes[j].rfind(codes[i], 0), 0u) << codes[i] << " prefixes " << codes[j];
+      }
   // A complete code: the lengths fill the code space (Kraft sum 1, counting EOL's own prefix
   // space of eight zeros as used).
   double sum = 0;

@@ -249,7 +249,9 @@ namespace {
 TEST(TiffStructure, TallPictureOfFewBytes) {
   const OurRead read = ReadTiff(DataPath("tiff/bad/tall_g3.tif"));
   EXPECT_NE(read.error, 0);
-  if (read.dib) EXPECT_EQ(read.dib->Width(), 30);
+  if (read.dib) {
+    EXPECT_EQ(read.dib->Width(), 30);
+  }
 }
 
 }  // namespace

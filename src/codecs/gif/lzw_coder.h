@@ -152,7 +152,6 @@ class TpelImageLZW : public TpelImageCompress {
 
   // Picture walk (rows counted from the top of the frame).
   int frameLeft_ = 0, frameTop_ = 0, frameWidth_ = 0, frameHeight_ = 0;
-  bool frameSet_ = false;
   int frameRow_ = 0;
   int passIndex_ = 1;  // 1 to 4; 5 when done
   bool pictureDone_ = false;
