@@ -149,30 +149,34 @@ int BgrRowToYccSse2(const uint8_t* bgr, int pixelBytes, int width, uint8_t* y, u
   return x;
 }
 
-// Sixteen pixels per step, separated into channels with byte shuffles (SSSE3).
-__attribute__((target("ssse3"))) int BgrRowToYccSsse3(const uint8_t* bgr, int pixelBytes,
-                                                       int width, uint8_t* y, uint8_t* cb,
-                                                       uint8_t* cr) {
-  // masks[c][chunk]: byte i of channel c comes from byte pixelBytes x i + c of the 16 pixels.
-  alignas(16) int8_t masks[3][4][16];
+// Sixteen pixels per step, separated into channels with byte shuffles (SSSE3). The pixel size
+// is a template argument so that the shuffle masks are built once, outside the loop, and the
+// chunk loops unroll.
+template <int kPixelBytes>
+__attribute__((target("ssse3"))) int BgrRowToYccSsse3(const uint8_t* bgr, int width, uint8_t* y,
+                                                       uint8_t* cb, uint8_t* cr) {
+  constexpr int kChunks = kPixelBytes == 3 ? 3 : 4;
+  // mask[c][chunk]: byte i of channel c comes from byte kPixelBytes x i + c of the 16 pixels.
+  __m128i mask[3][kChunks];
   for (int c = 0; c < 3; ++c)
-    for (int chunk = 0; chunk < 4; ++chunk)
+    for (int chunk = 0; chunk < kChunks; ++chunk) {
+      alignas(16) int8_t bytes[16];
       for (int i = 0; i < 16; ++i) {
-        const int at = pixelBytes * i + c - 16 * chunk;
-        masks[c][chunk][i] = static_cast<int8_t>(at >= 0 && at < 16 ? at : -128);
+        const int at = kPixelBytes * i + c - 16 * chunk;
+        bytes[i] = static_cast<int8_t>(at >= 0 && at < 16 ? at : -128);
       }
-  const int chunks = pixelBytes == 3 ? 3 : 4;
+      mask[c][chunk] = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+    }
   const __m128i zero = _mm_setzero_si128();
   int x = 0;
   for (; x + 16 <= width; x += 16) {
-    const uint8_t* p = bgr + static_cast<ptrdiff_t>(x) * pixelBytes;
-    __m128i in[4];
-    for (int k = 0; k < chunks; ++k) in[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    const uint8_t* p = bgr + static_cast<ptrdiff_t>(x) * kPixelBytes;
+    __m128i in[kChunks];
+    for (int k = 0; k < kChunks; ++k) in[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
     __m128i channel[3];
     for (int c = 0; c < 3; ++c) {
-      __m128i v = zero;
-      for (int k = 0; k < chunks; ++k)
-        v = _mm_or_si128(v, _mm_shuffle_epi8(in[k], _mm_load_si128(reinterpret_cast<const __m128i*>(masks[c][k]))));
+      __m128i v = _mm_shuffle_epi8(in[0], mask[c][0]);
+      for (int k = 1; k < kChunks; ++k) v = _mm_or_si128(v, _mm_shuffle_epi8(in[k], mask[c][k]));
       channel[c] = v;
     }
     // channel 0 is blue, 1 green, 2 red.
@@ -191,7 +195,8 @@ void BgrRowToYcc(const uint8_t* bgr, int pixelBytes, int width, uint8_t* y, uint
                  uint8_t* cr) {
   int x = 0;
 #ifdef PEL_SSE2
-  if (VectorLevel() >= 2) x = BgrRowToYccSsse3(bgr, pixelBytes, width, y, cb, cr);
+  if (VectorLevel() >= 2 && pixelBytes == 3) x = BgrRowToYccSsse3<3>(bgr, width, y, cb, cr);
+  if (VectorLevel() >= 2 && pixelBytes == 4) x = BgrRowToYccSsse3<4>(bgr, width, y, cb, cr);
   if (VectorLevel() >= 1)
     x += BgrRowToYccSse2(bgr + static_cast<ptrdiff_t>(x) * pixelBytes, pixelBytes, width - x,
                          y + x, cb + x, cr + x);
