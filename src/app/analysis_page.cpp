@@ -11,23 +11,11 @@
 
 #include "analysis/analysis_session.h"
 #include "analysis/option_lists.h"
+#include "app/combo_list.h"
 #include "app/graph_chart.h"
 #include "app/main_window.h"
 
 namespace pelmora {
-
-namespace {
-
-template <size_t N>
-QComboBox* MakeList(const char* name, const std::array<std::string_view, N>& items) {
-  auto* list = new QComboBox;
-  list->setObjectName(name);
-  for (std::string_view item : items)
-    list->addItem(QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size())));
-  return list;
-}
-
-}  // namespace
 
 QWidget* TForm1::BuildAnalysisPage() {
   auto* page = new QWidget;

@@ -16,6 +16,7 @@
 #include "analysis/analysis_session.h"
 #include "analysis/option_lists.h"
 #include "analysis/settings.h"
+#include "app/combo_list.h"
 #include "app/main_window.h"
 
 namespace pelmora {
@@ -33,15 +34,6 @@ QLineEdit* MakeNumberEdit(const char* name) {
   edit->setObjectName(name);
   edit->setMaximumWidth(60);
   return edit;
-}
-
-template <size_t N>
-QComboBox* MakeList(const char* name, const std::array<std::string_view, N>& items) {
-  auto* list = new QComboBox;
-  list->setObjectName(name);
-  for (std::string_view item : items)
-    list->addItem(QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size())));
-  return list;
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "cli/analysis_options.h"
 
 #include <charconv>
+#include <iostream>
 
 #include "analysis/option_lists.h"
+#include "platform/program_folder.h"
 #include "platform/text_case.h"
 
 namespace pelmora::cli {
@@ -152,6 +154,17 @@ bool ApplyAnalysisOptions(Arguments& args, Settings& s, std::string* error) {
     for (size_t i = 0; i < use.size(); ++i) s.converters.SetChecked(i, use[i]);
   }
   return true;
+}
+
+std::optional<Settings> LoadRunSettings(Arguments& args, const char* usage) {
+  Settings settings = LoadSettings(SettingsFilePath(), nullptr);
+  std::string error;
+  if (!ApplyAnalysisOptions(args, settings, &error)) {
+    PrintError(error);
+    std::cerr << usage;
+    return std::nullopt;
+  }
+  return settings;
 }
 
 }  // namespace pelmora::cli

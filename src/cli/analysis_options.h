@@ -3,6 +3,7 @@
 // typed, so the run reports them with its own messages.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,5 +21,10 @@ const char* AnalysisOptionsHelp();
 // Applies the options to settings; false with *error set for a malformed value (wrong usage).
 // --image2 is not applied here (the command loads it).
 bool ApplyAnalysisOptions(Arguments& args, Settings& settings, std::string* error);
+
+// The settings file as the window reads it (without its start-up messages about converters that
+// are not installed; "pelmora-cli converters" lists those) with the options applied; nothing
+// after printing the error and `usage` for a malformed value.
+std::optional<Settings> LoadRunSettings(Arguments& args, const char* usage);
 
 }  // namespace pelmora::cli

@@ -107,18 +107,11 @@ int RunAnalyze(const std::vector<std::string>& words) {
   ProgressHost host("pelmora-cli", /*answerYes=*/true);
   AnalysisSession session(host);
   CreateTmpImgFolder();
-  // The settings file as the window reads it, without its start-up messages about converters
-  // that are not installed ("pelmora-cli converters" lists those).
-  Settings settings = LoadSettings(SettingsFilePath(), nullptr);
-  std::string error;
-  if (!ApplyAnalysisOptions(args, settings, &error)) {
-    PrintError(error);
-    std::cerr << kUsage;
-    return kExitUsage;
-  }
+  std::optional<Settings> settings = LoadRunSettings(args, kUsage);
+  if (!settings) return kExitUsage;
   const std::optional<std::string> image2 = args.Value("--image2");
-  if (image2) settings.im2Check = true;
-  session.UseSettings(std::move(settings));
+  if (image2) settings->im2Check = true;
+  session.UseSettings(std::move(*settings));
 
   if (!session.LoadImage1(path)) {
     PrintError("cannot read \"" + path + "\": " +

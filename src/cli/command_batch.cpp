@@ -50,16 +50,11 @@ int RunBatch(const std::vector<std::string>& words) {
   BatchHost host;
   AnalysisSession session(host);
   CreateTmpImgFolder();
-  Settings settings = LoadSettings(SettingsFilePath(), nullptr);
-  std::string error;
-  if (!ApplyAnalysisOptions(args, settings, &error)) {
-    PrintError(error);
-    std::cerr << kUsage;
-    return kExitUsage;
-  }
-  settings.inputFolder = args.positional()[0];
-  settings.outputFolder = args.positional()[1];
-  session.UseSettings(std::move(settings));
+  std::optional<Settings> settings = LoadRunSettings(args, kUsage);
+  if (!settings) return kExitUsage;
+  settings->inputFolder = args.positional()[0];
+  settings->outputFolder = args.positional()[1];
+  session.UseSettings(std::move(*settings));
 
   BatchRunner runner(session, host);
   host.Watch(&runner);

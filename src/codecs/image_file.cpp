@@ -30,6 +30,27 @@ bool TpelImageFile::OpenFile(const std::string& name, OpenMode mode, FileStream&
   return true;
 }
 
+bool TpelImageFile::BeginRead(Stream* stream) {
+  ResultDib.reset();
+  if (!stream) {
+    Error = ecNotOpen;
+    return false;
+  }
+  Buffer.Attach(stream);
+  Buffer.SetWriting(false);
+  return ReadHeader(stream) == ecNone;
+}
+
+bool TpelImageFile::BeginWrite(Stream* stream) {
+  if (!stream) {
+    Error = ecNotOpen;
+    return false;
+  }
+  Buffer.Attach(stream);
+  Buffer.SetWriting(true);
+  return true;
+}
+
 void TpelImageFile::CloseFile(FileStream& file) {
   if (Buffer.Writing()) Buffer.Flush();
   Buffer.Attach(nullptr);

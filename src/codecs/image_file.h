@@ -67,6 +67,11 @@ class TpelImageFile {
   enum class OpenMode { Read, Create, ReadWrite };
   bool OpenFile(const std::string& name, OpenMode mode, FileStream& file);
   void CloseFile(FileStream& file);
+  // The common start of LoadFromStream: drops an earlier result, attaches the stream for reading
+  // and checks the header. False (Error set) when the read cannot go on.
+  bool BeginRead(Stream* stream);
+  // The common start of SaveToStream: attaches the stream for writing; false (Error 6) without one.
+  bool BeginWrite(Stream* stream);
   // Makes ResultDib from Header and ColorTable; false (Error 1) when it cannot be made.
   bool CreateDib();
   // Takes Header, ColorTable and the pixel pointer from SourceDib; false (Error 22) without one.

@@ -224,13 +224,7 @@ bool TpelBmpImage::ReadPixels() {
 }
 
 void TpelBmpImage::LoadFromStream(Stream* stream) {
-  ResultDib.reset();
-  if (!stream) {
-    Error = ecNotOpen;
-    return;
-  }
-  Buffer.Attach(stream);
-  if (ReadHeader(stream) != ecNone) return;
+  if (!BeginRead(stream)) return;
   if (!ReadInfoHeader() || !ReadBitFields() || !ReadColorTable()) return;
   ReadPixels();
   Buffer.ClearFailures();
@@ -275,12 +269,7 @@ bool TpelBmpImage::WriteHeaders() {
 }
 
 void TpelBmpImage::SaveToStream(Stream* stream) {
-  if (!stream) {
-    Error = ecNotOpen;
-    return;
-  }
-  Buffer.Attach(stream);
-  Buffer.SetWriting(true);
+  if (!BeginWrite(stream)) return;
   if (!ReadDib()) return;
   const int64_t start = Buffer.GetPosition();
   if (WriteHeaders()) {

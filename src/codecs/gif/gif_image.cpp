@@ -171,14 +171,7 @@ void TpelGIFImage::ReadImage() {
 }
 
 void TpelGIFImage::LoadFromStream(Stream* stream) {
-  ResultDib.reset();
-  if (!stream) {
-    Error = ecNotOpen;
-    return;
-  }
-  Buffer.Attach(stream);
-  Buffer.SetWriting(false);
-  if (ReadHeader(stream) != ecNone) return;
+  if (!BeginRead(stream)) return;
   if (!ReadScreen()) return;
   Interlaced = 0;
   bool imageRead = false;
@@ -232,12 +225,7 @@ void TpelGIFImage::WriteImageData(TpelImageLZW& coder) {
 }
 
 void TpelGIFImage::SaveToStream(Stream* stream) {
-  if (!stream) {
-    Error = ecNotOpen;
-    return;
-  }
-  Buffer.Attach(stream);
-  Buffer.SetWriting(true);
+  if (!BeginWrite(stream)) return;
   if (!ReadDib()) return;
   const int bits = BitCount;
   if (bits != 1 && bits != 4 && bits != 8) {

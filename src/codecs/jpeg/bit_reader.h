@@ -42,15 +42,7 @@ class BitReader {
   // Next symbol of the table, or -1 when no code of up to 16 bits matches.
   int Decode(const TpelHuffmanJPEG& table) {
     if (bits_ < 16) Fill();
-    const uint32_t look =
-        static_cast<uint32_t>(acc_ >> (bits_ - TpelHuffmanJPEG::kLookaheadBits)) &
-        ((1u << TpelHuffmanJPEG::kLookaheadBits) - 1);
-    const uint16_t entry = table.Lookahead[look];
-    if (entry) {
-      bits_ -= entry >> 8;
-      return entry & 0xFF;
-    }
-    return DecodeLong(table);
+    return DecodeUnchecked(table);
   }
 
   // Codes longer than the lookahead table.

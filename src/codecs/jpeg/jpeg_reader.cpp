@@ -54,6 +54,8 @@ class Decoder {
   uint8_t DecodeProgressive(BitReader& bits);
   uint8_t Restart(BitReader& bits);
   void ConvertBand(int mcuRow);
+  // One picture row from the sample planes (row planeRow at full vertical resolution).
+  void ConvertRow(int planeRow, uint8_t* out);
   // At the end (or after an error): transforms the stored coefficients and converts the planes
   // that hold the whole image.
   void Assemble();
@@ -538,16 +540,20 @@ void Decoder::ConvertBand(int mcuRow) {
   for (int yy = 0; yy < mcuHeight; ++yy) {
     const int y = mcuRow * mcuHeight + yy;
     if (y >= height_) break;
-    if (components_.size() == 1) {
-      TpelJPEGComponent& c = *components_[0];
-      std::memcpy(dib.RowFromTop(y), c.PlaneRow(yy / c.VFactor),
-                  std::min<size_t>(dib.RowStride(), c.RowBytes));
-      continue;
-    }
-    TpelJPEGComponent &a = *components_[0], &b = *components_[1], &c = *components_[2];
-    YccRowToBgr(a.PlaneRow(yy / a.VFactor), a.HFactor, b.PlaneRow(yy / b.VFactor), b.HFactor,
-                c.PlaneRow(yy / c.VFactor), c.HFactor, width_, dib.RowFromTop(y));
+    ConvertRow(yy, dib.RowFromTop(y));
   }
+}
+
+void Decoder::ConvertRow(int planeRow, uint8_t* out) {
+  if (components_.size() == 1) {
+    TpelJPEGComponent& c = *components_[0];
+    std::memcpy(out, c.PlaneRow(planeRow / c.VFactor),
+                std::min<size_t>(codec_.ResultDib->RowStride(), c.RowBytes));
+    return;
+  }
+  TpelJPEGComponent &a = *components_[0], &b = *components_[1], &c = *components_[2];
+  YccRowToBgr(a.PlaneRow(planeRow / a.VFactor), a.HFactor, b.PlaneRow(planeRow / b.VFactor),
+              b.HFactor, c.PlaneRow(planeRow / c.VFactor), c.HFactor, width_, out);
 }
 
 void Decoder::Assemble() {
@@ -574,17 +580,7 @@ void Decoder::Assemble() {
         if (c->PlaneRows != c->BlockRows * 8) complete = false;
       if (complete) {
         Dib& dib = *codec_.ResultDib;
-        for (int y = 0; y < height_; ++y) {
-          if (components_.size() == 1) {
-            TpelJPEGComponent& c = *components_[0];
-            std::memcpy(dib.RowFromTop(y), c.PlaneRow(y / c.VFactor),
-                        std::min<size_t>(dib.RowStride(), c.RowBytes));
-            continue;
-          }
-          TpelJPEGComponent &a = *components_[0], &b = *components_[1], &c = *components_[2];
-          YccRowToBgr(a.PlaneRow(y / a.VFactor), a.HFactor, b.PlaneRow(y / b.VFactor), b.HFactor,
-                      c.PlaneRow(y / c.VFactor), c.HFactor, width_, dib.RowFromTop(y));
-        }
+        for (int y = 0; y < height_; ++y) ConvertRow(y, dib.RowFromTop(y));
       }
     }
   }

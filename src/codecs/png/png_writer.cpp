@@ -219,12 +219,7 @@ void TpelPNGImage::Deflate() {
 }
 
 void TpelPNGImage::SaveToStream(Stream* stream) {
-  if (!stream) {
-    Error = ecNotOpen;
-    return;
-  }
-  Buffer.Attach(stream);
-  Buffer.SetWriting(true);
+  if (!BeginWrite(stream)) return;
   Buffer.BigEndian = true;
   if (!ReadDib()) return;
   Buffer.Write(png::kSignature.data(), static_cast<int64_t>(png::kSignature.size()));

@@ -96,15 +96,9 @@ void TpelICONImage::ReadPngImage(Stream* stream, const DirectoryEntry& entry) {
 }
 
 void TpelICONImage::LoadFromStream(Stream* stream) {
-  ResultDib.reset();
   entries_.clear();
-  if (!stream) {
-    Error = ecNotOpen;
-    return;
-  }
-  Buffer.Attach(stream);
+  if (!BeginRead(stream)) return;
   Buffer.BigEndian = false;
-  if (ReadHeader(stream) != ecNone) return;
   // Only the first image is read.
   ImageCountValue = 1;
   uint8_t raw[kDirectoryEntrySize];

@@ -71,14 +71,8 @@ void TpelPCXImage::ReadPalette256() {
 }
 
 void TpelPCXImage::LoadFromStream(Stream* stream) {
-  ResultDib.reset();
-  if (!stream) {
-    Error = ecNotOpen;
-    return;
-  }
-  Buffer.Attach(stream);
+  if (!BeginRead(stream)) return;
   Buffer.BigEndian = false;
-  if (ReadHeader(stream) != ecNone) return;
   const uint8_t* h = head_.data();
   const int version = h[kVersion];
   const int bitsPerPlane = h[kBitsPerPlane];
@@ -142,12 +136,7 @@ void TpelPCXImage::LoadFromStream(Stream* stream) {
 }
 
 void TpelPCXImage::SaveToStream(Stream* stream) {
-  if (!stream) {
-    Error = ecNotOpen;
-    return;
-  }
-  Buffer.Attach(stream);
-  Buffer.SetWriting(true);
+  if (!BeginWrite(stream)) return;
   Buffer.BigEndian = false;
   if (!ReadDib()) return;
   const int kind = BitCount <= 8 ? PhotometricKind() : 2;

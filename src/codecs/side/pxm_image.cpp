@@ -177,13 +177,7 @@ void TpelPxMImage::ReadAscii(uint32_t maxValue) {
 }
 
 void TpelPxMImage::LoadFromStream(Stream* stream) {
-  ResultDib.reset();
-  if (!stream) {
-    Error = ecNotOpen;
-    return;
-  }
-  Buffer.Attach(stream);
-  if (ReadHeader(stream) != ecNone) return;
+  if (!BeginRead(stream)) return;
   Compression = CompressionOfVariant(variant_);
   uint32_t width = 0, height = 0, maxValue = 1;
   if (!HeaderNumber(width) || !HeaderNumber(height) ||
@@ -295,12 +289,7 @@ void TpelPxMImage::WriteAsciiRows(int variant) {
 }
 
 void TpelPxMImage::SaveToStream(Stream* stream) {
-  if (!stream) {
-    Error = ecNotOpen;
-    return;
-  }
-  Buffer.Attach(stream);
-  Buffer.SetWriting(true);
+  if (!BeginWrite(stream)) return;
   if (!ReadDib()) return;
   const int kind = BitCount <= 8 ? PhotometricKind() : -1;
   const bool gray = kind == 0 || kind == 1;

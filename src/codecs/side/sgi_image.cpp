@@ -88,13 +88,7 @@ void TpelSGIImage::ReadRunLength(int xsize, int ysize, int zsize, int used) {
 }
 
 void TpelSGIImage::LoadFromStream(Stream* stream) {
-  ResultDib.reset();
-  if (!stream) {
-    Error = ecNotOpen;
-    return;
-  }
-  Buffer.Attach(stream);
-  if (ReadHeader(stream) != ecNone) return;
+  if (!BeginRead(stream)) return;
   uint8_t h[kHeaderSize];
   SeekFromStart(0);
   if (!Buffer.ReadExact(h, sizeof h)) {
@@ -142,12 +136,7 @@ void TpelSGIImage::LoadFromStream(Stream* stream) {
 }
 
 void TpelSGIImage::SaveToStream(Stream* stream) {
-  if (!stream) {
-    Error = ecNotOpen;
-    return;
-  }
-  Buffer.Attach(stream);
-  Buffer.SetWriting(true);
+  if (!BeginWrite(stream)) return;
   if (!ReadDib()) return;
   const int kind = BitCount == 8 ? PhotometricKind() : -1;
   if (!((BitCount == 8 && (kind == 0 || kind == 1)) || BitCount == 24 || BitCount == 32)) {

@@ -255,14 +255,8 @@ bool TpelTargaImage::ReadFooter() {
 }
 
 void TpelTargaImage::LoadFromStream(Stream* stream) {
-  ResultDib.reset();
-  if (!stream) {
-    Error = ecNotOpen;
-    return;
-  }
-  Buffer.Attach(stream);
+  if (!BeginRead(stream)) return;
   Buffer.BigEndian = false;
-  if (ReadHeader(stream) != ecNone) return;
   Compression = file_.imageType >= 9 ? kRunLength : 0;
   SeekFromStart(kHeaderSize + file_.idLength);
   Header = BitmapInfoHeader{};
@@ -341,12 +335,7 @@ void TpelTargaImage::WriteExtensionArea() {
 }
 
 void TpelTargaImage::SaveToStream(Stream* stream) {
-  if (!stream) {
-    Error = ecNotOpen;
-    return;
-  }
-  Buffer.Attach(stream);
-  Buffer.SetWriting(true);
+  if (!BeginWrite(stream)) return;
   Buffer.BigEndian = false;
   StreamStart = stream->Position();
   if (!ReadDib()) return;

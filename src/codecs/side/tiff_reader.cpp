@@ -28,14 +28,8 @@ int64_t RowBytes(int width, int bits) { return (int64_t{width} * bits + 7) / 8; 
 }  // namespace
 
 void TpelTIFFImage::LoadFromStream(Stream* stream) {
-  ResultDib.reset();
   Pixels = nullptr;
-  if (!stream) {
-    Error = ecNotOpen;
-    return;
-  }
-  Buffer.Attach(stream);
-  if (ReadHeader(stream) != ecNone) return;
+  if (!BeginRead(stream)) return;
   const std::vector<uint32_t> ifds = ChainIfds();
   ImageCountValue = static_cast<int>(ifds.size());
   if (ImageIndex < 0) {

@@ -31,12 +31,7 @@ bool IsGrayRamp(const std::array<RgbQuad, 256>& table, int bits, int kind) {
 }  // namespace
 
 void TpelTIFFImage::SaveToStream(Stream* stream) {
-  if (!stream) {
-    Error = ecNotOpen;
-    return;
-  }
-  Buffer.Attach(stream);
-  Buffer.SetWriting(true);
+  if (!BeginWrite(stream)) return;
   Buffer.BigEndian = false;
   if (!ReadDib()) return;
   const int64_t start = Buffer.GetPosition();
