@@ -38,12 +38,12 @@ BatchRowFiles BatchRowPaths(const std::string& inputFolder, const std::string& o
 BatchRunner::BatchRunner(AnalysisSession& session, AnalysisHost& host)
     : session_(session), host_(host), writer_(DefaultBatchFileWriter()) {}
 
-void BatchRunner::Refresh() {
-  if (running_) return;
+bool BatchRunner::Refresh() {
+  if (running_) return false;
   const Settings& s = session_.settings();
   BatchRefreshResult result =
       RefreshBatchList(s.inputFolder, s.outputFolder, s.batchFilterIndex, host_);
-  if (!result.listed) return;
+  if (!result.listed) return false;
   rows_.clear();
   for (BatchListRow& listed : result.rows) {
     BatchRow row;
@@ -55,6 +55,7 @@ void BatchRunner::Refresh() {
   current_ = -1;
   Notify(HostEvent::BatchListChanged);
   Notify(HostEvent::BatchCountersChanged);
+  return result.outputFolderExists;
 }
 
 void BatchRunner::ClearList() {
@@ -65,15 +66,20 @@ void BatchRunner::ClearList() {
 }
 
 void BatchRunner::Process() {
-  if (!running_) Refresh();
   const Settings& s = session_.settings();
   const std::string input = s.inputFolder;
   const std::string output = s.outputFolder;
-  if (!DirectoryExists(input)) {
-    host_.ShowMessage("Input folder " + Quoted(input) + " is not exists.");
-    return;
+  if (!running_) {
+    // The refresh has already named a missing input folder and asked about the output folder;
+    // the same message or question a second time would only repeat itself.
+    if (!Refresh()) return;
+  } else {
+    if (!DirectoryExists(input)) {
+      host_.ShowMessage("Input folder " + Quoted(input) + " is not exists.");
+      return;
+    }
+    if (!EnsureBatchOutputFolder(output, host_)) return;
   }
-  if (!EnsureBatchOutputFolder(output, host_)) return;
   if (running_) {
     stopRequested_ = true;
     caption_ = "Process";

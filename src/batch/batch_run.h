@@ -53,8 +53,9 @@ class BatchRunner {
   // batchFilterIndex), read when a command runs.
   BatchRunner(AnalysisSession& session, AnalysisHost& host);
 
-  // "Refresh" (not while running): the list rebuilt with its messages and the question about the output folder.
-  void Refresh();
+  // "Refresh" (not while running): the list rebuilt with its messages and the question about
+  // the output folder. True when both folders exist afterwards.
+  bool Refresh();
   // "Clear list".
   void ClearList();
   // "Process": refreshes, checks the folders and runs; while running, asks the run to stop

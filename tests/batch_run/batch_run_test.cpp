@@ -136,6 +136,24 @@ TEST_F(BatchRun, NoSimilarityAxisCopiesEverything) {
   EXPECT_EQ(Names(out_), (std::vector<std::string>{"blocks.bmp", "noise.bmp"}));
 }
 
+// Process starts with a refresh, which names a missing folder itself: each message and
+// question comes once, and nothing is written.
+TEST_F(BatchRun, MissingFoldersAreNamedOnce) {
+  Fill(in_);
+  host_.answers = {false};
+  runner_.Process();
+  EXPECT_EQ(host_.questions,
+            (std::vector<std::string>{"Output folder \"" + out_ + "\" is not exists. Create it?"}));
+  EXPECT_FALSE(fs::exists(out_));
+  EXPECT_FALSE(runner_.Counters().shown);
+
+  session_.settings().inputFolder = dir_.File("missing");
+  runner_.Process();
+  EXPECT_EQ(host_.messages, (std::vector<std::string>{"Input folder \"" + dir_.File("missing") +
+                                                      "\" is not exists."}));
+  EXPECT_EQ(host_.questions.size(), 1u);
+}
+
 TEST_F(BatchRun, StopLetsTheCurrentFileFinish) {
   for (const char* name : {"1.bmp", "2.bmp", "3.bmp", "4.bmp"})
     test::WriteBmp(in_ + "/" + name, test::Picture(64, 48, 24, test::Blocks));
