@@ -53,6 +53,8 @@ class Decoder {
   uint8_t DecodeBaseline(BitReader& bits);
   uint8_t DecodeProgressive(BitReader& bits);
   uint8_t Restart(BitReader& bits);
+  // Before each MCU: reads the restart marker when `untilRestart` MCUs have passed since the last.
+  uint8_t RestartDue(BitReader& bits, int& untilRestart);
   void ConvertBand(int mcuRow);
   // One picture row from the sample planes (row planeRow at full vertical resolution).
   void ConvertRow(int planeRow, uint8_t* out);
@@ -446,22 +448,23 @@ uint8_t Decoder::Restart(BitReader& bits) {
   return ecNone;
 }
 
+uint8_t Decoder::RestartDue(BitReader& bits, int& untilRestart) {
+  if (restartInterval_ == 0) return ecNone;
+  if (untilRestart == 0) {
+    if (const uint8_t e = Restart(bits)) return e;
+    untilRestart = restartInterval_;
+  }
+  --untilRestart;
+  return ecNone;
+}
+
 uint8_t Decoder::DecodeBaseline(BitReader& bits) {
   alignas(32) int16_t block[64];
   int untilRestart = restartInterval_;
-  auto restartDue = [&]() -> uint8_t {
-    if (restartInterval_ == 0) return ecNone;
-    if (untilRestart == 0) {
-      if (const uint8_t e = Restart(bits)) return e;
-      untilRestart = restartInterval_;
-    }
-    --untilRestart;
-    return ecNone;
-  };
   if (scan_.size() > 1) {
     for (int mr = 0; mr < mcuRows_; ++mr) {
       for (int mc = 0; mc < mcuColumns_; ++mc) {
-        if (const uint8_t e = restartDue()) return e;
+        if (const uint8_t e = RestartDue(bits, untilRestart)) return e;
         for (TpelJPEGComponent* c : scan_) {
           for (int v = 0; v < c->V; ++v) {
             const int planeRow = scanBand_ ? v * 8 : (mr * c->V + v) * 8;
@@ -480,7 +483,7 @@ uint8_t Decoder::DecodeBaseline(BitReader& bits) {
   const bool band = scanBand_;
   for (int r = 0; r < c.OwnBlockRows; ++r) {
     for (int col = 0; col < c.OwnBlockColumns; ++col) {
-      if (const uint8_t e = restartDue()) return e;
+      if (const uint8_t e = RestartDue(bits, untilRestart)) return e;
       if (const uint8_t e = DecodeSequentialBlock(bits, c, block)) return e;
       c.Dct.Inverse(block, c.PlaneRow(band ? 0 : r * 8) + col * 8, c.RowBytes);
     }
@@ -503,19 +506,10 @@ uint8_t Decoder::DecodeProgressive(BitReader& bits) {
   else
     decode = ah_ == 0 ? DecodeAcFirst : DecodeAcRefine;
   int untilRestart = restartInterval_;
-  auto restartDue = [&]() -> uint8_t {
-    if (restartInterval_ == 0) return ecNone;
-    if (untilRestart == 0) {
-      if (const uint8_t e = Restart(bits)) return e;
-      untilRestart = restartInterval_;
-    }
-    --untilRestart;
-    return ecNone;
-  };
   if (scan_.size() > 1) {
     for (int mr = 0; mr < mcuRows_; ++mr)
       for (int mc = 0; mc < mcuColumns_; ++mc) {
-        if (const uint8_t e = restartDue()) return e;
+        if (const uint8_t e = RestartDue(bits, untilRestart)) return e;
         for (TpelJPEGComponent* c : scan_)
           for (int v = 0; v < c->V; ++v)
             for (int h = 0; h < c->H; ++h)
@@ -527,7 +521,7 @@ uint8_t Decoder::DecodeProgressive(BitReader& bits) {
   TpelJPEGComponent& c = *scan_[0];
   for (int r = 0; r < c.OwnBlockRows; ++r)
     for (int col = 0; col < c.OwnBlockColumns; ++col) {
-      if (const uint8_t e = restartDue()) return e;
+      if (const uint8_t e = RestartDue(bits, untilRestart)) return e;
       if (const uint8_t e = decode(bits, c, c.Block(r, col))) return e;
     }
   return ecNone;
