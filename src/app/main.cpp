@@ -3,7 +3,6 @@
 #include <QApplication>
 
 #include "app/main_window.h"
-#include "app/screenshot_tour.h"
 #include "app/user_dialogs.h"
 
 int main(int argc, char* argv[]) {
@@ -14,8 +13,5 @@ int main(int argc, char* argv[]) {
   pelmora::QtUserDialogs dialogs;
   pelmora::TForm1 window(dialogs, arguments);
   window.show();
-  // scripts/screenshots.sh: the README's pictures, taken from this window.
-  const QString screenshots = qEnvironmentVariable("PELMORA_SCREENSHOTS");
-  if (!screenshots.isEmpty()) pelmora::StartScreenshotTour(window, screenshots);
   return QApplication::exec();
 }
