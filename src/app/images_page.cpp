@@ -1,5 +1,6 @@
 #include "app/images_page.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <QEvent>
@@ -334,8 +335,12 @@ void ImagesPage::ReadControls(Settings& settings) const {
 }
 
 bool ImagesPage::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseMove) FormMouseMove();
-  if (event->type() == QEvent::Resize && watched == viewArea_) TabSheet1Resize();
+  // The view area is watched for its size only; the views themselves show the readout.
+  if (watched == viewArea_) {
+    if (event->type() == QEvent::Resize) TabSheet1Resize();
+  } else if (event->type() == QEvent::MouseMove) {
+    FormMouseMove();
+  }
   return QWidget::eventFilter(watched, event);
 }
 

@@ -22,9 +22,9 @@ class WindowContext final : public QObject {
   Q_OBJECT
 
  public:
-  WindowContext(UserDialogs& dialogs, AnalysisHost& host, AnalysisSession& session,
-                BatchRunner& batch)
-      : dialogs(dialogs), host(host), session(session), batch(batch) {}
+  WindowContext(UserDialogs& userDialogs, AnalysisHost& coreHost, AnalysisSession& analysis,
+                BatchRunner& batchRunner)
+      : dialogs(userDialogs), host(coreHost), session(analysis), batch(batchRunner) {}
 
   UserDialogs& dialogs;
   AnalysisHost& host;
