@@ -149,6 +149,9 @@ void LeftColumn::ButtonAnalyzeClick() {
     session.Analyze();
     return;
   }
+  // A comparison, a converter test or a batch run between two files is on the stack: a run
+  // started inside it would replace the images it is reading.
+  if (context_.Busy()) return;
   context_.ReadControls();
   context_.BeginLongOperation();
   session.Analyze();

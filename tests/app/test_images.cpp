@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -60,6 +61,7 @@ class ImagesTest : public QObject {
   void loadingLeavesSingularViewOfTheOtherImage();
   void colourReadoutUnderTheMouse();
   void errorLabelOpensTheLog();
+  void analyzeDuringCompareStartsNoRun();
 };
 
 void ImagesTest::loadBothImagesAndCompare() {
@@ -348,6 +350,24 @@ void ImagesTest::errorLabelOpensTheLog() {
   WriteText(home.Path("Errors.log"), "2026-01-01 10:00:00;.bmp;8*8;24 bit; Timeout: IM jpg 44\n");
   QTest::mouseClick(label, Qt::LeftButton);
   QCOMPARE(dialogs.urls, QList<QUrl>{QUrl::fromLocalFile(home.Path("Errors.log"))});
+}
+
+// A run started while Compare measures would replace Image 2 under it.
+void ImagesTest::analyzeDuringCompareStartsNoRun() {
+  AppHome home(QString(kNoConverters) + "[Analyze]\nGifCheck=0\nPngCheck=0\n");
+  const QString image = home.Path("pattern.bmp");
+  QVERIFY(WritePatternBmp(image, 96, 64));
+  ScriptedDialogs dialogs;
+  auto window = OpenWindow(dialogs);
+  OpenImage(*window, dialogs, "Button1", image);
+  OpenImage(*window, dialogs, "Button2", image);
+  QTimer::singleShot(0, window.get(),
+                     [&] { Click(Child<QPushButton>(window.get(), "ButtonAnalyze")); });
+  Click(Child<QPushButton>(window.get(), "ButtonCompare"));
+  QCOMPARE(Child<QLineEdit>(window.get(), "Edit1")->text(), QString("100 %"));
+  QCOMPARE(Child<QLabel>(window.get(), "LabelBestChoice")->text(), QString("..."));
+  QVERIFY(window->Chart().SeriesPoints(0).isEmpty());
+  QCOMPARE(Cell(window.get(), 2, 1), QString("pattern.bmp"));
 }
 
 QTEST_MAIN(ImagesTest)
