@@ -157,6 +157,9 @@ void BatchPage::ButtonProcessClick() {
     context_.batch.Process();
     return;
   }
+  // A comparison, an analysis or a converter test is on the stack: a batch started inside it
+  // would replace the images it is reading.
+  if (context_.Busy()) return;
   listView2_->setFocus();
   context_.BeginLongOperation();
   context_.batch.Process();
