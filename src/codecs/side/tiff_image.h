@@ -67,7 +67,8 @@ class TpelTIFFImage : public TpelImageFile {
   std::vector<uint32_t> ChainIfds();
   bool ReadImageParameters(const TpelExifImage& ifd);
   bool ReadStripTable(const TpelExifImage& ifd, int rowsPerStrip);
-  void ReadColorTable(const TpelExifImage& ifd);
+  // False (Error set) when the colour map cannot be read.
+  bool ReadColorTable(const TpelExifImage& ifd);
   void ReadResolution(const TpelExifImage& ifd);
   bool MakeDecoder();
   void ReadStrips();

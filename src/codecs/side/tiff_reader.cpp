@@ -121,7 +121,7 @@ bool TpelTIFFImage::ReadImageParameters(const TpelExifImage& ifd) {
   Header.planes = 1;
   Header.bitCount = static_cast<uint16_t>(bitCount);
   ColorTable.fill(RgbQuad{});
-  if (bitCount <= 8) ReadColorTable(ifd);
+  if (bitCount <= 8 && !ReadColorTable(ifd)) return false;
   ReadResolution(ifd);
 
   uint32_t rowsPerStrip = ifd.Integer(tiff_tag::RowsPerStrip, height);
@@ -129,17 +129,21 @@ bool TpelTIFFImage::ReadImageParameters(const TpelExifImage& ifd) {
   return ReadStripTable(ifd, static_cast<int>(rowsPerStrip));
 }
 
-void TpelTIFFImage::ReadColorTable(const TpelExifImage& ifd) {
+bool TpelTIFFImage::ReadColorTable(const TpelExifImage& ifd) {
   if (Photometric != 3) {
     FillGrayPalette(Photometric == 0 ? 0 : 1);
-    return;
+    return true;
   }
+  // A colour map whose values lie past the end of the file (a cut file) is a failed read, not
+  // a gray picture.
+  const TpelTIFFTAG* mapTag = ifd.Find(tiff_tag::ColorMap);
+  if (mapTag && !mapTag->Loaded) return (Error = ecException), false;
   const size_t entries = size_t{1} << Header.bitCount;
   const std::vector<uint32_t> map = ifd.Integers(tiff_tag::ColorMap);
   if (map.size() < 3 * entries) {
     // Without a usable colour map the indices are shown as gray levels.
     FillGrayPalette(1);
-    return;
+    return true;
   }
   // Some writers store 8-bit values; a map without any value above 255 is taken as such.
   const bool eightBit = std::all_of(map.begin(), map.begin() + static_cast<std::ptrdiff_t>(3 * entries),
@@ -147,6 +151,7 @@ void TpelTIFFImage::ReadColorTable(const TpelExifImage& ifd) {
   auto level = [&](size_t i) { return static_cast<uint8_t>(eightBit ? map[i] : map[i] >> 8); };
   for (size_t i = 0; i < entries; ++i)
     ColorTable[i] = RgbQuad{level(2 * entries + i), level(entries + i), level(i), 0};
+  return true;
 }
 
 void TpelTIFFImage::ReadResolution(const TpelExifImage& ifd) {
