@@ -74,8 +74,8 @@ class TpelTIFFImage : public TpelImageFile {
   void ReadStrips();
   // Uncompressed rows of a strip into rows from firstRow on; got counts the rows read.
   uint8_t ReadRawRows(const Strip& strip, Dib& rows, int firstRow, int& got);
-  // A compressed strip's bytes (as many as the stream holds).
-  uint8_t ReadStripData(const Strip& strip, std::vector<uint8_t>& data);
+  // A compressed strip's bytes: as many as the stream holds, up to what its rows justify.
+  uint8_t ReadStripData(const Strip& strip, int64_t rowBytes, std::vector<uint8_t>& data);
   // Most rows of rowBytes that dataBytes of compressed data can decode to.
   int64_t DecodableRows(size_t dataBytes, int64_t rowBytes) const;
   void PlaceRows(Dib& rows, int firstRow, int planeIndex);

@@ -25,6 +25,10 @@ bool IsFax(uint32_t compression) {
 
 int64_t RowBytes(int width, int bits) { return (int64_t{width} * bits + 7) / 8; }
 
+// Coded bytes a strip may take per byte of its rows: far above what fax, LZW or PackBits data
+// takes (fax, the most, about a byte a pixel, 8 per byte of rows, for alternating colours).
+constexpr int64_t kMostCodedBytesPerByte = 64;
+
 }  // namespace
 
 void TpelTIFFImage::LoadFromStream(Stream* stream) {
@@ -259,7 +263,7 @@ void TpelTIFFImage::ReadStrips() {
         // cost a buffer (and a copy) of a picture's height.
         int64_t decodable = strip.rows;
         if (Coder) {
-          result = ReadStripData(strip, data);
+          result = ReadStripData(strip, rowBytes, data);
           decodable = std::min<int64_t>(strip.rows, DecodableRows(data.size(), rowBytes));
         } else {
           decodable = std::min<int64_t>(strip.rows, std::max<int64_t>(streamSize_ - strip.offset, 0) / rowBytes + 1);
@@ -323,12 +327,15 @@ int64_t TpelTIFFImage::DecodableRows(size_t dataBytes, int64_t rowBytes) const {
   return output / std::max<int64_t>(rowBytes, 1) + 1;
 }
 
-uint8_t TpelTIFFImage::ReadStripData(const Strip& strip, std::vector<uint8_t>& data) {
+uint8_t TpelTIFFImage::ReadStripData(const Strip& strip, int64_t rowBytes, std::vector<uint8_t>& data) {
   const int64_t available = streamSize_ - strip.offset;
   data.clear();
   if (available <= 0) return ecUnexpectedEof;
   Buffer.Seek(StreamStart + strip.offset);
-  data.resize(static_cast<size_t>(std::min<int64_t>(strip.byteCount, available)));
+  // No coder needs more than this for the strip's rows; a byte count that is missing ("to the
+  // end of the stream") or absurd must not read a huge file into memory.
+  const int64_t justified = int64_t{strip.rows} * rowBytes * kMostCodedBytesPerByte + 65536;
+  data.resize(static_cast<size_t>(std::min({int64_t{strip.byteCount}, available, justified})));
   const int64_t got = Buffer.Read(data.data(), static_cast<int64_t>(data.size()));
   Buffer.ClearFailures();
   data.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
