@@ -40,7 +40,7 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_FU
   -DPELMORA_TESTS=OFF -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
 cmake --build build-fuzz --target $(printf 'fuzz_%s ' "${targets[@]}")
 
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/pelmora-fuzz
+cache=${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/pelmora-fuzz
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 failed=()
 for target in "${targets[@]}"; do
