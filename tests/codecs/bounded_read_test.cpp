@@ -16,24 +16,27 @@
 namespace pelmora::test {
 namespace {
 
-// A file stream that counts the bytes its readers take.
+// A stream that counts the bytes its readers take from the file or memory under it.
 class CountingStream final : public Stream {
  public:
-  explicit CountingStream(const std::string& path) { file_.Open(path, FileStream::Mode::Read); }
+  explicit CountingStream(const std::string& path) : under_(&file_) { file_.Open(path, FileStream::Mode::Read); }
+  explicit CountingStream(std::vector<uint8_t> bytes) : memory_(std::move(bytes)), under_(&memory_) {}
   int64_t Read(void* destination, int64_t count) override {
-    const int64_t got = file_.Read(destination, count);
+    const int64_t got = under_->Read(destination, count);
     if (got > 0) bytesRead += got;
     return got;
   }
   int64_t Write(const void*, int64_t) override { return 0; }
-  bool Seek(int64_t position) override { return file_.Seek(position); }
-  int64_t Position() const override { return file_.Position(); }
-  int64_t Size() const override { return file_.Size(); }
+  bool Seek(int64_t position) override { return under_->Seek(position); }
+  int64_t Position() const override { return under_->Position(); }
+  int64_t Size() const override { return under_->Size(); }
 
   int64_t bytesRead = 0;
 
  private:
   FileStream file_;
+  MemoryStream memory_;
+  Stream* under_;
 };
 
 // `head` followed by zeros up to `size` bytes, without using the space.
@@ -48,12 +51,13 @@ std::string SparseFile(const TempDir& dir, const std::string& name, const std::v
 
 // The first bytes of a small image as a writer makes it: a real header with the start of its
 // data; a negative count keeps all but that many bytes.
-std::vector<uint8_t> WrittenHead(uint8_t format, int bitCount, int64_t bytes) {
+std::vector<uint8_t> WrittenHead(uint8_t format, int bitCount, int64_t bytes, uint8_t compression = 0) {
   std::vector<RgbQuad> colors(256);
   for (int i = 0; i < 256; ++i) colors[i] = RgbQuad{static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0};
   auto dib = Dib::Create(64, 64, bitCount, colors);
   for (size_t i = 0; i < dib->bits.size(); ++i) dib->bits[i] = static_cast<uint8_t>(i * 7);
   TpelImageFileMgr manager;
+  manager.Compression = compression;
   MemoryStream stream;
   manager.SaveToStream(&stream, format, dib.get());
   EXPECT_EQ(manager.LastError(), 0) << "format " << int(format);
@@ -118,6 +122,7 @@ TEST(BoundedReads, SmallHeaderFollowedByGigabytesIsReadOnlyAsFarAsItJustifies) {
       {"PNG", ffPNG, WrittenHead(ffPNG, 24, 64)},
       {"GIF", ffGIF, WrittenHead(ffGIF, 8, 1000)},
       {"BMP", ffBMP, WrittenHead(ffBMP, 24, 64)},
+      {"BMP RLE8", ffBMP, WrittenHead(ffBMP, 8, 1100, 2)},
       {"TIFF", ffTIFF, WrittenHead(ffTIFF, 24, 64)},
       {"TIFF strip without byte count", ffTIFF, TiffWithoutByteCount()},
       {"Targa", ffTarga, WrittenHead(ffTarga, 24, 64)},
@@ -135,6 +140,22 @@ TEST(BoundedReads, SmallHeaderFollowedByGigabytesIsReadOnlyAsFarAsItJustifies) {
     manager.LoadFromStream(&stream, c.format);
     EXPECT_LT(stream.bytesRead, kMostRead) << "error " << int(manager.LastError());
   }
+}
+
+// Runs of nothing (count 0) are legal PCX bytes but no encoder writes a file of them: behind a
+// one-pixel header they are not read on and on.
+TEST(BoundedReads, PcxRunsOfNothingAreNotReadOnAndOn) {
+  std::vector<uint8_t> file = WrittenHead(ffPCX, 8, 128);
+  ASSERT_EQ(file.size(), 128u);
+  file[8] = file[9] = file[10] = file[11] = 0;  // one pixel: x and y from 0 to 0
+  file[66] = 1;                                 // one byte a line
+  file[67] = 0;
+  file.resize(32 << 20, 0xC0);
+  CountingStream stream(std::move(file));
+  TpelImageFileMgr manager;
+  manager.LoadFromStream(&stream, ffPCX);
+  EXPECT_EQ(manager.LastError(), ecUnexpectedEof);
+  EXPECT_LT(stream.bytesRead, 1 << 20);
 }
 
 }  // namespace
