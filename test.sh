@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine and runs the whole test suite: once normally, once under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz target for a minute. The desktop
-# program's tests drive the real window on Qt's offscreen platform (no display needed). The
-# Debian package made from the Release build is installed, tried and removed in a step of its own.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets for a minute shared
+# between them. The desktop program's tests drive the real window on Qt's offscreen platform
+# (no display needed). The Debian package made from the Release build is installed, tried and
+# removed in a step of its own.
 # Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
