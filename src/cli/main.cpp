@@ -7,6 +7,7 @@
 #include "cli/analysis_options.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "cli/interruption.h"
 #include "platform/program_folder.h"
 #include "platform/program_version.h"
 
@@ -50,6 +51,7 @@ void PrintCommandHelp(const Command& c) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pelmora::cli::InstallInterruptionHandlers();
   if (argc < 2) {
     PrintUsage(std::cerr);
     return pelmora::cli::kExitUsage;

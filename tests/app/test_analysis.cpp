@@ -248,7 +248,9 @@ void AnalysisTest::saveExternalResultOnce() {
   // Stored into Image 2 from the best file, whose CRC-32 the row shows.
   QCOMPARE(Cell(window.get(), 2, 1), QString("Best: IM JPG"));
   QCOMPARE(Cell(window.get(), 2, 7).size(), 8);
-  const QString bestFile = home.Path("TmpImg/Best.jpg");
+  // In the session's own work folder inside TmpImg.
+  const QString bestFile = QString::fromStdString(window->Session().Best().BestFilePath());
+  QVERIFY(bestFile.startsWith(home.Path("TmpImg/run-")) && bestFile.endsWith("/Best.jpg"));
   const QByteArray bytes = FileBytes(bestFile);
   QVERIFY(!bytes.isEmpty());
   // The converter's point, in its own colour, labelled with its name.

@@ -178,6 +178,22 @@ TEST(Settings, AHugeCountReadsOnlyTheEntriesThatAreThere) {
   EXPECT_TRUE(host.messages.empty());
 }
 
+TEST(Settings, TheConverterCountIsCappedWithOneMessage) {
+  // A huge count and an entry far past the cap: one message names the cap, the entries in
+  // between (none of their keys written) are passed over, and only the cap's worth is read.
+  test::ProgramHome home;
+  const std::string conv = MakeScript(home.dir(), "conv");
+  std::string text = "[Converters]\nConvertersCount=2147483647\nName1=A\nFileName1=" + conv +
+                     "\nParameters1=<InputFile> <OutputFile>\nName1000=B\nFileName1000=" + conv +
+                     "\nParameters1000=<InputFile> <OutputFile>\nName1000000=C\n";
+  Put(SettingsFilePath(), text);
+  test::RecordingHost host;
+  const Settings s = LoadSettings(SettingsFilePath(), &host);
+  ASSERT_EQ(s.converters.Count(), 2u);
+  EXPECT_EQ(s.converters[1].info.Name, "B");
+  EXPECT_EQ(host.messages, (std::vector<std::string>{"Only the first 1000 converters of the settings file are read."}));
+}
+
 TEST(Settings, SaveWritesEveryKeyAndReadsBackTheSame) {
   test::ProgramHome home;
   const std::string conv = MakeScript(home.dir(), "conv");
