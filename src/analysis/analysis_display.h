@@ -30,6 +30,7 @@ struct AnalysisDisplay {
   LabelText bestChoice{"...", ""};  // LabelBestChoice
   LabelText rgb{"...", ""};         // Edit1, "RGB similarity:"
   LabelText gray{"...", ""};        // Edit2, "Gray similarity:"
+  LabelText ssim{"...", ""};        // EditSsim, "SSIM:"
   TextColor similarityColor = TextColor::WindowText;
   std::string size = "...";         // LabelSize, "File size:"
   bool saveEnabled = false;         // ActionSave, "&Save the best choice"
@@ -42,6 +43,7 @@ struct AnalysisDisplay {
     bestChoice = {"...", ""};
     rgb = {"...", ""};
     gray = {"...", ""};
+    ssim = {"...", ""};
     similarityColor = TextColor::WindowText;
     size = "...";
   }

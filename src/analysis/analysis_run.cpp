@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "analysis/analysis_session.h"
+#include "analysis/converter_inputs.h"
 #include "analysis/converter_stage.h"
 #include "analysis/image2_candidate.h"
 #include "analysis/image_resample.h"
@@ -72,7 +73,7 @@ bool AnalysisSession::Analyze() {
   running_ = true;
   stopRequested_ = false;
   display_.analyzeCaption = "Stop";
-  graph_.SetAxisTitles(s.xAxisIndex, s.yAxisIndex);
+  graph_.SetAxisTitles(s.xAxisIndex, s.yAxisIndex, s.criterion);
 
   RunHost runHost(host_, stopRequested_);
   RunContext context(runHost, s, graph_, best_, display_);
@@ -140,7 +141,7 @@ bool AnalysisSession::Analyze() {
   context.image1FileSize = image1FileSize_;
   context.image1 = {image1_->ImageInfo().FileName, full.Width(), full.Height(),
                     image1_->BitCount()};
-  best_.StartRun();
+  best_.StartRun(s.criterion);
   context.Pump();
   context.userSimilarity = CheckUserSimilarity(s, host_);
 
@@ -151,8 +152,11 @@ bool AnalysisSession::Analyze() {
     RunImage2Candidate(context, *image2_);
   const std::string converterInput = wasResized ? tmpResize : image1_->ImageInfo().FileName;
   const std::chrono::milliseconds timeout{int64_t{s.converterTimeout} * 1000};
-  for (const TConverterInfo& converter : s.converters.CheckedConverters())
-    RunConverterStage(context, converter, converterInput, *image2_, timeout);
+  {
+    ConverterInputs inputs(context.workFolder, *context.reference, converterInput);
+    for (const TConverterInfo& converter : s.converters.CheckedConverters())
+      RunConverterStage(context, converter, inputs.PathFor(converter.Input), *image2_, timeout);
+  }
 
   RemoveFile(tmpResize);
   best_.Decide(context.similarityAxis, context.userSimilarity, ParsedFloatOr(s.fileSizeGain, 0),

@@ -63,6 +63,7 @@ void AnalysisSession::AnalysisTabToDefaults() {
   settings_.yAxisIndex = axSimilarity;
   settings_.xAxisIndex = axSizePercent;
   settings_.userSimilarity = "99";
+  settings_.criterion = SimilarityCriterion::Rgb;
   settings_.labels = false;
   settings_.otherLabels = true;
   Notify(HostEvent::OptionsChanged);
@@ -156,6 +157,7 @@ CompareOutcome AnalysisSession::Compare() {
   display_.bestChoice = {"...", ""};
   display_.rgb = {outcome.rgbText, ""};
   display_.gray = {outcome.grayText, ""};
+  display_.ssim = {outcome.ssimText, ""};
   display_.similarityColor = TextColor::WindowText;
   display_.size = outcome.sizeText;
   Notify(HostEvent::DisplayChanged);
@@ -165,7 +167,11 @@ CompareOutcome AnalysisSession::Compare() {
   if (x != axQuality && y != axQuality && settings_.compareAddPoint) {
     image1FileSize_ = outcome.size1 == 0 ? 1 : outcome.size1;
     const std::string label = row2_.empty() ? std::string() : row2_.front();
-    if (graph_.PlotSinglePoint(label, kGray, outcome.rgb, outcome.size2, x, y, image1FileSize_))
+    // The similarity axis shows the criterion's measure; a picture without SSIM has no point.
+    const bool ssim = settings_.criterion == SimilarityCriterion::Ssim;
+    if ((!ssim || outcome.ssim) &&
+        graph_.PlotSinglePoint(label, kGray, ssim ? *outcome.ssim : outcome.rgb, outcome.size2, x,
+                               y, image1FileSize_))
       Notify(HostEvent::GraphChanged, graph_.OtherPointsSeries());
   }
   return outcome;

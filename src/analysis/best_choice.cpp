@@ -5,7 +5,21 @@
 
 namespace pelmora {
 
-void BestChoice::StartRun() {
+namespace {
+
+SimilarityMeasures RgbOnly(double rgb, double gray) {
+  SimilarityMeasures m;
+  m.measured = true;
+  m.rgb = rgb;
+  m.gray = gray;
+  return m;
+}
+
+}  // namespace
+
+void BestChoice::StartRun(SimilarityCriterion criterion) {
+  criterion_ = criterion;
+  BestSsim.reset();
   BestSize = kNoBestSize;
   BestData.clear();
   BestExtension.clear();
@@ -14,40 +28,67 @@ void BestChoice::StartRun() {
   BestGraySimilarity = 0;
 }
 
-void BestChoice::Take(double rgb, double gray, uint64_t size, const std::string& name) {
+std::optional<double> BestChoice::CriterionValue(const SimilarityMeasures& m) const {
+  if (criterion_ == SimilarityCriterion::Ssim) return m.ssim;
+  return m.rgb;
+}
+
+bool BestChoice::Reaches(const SimilarityMeasures& m, double threshold) const {
+  const std::optional<double> value = CriterionValue(m);
+  return value && *value >= threshold;
+}
+
+void BestChoice::Take(const SimilarityMeasures& m, uint64_t size, const std::string& name) {
   BestSize = size;
-  BestRgbSimilarity = rgb;
-  BestGraySimilarity = gray;
+  BestRgbSimilarity = m.rgb;
+  BestGraySimilarity = m.gray;
+  BestSsim = m.ssim;
   BestName = name;
 }
 
 bool BestChoice::OfferInternal(double rgb, double gray, double threshold, uint64_t size,
                                const std::string& name, const std::string& extension,
                                std::span<const uint8_t> bytes) {
-  if (!(rgb >= threshold) || !(size < BestSize)) return false;
-  Take(rgb, gray, size, name);
-  BestData.assign(bytes.begin(), bytes.end());
-  BestExtension = extension;
-  return true;
+  return OfferInternal(RgbOnly(rgb, gray), threshold, size, name, extension, bytes);
 }
 
 bool BestChoice::OfferImage2(double rgb, double gray, double threshold, uint64_t size) {
-  if (!(rgb >= threshold) || !(size < BestSize)) return false;
-  Take(rgb, gray, size, kImage2Name);
-  BestData.clear();
-  DeleteBestFile();
-  return true;
+  return OfferImage2(RgbOnly(rgb, gray), threshold, size);
 }
 
 bool BestChoice::OfferExternal(double rgb, double gray, double threshold, uint64_t size,
                                const std::string& name, const std::string& extension,
                                const std::string& outputPath) {
-  if (!(rgb >= threshold) || !(size <= BestSize)) return false;
+  return OfferExternal(RgbOnly(rgb, gray), threshold, size, name, extension, outputPath);
+}
+
+bool BestChoice::OfferInternal(const SimilarityMeasures& m, double threshold, uint64_t size,
+                               const std::string& name, const std::string& extension,
+                               std::span<const uint8_t> bytes) {
+  if (!Reaches(m, threshold) || !(size < BestSize)) return false;
+  Take(m, size, name);
+  BestData.assign(bytes.begin(), bytes.end());
+  BestExtension = extension;
+  return true;
+}
+
+bool BestChoice::OfferImage2(const SimilarityMeasures& m, double threshold, uint64_t size) {
+  if (!Reaches(m, threshold) || !(size < BestSize)) return false;
+  Take(m, size, kImage2Name);
+  BestData.clear();
+  DeleteBestFile();
+  return true;
+}
+
+bool BestChoice::OfferExternal(const SimilarityMeasures& m, double threshold, uint64_t size,
+                               const std::string& name, const std::string& extension,
+                               const std::string& outputPath) {
+  if (!Reaches(m, threshold) || !(size <= BestSize)) return false;
   if (folder_.empty()) return false;
   const std::string bestFile = folder_ + "Best." + extension;
   RemoveFile(bestFile);
   if (!MoveResultFile(outputPath, bestFile)) return false;
-  Take(rgb, gray, size, name);
+  Take(m, size, name);
   BestData.clear();
   BestExtension = "." + extension;
   return true;
@@ -60,12 +101,14 @@ void BestChoice::Decide(bool similarityAxis, double threshold, double gain,
     DeleteBestFile();
     BestName.clear();
     BestRgbSimilarity = BestGraySimilarity = 0;
+    BestSsim.reset();
     return;
   }
-  if (!(threshold <= 100)) return;
+  if (!(threshold <= CriterionMaximum(criterion_))) return;
   if (static_cast<double>(BestSize) >= (1.0 - gain / 100.0) * static_cast<double>(image1FileSize)) {
     BestSize = image1FileSize;
     BestRgbSimilarity = BestGraySimilarity = 100;
+    BestSsim = 1.0;
     BestData.clear();
     DeleteBestFile();
     BestName = kOriginalName;

@@ -1,12 +1,16 @@
-// The best choice of an analysis: the smallest result whose RGB similarity reaches the user's
-// threshold, where its bytes lie (a copy of an internal coder's stream, or the best file that a
+// The best choice of an analysis: the smallest result whose similarity (the RGB similarity, or
+// SSIM when that is the criterion) reaches the user's threshold, where its bytes lie (a copy of an internal coder's stream, or the best file that a
 // converter's output was moved to), and the final rules "Original" and "Not analyzed".
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "analysis/similarity.h"
+#include "analysis/similarity_criterion.h"
 
 namespace pelmora {
 
@@ -19,11 +23,25 @@ class BestChoice {
  public:
   // The state a run starts from: no size yet, no name, no extension, similarities 0. BestData
   // is emptied (the best file of an earlier run stays until a newer winner replaces it).
-  void StartRun();
+  void StartRun(SimilarityCriterion criterion = SimilarityCriterion::Rgb);
+  SimilarityCriterion Criterion() const { return criterion_; }
+  // The value of a result that the threshold is compared with; none when the criterion's
+  // measure was not taken (an SSIM of a picture smaller than its window).
+  std::optional<double> CriterionValue(const SimilarityMeasures& m) const;
   // What LoadImage1, Adapt 2 and the reduction do: the bytes are dropped, Save has nothing.
   void DropData() { BestData.clear(); }
 
-  // Acceptance: rgb >= threshold and size strictly below the best so far. The stream's bytes are
+  // The same offers with all three measures; the criterion's value must reach the threshold
+  // (a result without that value is never taken).
+  bool OfferInternal(const SimilarityMeasures& m, double threshold, uint64_t size,
+                     const std::string& name, const std::string& extension,
+                     std::span<const uint8_t> bytes);
+  bool OfferImage2(const SimilarityMeasures& m, double threshold, uint64_t size);
+  bool OfferExternal(const SimilarityMeasures& m, double threshold, uint64_t size,
+                     const std::string& name, const std::string& extension,
+                     const std::string& outputPath);
+
+  // Acceptance (RGB criterion): rgb >= threshold and size strictly below the best so far. The stream's bytes are
   // copied into BestData.
   bool OfferInternal(double rgb, double gray, double threshold, uint64_t size,
                      const std::string& name, const std::string& extension,
@@ -40,7 +58,7 @@ class BestChoice {
                      const std::string& outputPath);
 
   // After the last candidate. No similarity axis: nothing is named. Otherwise, with a threshold
-  // of at most 100, "Original" when BestSize >= (1 - gain / 100) x image1FileSize (always when
+  // of at most 100 (1 for SSIM), "Original" when BestSize >= (1 - gain / 100) x image1FileSize (always when
   // nothing was accepted). A threshold above 100 leaves the name empty.
   void Decide(bool similarityAxis, double threshold, double gain, uint64_t image1FileSize);
 
@@ -59,11 +77,14 @@ class BestChoice {
   std::string BestName;       // empty: "Not analyzed"
   double BestRgbSimilarity = 0;
   double BestGraySimilarity = 0;
+  std::optional<double> BestSsim;  // 1 for "Original"; none when not measured
 
  private:
-  void Take(double rgb, double gray, uint64_t size, const std::string& name);
+  bool Reaches(const SimilarityMeasures& m, double threshold) const;
+  void Take(const SimilarityMeasures& m, uint64_t size, const std::string& name);
 
   std::string folder_;
+  SimilarityCriterion criterion_ = SimilarityCriterion::Rgb;
 };
 
 }  // namespace pelmora

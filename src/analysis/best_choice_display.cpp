@@ -5,6 +5,7 @@
 
 #include "analysis/analysis_session.h"
 #include "analysis/best_stat_log.h"
+#include "analysis/compare.h"
 #include "analysis/file_crc32.h"
 #include "analysis/information_row.h"
 #include "analysis/reduction.h"
@@ -27,13 +28,16 @@ void AnalysisSession::ShowBestChoice(bool wasResized, double resizeLoss) {
     display_.similarityColor = TextColor::Green;
     display_.rgb.hint = ResizedRgbHint(best_.BestRgbSimilarity, resizeLoss);
     display_.gray.hint = kEvaluatedResized;
+    display_.ssim.hint = kEvaluatedResized;
   } else {
     display_.similarityColor = TextColor::WindowText;
     display_.rgb.hint.clear();
     display_.gray.hint.clear();
+    display_.ssim.hint.clear();
   }
   display_.rgb.text = SimilarityText(best_.BestRgbSimilarity);
   display_.gray.text = SimilarityText(best_.BestGraySimilarity);
+  display_.ssim.text = SsimText(best_.BestSsim);
   display_.size = SizeRatioText(image1FileSize_, best_.BestSize);
   display_.saveEnabled = best_.CanSave();
   if (display_.saveEnabled && settings_.bestTo2) StoreBestInImage2();

@@ -15,6 +15,7 @@ struct CandidateRecord {
   double sizePercent = 0;      // size x 100 / Image1FileSize
   std::optional<double> rgb;   // measured similarities (none when not measured)
   std::optional<double> gray;
+  std::optional<double> ssim;  // none when not measured or the picture is smaller than its window
   std::string error;           // the error label's text for a failed external result
   bool plotted = false;
   bool accepted = false;       // was the best choice at the time it was offered

@@ -47,6 +47,10 @@ std::string SizeRatioText(uint64_t size1, uint64_t size2) {
 
 std::string SimilarityText(double value) { return ShortestDecimal(value) + " %"; }
 
+std::string SsimText(const std::optional<double>& value) {
+  return value ? ShortestDecimal(*value) : std::string("-");
+}
+
 CompareOutcome Compare(TpelImage& image1, TpelImage& image2, int interpolation, AnalysisHost* host) {
   CompareOutcome outcome;
   if (image1.IsEmpty() || image2.IsEmpty()) {
@@ -55,7 +59,12 @@ CompareOutcome Compare(TpelImage& image1, TpelImage& image2, int interpolation, 
   }
   outcome.adapted = Adapt2(image1, image2, interpolation, &outcome.adaptError);
   if (image2.IsEmpty()) return outcome;
-  outcome.rgb = MeasureSimilarity(*image1.DibHandle(), *image2.DibHandle(), &outcome.gray, true, host);
+  const SimilarityMeasures measures =
+      MeasureSimilarities(*image1.DibHandle(), *image2.DibHandle(), true, host);
+  outcome.rgb = measures.rgb;
+  if (measures.measured) outcome.gray = measures.gray;
+  outcome.ssim = measures.ssim;
+  outcome.ssimText = SsimText(measures.ssim);
   outcome.measured = true;
   outcome.rgbText = SimilarityText(outcome.rgb);
   outcome.grayText = SimilarityText(outcome.gray);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "analysis/analysis_host.h"
@@ -27,6 +28,9 @@ std::string SizeRatioText(uint64_t size1, uint64_t size2);
 
 // A similarity as the window shows it: the shortest decimal text of the value + " %".
 std::string SimilarityText(double value);
+// An SSIM as shown: the shortest decimal text ("0.9812345"), or "-" when there is none (a
+// picture smaller than the 11 x 11 window).
+std::string SsimText(const std::optional<double>& value);
 
 struct CompareOutcome {
   bool measured = false;  // false when an image was missing ("Two images required" was shown)
@@ -36,6 +40,8 @@ struct CompareOutcome {
   double gray = 0;
   std::string rgbText;   // Edit1, under "RGB similarity:"
   std::string grayText;  // Edit2, under "Gray similarity:"
+  std::optional<double> ssim;  // measured in the same pass; none for tiny pictures
+  std::string ssimText;
   std::string sizeText;  // LabelSize, under "File size:"
   uint64_t size1 = 0;    // file sizes of Image 1 and Image 2 (ImageInfo().FileSize), bytes
   uint64_t size2 = 0;

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "analysis/candidate_measure.h"
+#include "analysis/converter_output.h"
 #include "analysis/quality_sequence.h"
 #include "analysis/similarity.h"
 #include "codecs/error_codes.h"
@@ -55,13 +57,9 @@ void RunConverterStage(RunContext& context, const TConverterInfo& converter,
         prefix = kReadWriteErrorPrefix;
         image2.Clear();
       } else if (!gaveUp && RegularFileExists(out)) {
-        const uint8_t error = image2.LoadFromFile(out);
-        // A PNG output that a reader calls "unknown format" part-way is still taken.
-        if (error != ecNone &&
-            !(AsciiUpper(converter.Extension) == "PNG" && error == ecUnknownFormat)) {
-          prefix = kOpenErrorPrefix;
-          image2.Clear();
-        }
+        const std::string_view failed = LoadConverterOutput(
+            converter, out, context.workFolder, q, largest, image2, timeout, &context.host);
+        if (!failed.empty()) prefix = failed;
         context.host.Notify(HostEvent::Image2Changed);
       } else {
         image2.Clear();
@@ -79,12 +77,10 @@ void RunConverterStage(RunContext& context, const TConverterInfo& converter,
       double rgb = 0;
       if (context.similarityAxis) {
         if (sameSize) {
-          double gray = 0;
-          rgb = MeasureSimilarity(reference, *pixels, &gray, false, &context.host);
-          record.rgb = rgb;
-          record.gray = gray;
+          const SimilarityMeasures measures = MeasureCandidate(context, *pixels, record);
+          rgb = PlottedSimilarity(context, measures);
           record.accepted =
-              context.best.OfferExternal(rgb, gray, context.userSimilarity, record.size,
+              context.best.OfferExternal(measures, context.userSimilarity, record.size,
                                          record.name, converter.Extension, out);
         } else {
           ReportFailure(context, record.error);

@@ -49,8 +49,9 @@ void GraphModel::Clear() {
   ++clearCount_;
 }
 
-void GraphModel::SetAxisTitles(int xAxis, int yAxis) {
-  auto text = [](int axis) {
+void GraphModel::SetAxisTitles(int xAxis, int yAxis, SimilarityCriterion criterion) {
+  auto text = [criterion](int axis) {
+    if (axis == 1 && criterion == SimilarityCriterion::Ssim) return std::string(kSsimAxisTitle);
     return axis >= 0 && axis < static_cast<int>(kAxisItems.size())
                ? std::string(kAxisItems[axis])
                : std::string();

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/similarity_criterion.h"
+
 namespace pelmora {
 
 inline constexpr uint32_t kGray = 0x808080;
@@ -64,8 +66,10 @@ class GraphModel {
   // Every series loses its points, the zoom is undone, the title is the zoom hint in silver.
   void Clear();
   void SetTitle(std::vector<TitleLine> lines) { title_ = std::move(lines); }
-  // The axis titles from the two axis choices (0..3); kept until the next analysis.
-  void SetAxisTitles(int xAxis, int yAxis);
+  // The axis titles from the two axis choices (0..3); kept until the next analysis. Under the
+  // SSIM criterion the similarity axis is titled "SSIM".
+  void SetAxisTitles(int xAxis, int yAxis,
+                     SimilarityCriterion criterion = SimilarityCriterion::Rgb);
   // "JPEG labels" shows the marks of every series but the point series; "Other labels" those of
   // the point series.
   void ApplyLabelOptions(bool labels, bool otherLabels);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "analysis/candidate_measure.h"
 #include "analysis/image_resample.h"
 #include "analysis/similarity.h"
 #include "codecs/error_codes.h"
@@ -33,12 +34,10 @@ void RunImage2Candidate(RunContext& context, TpelImage& image2) {
     image2.ImageInfo() = info;
     context.host.Notify(HostEvent::Image2Changed);
   }
-  double gray = 0;
-  const double rgb = MeasureSimilarity(reference, *image2.DibHandle(), &gray, false, &context.host);
-  record.rgb = rgb;
-  record.gray = gray;
-  record.accepted = context.best.OfferImage2(rgb, gray, context.userSimilarity, record.size);
-  record.plotted = context.PlotSingle(kImage2Name, kBlack, rgb, record.size);
+  const SimilarityMeasures measures = MeasureCandidate(context, *image2.DibHandle(), record);
+  record.accepted = context.best.OfferImage2(measures, context.userSimilarity, record.size);
+  record.plotted =
+      context.PlotSingle(kImage2Name, kBlack, PlottedSimilarity(context, measures), record.size);
   context.candidates.push_back(record);
 }
 

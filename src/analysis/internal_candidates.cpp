@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "analysis/candidate_measure.h"
 #include "analysis/quality_sequence.h"
 #include "analysis/similarity.h"
 #include "codecs/error_codes.h"
@@ -17,7 +18,8 @@ uint64_t StreamSize(const MemoryStream& stream) { return static_cast<uint64_t>(s
 
 // Reads the work stream back in `format` and measures it against the reference. False (with the
 // codec's text in record.error) when nothing could be read.
-bool ReadBackAndMeasure(RunContext& context, uint8_t format, CandidateRecord& record) {
+bool ReadBackAndMeasure(RunContext& context, uint8_t format, CandidateRecord& record,
+                        SimilarityMeasures& measures) {
   TpelImageFileMgr& manager = ImageFileManager();
   context.work.Seek(0);
   const std::unique_ptr<Dib> candidate = manager.LoadFromStream(&context.work, format);
@@ -25,9 +27,7 @@ bool ReadBackAndMeasure(RunContext& context, uint8_t format, CandidateRecord& re
     record.error = std::string(ErrorText(manager.LastError()));
     return false;
   }
-  double gray = 0;
-  record.rgb = MeasureSimilarity(*context.reference, *candidate, &gray, false, &context.host);
-  record.gray = gray;
+  measures = MeasureCandidate(context, *candidate, record);
   return true;
 }
 
@@ -48,11 +48,12 @@ void RunSingleCoder(RunContext& context, const Dib& pixels, uint8_t format, cons
   }
   record.size = StreamSize(context.work);
   record.sizePercent = context.SizePercent(record.size);
-  if (ReadBackAndMeasure(context, format, record)) {
-    record.accepted = context.best.OfferInternal(*record.rgb, *record.gray,
-                                                 context.userSimilarity, record.size, name,
-                                                 extension, context.work.Data());
-    record.plotted = context.PlotSingle(label, kGray, *record.rgb, record.size);
+  SimilarityMeasures measures;
+  if (ReadBackAndMeasure(context, format, record, measures)) {
+    record.accepted = context.best.OfferInternal(measures, context.userSimilarity, record.size,
+                                                 name, extension, context.work.Data());
+    record.plotted =
+        context.PlotSingle(label, kGray, PlottedSimilarity(context, measures), record.size);
   }
   context.candidates.push_back(record);
   context.work.Clear();
@@ -75,9 +76,10 @@ void RunInternalJpeg(RunContext& context) {
     record.size = StreamSize(context.work);
     record.sizePercent = context.SizePercent(record.size);
     double rgb = 0;
-    if (context.similarityAxis && ReadBackAndMeasure(context, ffJPEG, record)) {
-      rgb = *record.rgb;
-      record.accepted = context.best.OfferInternal(rgb, *record.gray, context.userSimilarity,
+    SimilarityMeasures measures;
+    if (context.similarityAxis && ReadBackAndMeasure(context, ffJPEG, record, measures)) {
+      rgb = PlottedSimilarity(context, measures);
+      record.accepted = context.best.OfferInternal(measures, context.userSimilarity,
                                                    record.size, record.name, ".jpg",
                                                    context.work.Data());
     } else if (manager.LastError() != ecNone && record.error.empty()) {

@@ -78,6 +78,8 @@ void ReadAnalyze(const IniFile& ini, Settings& s) {
   s.jpgVar = ini.ReadBool(k, "JpgVar", true);
   s.jpgUserQuality = ini.ReadInteger(k, "JpgUserQuality", 90);
   s.userSimilarity = ShortestDecimal(ini.ReadFloat(k, "UserSimilarity", 99));
+  s.criterion = CriterionFromWord(ini.ReadString(k, "Criterion", "rgb"))
+                    .value_or(SimilarityCriterion::Rgb);
 }
 
 void ReadView(const IniFile& ini, Settings& s) {
@@ -140,8 +142,10 @@ void ReadConverters(const IniFile& ini, Settings& s, AnalysisHost* host,
     editor.parameters = ini.ReadString(k, Numbered("Parameters", i), "");
     editor.color = static_cast<uint32_t>(
         ini.ReadInteger(k, Numbered("Color", i), static_cast<int32_t>(kNoColor)));
+    editor.input = InputFormFromWord(ini.ReadString(k, Numbered("Input", i), "original"));
+    editor.decode = ini.ReadString(k, Numbered("Decode", i), "");
     if (!s.converters.Add(editor, AddMode::StartUp, host, addSeries)) continue;
-    const bool found = ConverterExecutableExists(editor.fileName);
+    const bool found = ConverterProgramsFound(s.converters[s.converters.Count() - 1].info);
     s.converters.SetChecked(s.converters.Count() - 1,
                             found && ini.ReadBool(k, Numbered("Checked", i), false));
   }
@@ -192,6 +196,7 @@ bool SaveSettings(const std::string& path, const Settings& s, AnalysisHost* host
     ini.WriteFloat(a, "UserSimilarity", similarity);
   else if (host)
     host->ShowMessage("User similarity = " + Quoted(s.userSimilarity) + " is not valid float");
+  ini.WriteString(a, "Criterion", std::string(CriterionWord(s.criterion)));
 
   ini.WriteBool("View", "SingularView", s.singularView);
   ini.WriteBool("View", "FitSize", s.fitSize);
@@ -233,6 +238,8 @@ bool SaveSettings(const std::string& path, const Settings& s, AnalysisHost* host
     ini.WriteString(c, Numbered("Parameters", i), item.info.Parameters);
     ini.WriteInteger(c, Numbered("Color", i), static_cast<int32_t>(item.info.Color));
     ini.WriteBool(c, Numbered("Checked", i), item.checked);
+    ini.WriteString(c, Numbered("Input", i), std::string(InputFormWord(item.info.Input)));
+    ini.WriteString(c, Numbered("Decode", i), item.info.Decode);
   }
   return ini.UpdateFile();
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "analysis/analysis_host.h"
+#include "analysis/similarity_criterion.h"
 #include "converters/converter_list.h"
 #include "converters/converter_runner.h"
 
@@ -47,6 +48,8 @@ struct Settings {
   bool jpgVar = true;      // quality range; false: the fixed quality
   int32_t jpgUserQuality = 40;        // the starting or fixed quality, 1..100 (not corrected)
   std::string userSimilarity = "99";  // "User similarity", as shown
+  // "Criterion": which measure the threshold, the best choice and the similarity axis use.
+  SimilarityCriterion criterion = SimilarityCriterion::Rgb;
 
   // "View".
   bool singularView = false;
@@ -92,7 +95,7 @@ std::string TooManyConvertersMessage();
 // stay (no "Converters" section: the default converter set). Unreadable numbers: the key's read
 // default. Converter entries go through the list's start-up Add, so a missing executable shows
 // "... Converter is switched off." and a template without its placeholders is skipped with its
-// message; "Checked"+i counts only when the entry's executable is found. An entry number with
+// message; "Checked"+i counts only when the entry's programs are found (executable and decoder). An entry number with
 // none of its keys in the file is passed over. `host` gets those
 // messages (may be null); `addSeries` makes the graph's line series (may be empty).
 Settings LoadSettings(const std::string& path, AnalysisHost* host = nullptr,

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "analysis/difference_sums.h"
+#include "analysis/structural_similarity.h"
 #include "platform/bitmap_convert.h"
 
 namespace pelmora {
@@ -20,23 +21,25 @@ const Dib* View24(const Dib& dib, std::unique_ptr<Dib>& copy) {
 
 double Percent(double sum, double samples) {
   const double value = (1.0 - std::sqrt(sum / samples) / 255.0) * 100.0;
-  return std::nearbyint(value * 10000000.0) / 10000000.0;
+  return RoundTo7Decimals(value);
 }
 
-}  // namespace
-
-double MeasureSimilarity(const Dib& a, const Dib& b, double* gray, bool showProgress,
-                         AnalysisHost* host) {
+// The walk over the rows: the difference sums, and the SSIM rows when `withSsim`.
+SimilarityMeasures Measure(const Dib& a, const Dib& b, bool showProgress, AnalysisHost* host,
+                           bool withSsim) {
+  SimilarityMeasures result;
   std::unique_ptr<Dib> copyA, copyB;
   const Dib* viewA = View24(a, copyA);
   const Dib* viewB = View24(b, copyB);
-  if (!viewA || !viewB) return 0;
+  if (!viewA || !viewB) return result;
   const int width = viewA->Width();
   const int height = viewA->Height();
   if (height != viewB->Height() || width != viewB->Width()) {
     if (host) host->ShowMessage(kDifferentPixelSize);
-    return 0;
+    return result;
   }
+  std::optional<StructuralSimilarityPass> ssim;
+  if (withSsim) ssim.emplace(width, height);
   const std::string title = host ? host->Title() : std::string();
   DifferenceSums sums;
   for (int r = 0; r < height; ++r) {
@@ -52,12 +55,31 @@ double MeasureSimilarity(const Dib& a, const Dib& b, double* gray, bool showProg
     // Integer sums do not depend on the order of the rows, so they are read in memory order
     // (bottom-up storage), which streams faster than walking the buffer backwards.
     AddRowDifferences(viewA->StoredRow(r), viewB->StoredRow(r), static_cast<size_t>(width), sums);
+    if (ssim) ssim->AddRows(viewA->StoredRow(r), viewB->StoredRow(r));
   }
   const double pixels = static_cast<double>(width) * height;
-  const double rgb = Percent(static_cast<double>(sums.rgb), pixels * 3);
-  if (gray) *gray = Percent(static_cast<double>(sums.gray), pixels * 9);
+  result.measured = true;
+  result.rgb = Percent(static_cast<double>(sums.rgb), pixels * 3);
+  result.gray = Percent(static_cast<double>(sums.gray), pixels * 9);
+  if (ssim) {
+    if (const std::optional<double> mean = ssim->Mean()) result.ssim = RoundTo7Decimals(*mean);
+  }
   if (host) host->SetTitle(title);
-  return rgb;
+  return result;
+}
+
+}  // namespace
+
+double MeasureSimilarity(const Dib& a, const Dib& b, double* gray, bool showProgress,
+                         AnalysisHost* host) {
+  const SimilarityMeasures measures = Measure(a, b, showProgress, host, false);
+  if (measures.measured && gray) *gray = measures.gray;
+  return measures.rgb;
+}
+
+SimilarityMeasures MeasureSimilarities(const Dib& a, const Dib& b, bool showProgress,
+                                       AnalysisHost* host) {
+  return Measure(a, b, showProgress, host, true);
 }
 
 }  // namespace pelmora

@@ -5,6 +5,8 @@
 // symmetric.
 #pragma once
 
+#include <optional>
+
 #include "analysis/analysis_host.h"
 #include "platform/dib.h"
 
@@ -19,5 +21,18 @@ inline constexpr const char* kDifferentPixelSize = "Different pixel size not sup
 // per row; it may be null.
 double MeasureSimilarity(const Dib& a, const Dib& b, double* gray, bool showProgress,
                          AnalysisHost* host);
+
+// The three measures of a candidate from one walk over the rows: the RGB and gray similarities
+// as MeasureSimilarity gives them, and the SSIM (analysis/structural_similarity.h), which is
+// none for a picture smaller than its window. `measured` is false (everything 0 and no SSIM)
+// exactly when MeasureSimilarity gives 0 without measuring.
+struct SimilarityMeasures {
+  bool measured = false;
+  double rgb = 0;
+  double gray = 0;
+  std::optional<double> ssim;
+};
+SimilarityMeasures MeasureSimilarities(const Dib& a, const Dib& b, bool showProgress,
+                                       AnalysisHost* host);
 
 }  // namespace pelmora

@@ -30,6 +30,7 @@ AnalysisPage::AnalysisPage(WindowContext& context, QWidget* parent)
   comboBoxX_ = MakeList("ComboBoxX", kAxisItems);
   comboBoxY_ = MakeList("ComboBoxY", kAxisItems);
   comboBoxStep_ = MakeList("ComboBoxStep", kStepItems);
+  comboBoxCriterion_ = MakeList("ComboBoxCriterion", kCriterionItems);
   editUserSimilarity_ = new QLineEdit("99");
   editUserSimilarity_->setObjectName("EditUserSimilarity");
   checkBoxLabels_ = new QCheckBox("JPEG labels");
@@ -45,6 +46,8 @@ AnalysisPage::AnalysisPage(WindowContext& context, QWidget* parent)
   options->addWidget(comboBoxY_);
   options->addWidget(new QLabel("JPEG step:"));
   options->addWidget(comboBoxStep_);
+  options->addWidget(new QLabel("Criterion:"));
+  options->addWidget(comboBoxCriterion_);
   options->addWidget(new QLabel("User similarity"));
   options->addWidget(editUserSimilarity_);
   options->addWidget(checkBoxLabels_);
@@ -60,14 +63,39 @@ AnalysisPage::AnalysisPage(WindowContext& context, QWidget* parent)
   for (QComboBox* list : {comboBoxX_, comboBoxY_, comboBoxStep_})
     connect(list, &QComboBox::currentIndexChanged, &context_, &WindowContext::ReadControls);
   connect(editUserSimilarity_, &QLineEdit::textChanged, &context_, &WindowContext::ReadControls);
+  connect(comboBoxCriterion_, &QComboBox::currentIndexChanged, this,
+          &AnalysisPage::ComboBoxCriterionChange);
   connect(checkBoxLabels_, &QCheckBox::toggled, this, &AnalysisPage::CheckBoxLabelsClick);
   connect(checkBoxOtherLabels_, &QCheckBox::toggled, this, &AnalysisPage::CheckBoxLabelsClick);
   connect(toDefaults, &QPushButton::clicked, this, &AnalysisPage::Button4Click);
 }
 
 QList<QWidget*> AnalysisPage::KeyForwardingControls() const {
-  return {comboBoxX_, comboBoxY_, comboBoxStep_, editUserSimilarity_, checkBoxLabels_,
-          checkBoxOtherLabels_};
+  return {comboBoxX_, comboBoxY_, comboBoxStep_, comboBoxCriterion_, editUserSimilarity_,
+          checkBoxLabels_, checkBoxOtherLabels_};
+}
+
+// The similarity axis item names the criterion's measure; a threshold typed for the other
+// measure becomes this one's usual threshold.
+void AnalysisPage::ShowCriterion(SimilarityCriterion criterion) {
+  const QString item = criterion == SimilarityCriterion::Ssim
+                           ? QString(kSsimAxisTitle)
+                           : QString::fromUtf8(kAxisItems[1].data(),
+                                               static_cast<qsizetype>(kAxisItems[1].size()));
+  comboBoxX_->setItemText(1, item);
+  comboBoxY_->setItemText(1, item);
+}
+
+void AnalysisPage::ComboBoxCriterionChange() {
+  if (context_.Binding()) return;
+  const SimilarityCriterion criterion = comboBoxCriterion_->currentIndex() == 1
+                                            ? SimilarityCriterion::Ssim
+                                            : SimilarityCriterion::Rgb;
+  const std::string typed = editUserSimilarity_->text().toStdString();
+  const std::string kept = ThresholdForCriterion(criterion, typed);
+  if (kept != typed) editUserSimilarity_->setText(QString::fromStdString(kept));
+  ShowCriterion(criterion);
+  context_.ReadControls();
 }
 
 // Both label options: "JPEG labels" for every line, "Other labels" for the single points.
@@ -93,6 +121,8 @@ void AnalysisPage::ShowSettings(const Settings& s) {
   checkBoxLabels_->setChecked(s.labels);
   checkBoxOtherLabels_->setChecked(s.otherLabels);
   editUserSimilarity_->setText(QString::fromStdString(s.userSimilarity));
+  comboBoxCriterion_->setCurrentIndex(s.criterion == SimilarityCriterion::Ssim ? 1 : 0);
+  ShowCriterion(s.criterion);
 }
 
 void AnalysisPage::ReadControls(Settings& s) const {
@@ -102,6 +132,8 @@ void AnalysisPage::ReadControls(Settings& s) const {
   s.labels = checkBoxLabels_->isChecked();
   s.otherLabels = checkBoxOtherLabels_->isChecked();
   s.userSimilarity = editUserSimilarity_->text().toStdString();
+  s.criterion = comboBoxCriterion_->currentIndex() == 1 ? SimilarityCriterion::Ssim
+                                                        : SimilarityCriterion::Rgb;
 }
 
 }  // namespace pelmora

@@ -1,9 +1,11 @@
-// AnalysisPage (the "Analysis" tab): the axis and step choices, the user similarity, the label
-// options and "To defaults" in the panel on the left, and the graph filling the rest.
+// AnalysisPage (the "Analysis" tab): the axis and step choices, the criterion and the user
+// similarity, the label options and "To defaults" in the panel on the left, and the graph filling the rest.
 #pragma once
 
 #include <QList>
 #include <QWidget>
+
+#include "analysis/similarity_criterion.h"
 
 class QCheckBox;
 class QComboBox;
@@ -26,6 +28,7 @@ class AnalysisPage final : public QWidget {
 
   void Button4Click();
   void CheckBoxLabelsClick();
+  void ComboBoxCriterionChange();
   void ShowGraph();
   GraphChart& Chart() { return *chart_; }
   QList<QWidget*> KeyForwardingControls() const;
@@ -35,10 +38,13 @@ class AnalysisPage final : public QWidget {
   QComboBox* comboBoxX_ = nullptr;
   QComboBox* comboBoxY_ = nullptr;
   QComboBox* comboBoxStep_ = nullptr;
+  QComboBox* comboBoxCriterion_ = nullptr;
   QLineEdit* editUserSimilarity_ = nullptr;
   QCheckBox* checkBoxLabels_ = nullptr;
   QCheckBox* checkBoxOtherLabels_ = nullptr;
   GraphChart* chart_ = nullptr;
+
+  void ShowCriterion(SimilarityCriterion criterion);
 };
 
 }  // namespace pelmora

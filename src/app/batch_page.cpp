@@ -38,7 +38,7 @@ QPushButton* MakeButton(const char* name, const char* caption) {
   return button;
 }
 
-enum BatchColumn { kName, kSize, kResize, kConverter, kSim, kNewSize, kColumns };
+enum BatchColumn { kName, kSize, kResize, kConverter, kSim, kNewSize, kSsim, kColumns };
 
 void FillRow(QTreeWidgetItem* item, const BatchRow& row) {
   item->setText(kName, QString::fromStdString(row.fileName));
@@ -46,10 +46,12 @@ void FillRow(QTreeWidgetItem* item, const BatchRow& row) {
   item->setText(kResize, QString::fromStdString(row.resize));
   item->setText(kConverter, QString::fromStdString(row.converter));
   item->setText(kSim, QString::fromStdString(row.sim));
+  item->setText(kSsim, QString::fromStdString(row.ssim));
   // A result that could not be written is marked where its new size would stand.
   item->setText(kNewSize, QString::fromStdString(row.error.empty() ? row.newSize : row.error));
   item->setToolTip(kNewSize, QString::fromStdString(row.errorDetail));
-  for (int column : {kSize, kResize, kNewSize}) item->setTextAlignment(column, Qt::AlignRight);
+  for (int column : {kSize, kResize, kNewSize, kSsim})
+    item->setTextAlignment(column, Qt::AlignRight);
 }
 
 }  // namespace
@@ -110,14 +112,15 @@ BatchPage::BatchPage(WindowContext& context, QWidget* parent)
   listView2_ = new QTreeWidget;
   listView2_->setObjectName("ListView2");
   listView2_->setColumnCount(kColumns);
-  listView2_->setHeaderLabels({"FileName", "Size,KB", "Resize", "Converter", "Sim", "New size"});
+  listView2_->setHeaderLabels(
+      {"FileName", "Size,KB", "Resize", "Converter", "Sim", "New size", "SSIM"});
   listView2_->setRootIsDecorated(false);
   listView2_->setSelectionMode(QAbstractItemView::SingleSelection);
   listView2_->setSelectionBehavior(QAbstractItemView::SelectRows);
   listView2_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   listView2_->setUniformRowHeights(true);
   listView2_->header()->setStretchLastSection(false);
-  const int widths[kColumns] = {125, 52, 50, 80, 90, 56};
+  const int widths[kColumns] = {125, 52, 50, 80, 90, 56, 70};
   for (int column = 0; column < kColumns; ++column)
     listView2_->setColumnWidth(column, widths[column]);
   layout->addWidget(listView2_, 1);

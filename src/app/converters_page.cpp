@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -16,6 +17,8 @@
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "analysis/analysis_session.h"
 #include "analysis/settings.h"
@@ -94,6 +97,18 @@ ConvertersPage::ConvertersPage(WindowContext& context, QWidget* parent)
   editExtension_ = MakeEdit("EditExtension");
   editFileName_ = MakeEdit("EditFileName");
   editParameters_ = MakeEdit("EditParameters");
+  comboBoxInput_ = new QComboBox;
+  comboBoxInput_->setObjectName("ComboBoxInput");
+  for (ConverterInputForm form : {ConverterInputForm::Original, ConverterInputForm::Ppm,
+                                  ConverterInputForm::Png, ConverterInputForm::Bmp}) {
+    const std::string_view word = InputFormWord(form);
+    comboBoxInput_->addItem(QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size())));
+  }
+  comboBoxInput_->setToolTip(
+      "What the converter reads: Image 1's own file, or a lossless copy of the measured pixels");
+  editDecode_ = MakeEdit("EditDecode");
+  editDecode_->setToolTip("Decoder command line with <OutputFile> and <DecodedFile> (PNG, or PPM "
+                          "when it says ppm), for formats Pelmora cannot read");
   auto* browse = new QToolButton;
   browse->setObjectName("SpeedButton1");
   browse->setText("...");
@@ -117,6 +132,10 @@ ConvertersPage::ConvertersPage(WindowContext& context, QWidget* parent)
   editor->addLayout(executable, 1, 1, 1, 5);
   editor->addWidget(new QLabel("Command line parameters:"), 2, 0);
   editor->addWidget(editParameters_, 2, 1, 1, 5);
+  editor->addWidget(new QLabel("Input:"), 3, 0);
+  editor->addWidget(comboBoxInput_, 3, 1);
+  editor->addWidget(new QLabel("Decode:"), 3, 2);
+  editor->addWidget(editDecode_, 3, 3, 1, 3);
   layout->addLayout(editor);
 
   auto* buttons = new QHBoxLayout;
@@ -144,8 +163,10 @@ ConvertersPage::ConvertersPage(WindowContext& context, QWidget* parent)
     if (row >= 0 && static_cast<size_t>(row) < converters.Count())
       converters.SetChecked(static_cast<size_t>(row), item->checkState() == Qt::Checked);
   });
-  for (QLineEdit* edit : {editName_, editExtension_, editFileName_, editParameters_})
+  for (QLineEdit* edit : {editName_, editExtension_, editFileName_, editParameters_, editDecode_})
     connect(edit, &QLineEdit::textChanged, this, [this] { converterEdited_ = true; });
+  connect(comboBoxInput_, &QComboBox::currentIndexChanged, this,
+          [this] { converterEdited_ = true; });
   connect(browse, &QToolButton::clicked, this, &ConvertersPage::SpeedButton1Click);
   connect(add, &QPushButton::clicked, this, &ConvertersPage::ButtonAddClick);
   connect(set, &QPushButton::clicked, this, &ConvertersPage::ButtonSetClick);
@@ -190,6 +211,8 @@ ConverterEditor ConvertersPage::EditorFields() const {
   editor.fileName = ToFileSystem(editFileName_->text());
   editor.parameters = editParameters_->text().toStdString();
   editor.color = panelColorValue_;
+  editor.input = static_cast<ConverterInputForm>(std::max(0, comboBoxInput_->currentIndex()));
+  editor.decode = editDecode_->text().toStdString();
   return editor;
 }
 
@@ -198,6 +221,8 @@ void ConvertersPage::ShowEditor(const ConverterEditor& editor) {
   editExtension_->setText(QString::fromStdString(editor.extension));
   editFileName_->setText(FromFileSystem(editor.fileName));
   editParameters_->setText(QString::fromStdString(editor.parameters));
+  comboBoxInput_->setCurrentIndex(static_cast<int>(editor.input));
+  editDecode_->setText(QString::fromStdString(editor.decode));
   SetPanelColor(editor.color);
 }
 
@@ -239,8 +264,9 @@ void ConvertersPage::ButtonDeleteClick() {
 }
 
 void ConvertersPage::ButtonClearClick() {
-  for (QLineEdit* edit : {editName_, editExtension_, editFileName_, editParameters_})
+  for (QLineEdit* edit : {editName_, editExtension_, editFileName_, editParameters_, editDecode_})
     edit->clear();
+  comboBoxInput_->setCurrentIndex(0);
   SetPanelColor(kNoColor);
 }
 

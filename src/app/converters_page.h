@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -80,6 +81,8 @@ class ConvertersPage final : public QWidget {
   QLineEdit* editExtension_ = nullptr;
   QLineEdit* editFileName_ = nullptr;
   QLineEdit* editParameters_ = nullptr;
+  QComboBox* comboBoxInput_ = nullptr;  // the input form
+  QLineEdit* editDecode_ = nullptr;     // the decode template
   QFrame* panelColor_ = nullptr;
 };
 

@@ -89,6 +89,9 @@ LeftColumn::LeftColumn(WindowContext& context, QWidget* parent)
   layout->addWidget(new QLabel("Gray similarity:"));
   edit2_ = MakeResultBox("Edit2");
   layout->addWidget(edit2_);
+  layout->addWidget(new QLabel("SSIM:"));
+  editSsim_ = MakeResultBox("EditSsim");
+  layout->addWidget(editSsim_);
   layout->addWidget(new QLabel("File size:"));
   labelSize_ = new QLabel("...");
   labelSize_->setObjectName("LabelSize");
@@ -184,7 +187,8 @@ void LeftColumn::ShowDisplay() {
   const QColor textColor = d.similarityColor == TextColor::Green
                                ? QColor(0, 0x80, 0)
                                : palette().color(QPalette::WindowText);
-  for (auto [edit, text] : {std::pair{edit1_, &d.rgb}, std::pair{edit2_, &d.gray}}) {
+  for (auto [edit, text] :
+       {std::pair{edit1_, &d.rgb}, std::pair{edit2_, &d.gray}, std::pair{editSsim_, &d.ssim}}) {
     edit->setText(QString::fromStdString(text->text));
     edit->setToolTip(HintText(text->hint));
     QPalette colours = edit->palette();

@@ -49,6 +49,7 @@ class LeftColumn final : public QWidget {
   QLabel* labelBestChoice_ = nullptr;
   QLineEdit* edit1_ = nullptr;
   QLineEdit* edit2_ = nullptr;
+  QLineEdit* editSsim_ = nullptr;
   QLabel* labelSize_ = nullptr;
   QPushButton* buttonSave_ = nullptr;
   QLabel* labelLastError_ = nullptr;

@@ -150,6 +150,7 @@ void BatchRunner::ProcessRow(size_t index, const std::string& inputFolder,
   row.resize = ShortestDecimal(std::nearbyint(session_.ResizeFactor() * 100)) + "%";
   row.converter = display.bestChoice.text;
   row.sim = display.rgb.text;
+  row.ssim = display.ssim.text;
   row.newSize = NewSizeCell(display.size);
 
   const BestChoice& best = session_.Best();

@@ -27,6 +27,7 @@ struct BatchRow {
   std::string resize;     // round(ResizeFactor x 100) + "%"
   std::string converter;  // the best choice label, or "Can't open"
   std::string sim;        // the RGB similarity box
+  std::string ssim;       // the SSIM box
   std::string newSize;    // the size line up to its first comma ("23 %")
   // "Error" when the result could not be written, or was written but the input it replaces
   // (equal folders) could not be removed.

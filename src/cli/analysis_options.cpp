@@ -45,7 +45,7 @@ std::vector<std::string> SplitList(const std::string& text) {
 const std::vector<std::string>& AnalysisValueOptions() {
   static const std::vector<std::string> options = {
       "--similarity", "--quality", "--step",          "--image2", "--converters", "--x",
-      "--y",          "--max-size", "--interpolation", "--gain",   "--filter"};
+      "--y",          "--max-size", "--interpolation", "--gain",   "--filter", "--criterion"};
   return options;
 }
 
@@ -58,7 +58,10 @@ const std::vector<std::string>& AnalysisFlagOptions() {
 
 const char* AnalysisOptionsHelp() {
   return "Options (they override Pelmora.ini):\n"
-         "  --similarity P          user similarity, percent (default 99)\n"
+         "  --similarity P          user similarity, percent (default 99); with --criterion ssim\n"
+         "                          an SSIM threshold such as 0.98\n"
+         "  --criterion rgb|ssim    what decides the best choice and the similarity axis:\n"
+         "                          the RGB similarity (default) or SSIM\n"
          "  --quality Q             starting (or fixed) JPEG quality 1..100\n"
          "  --step S                JPEG step: 1, 2, 4, 5, 10, 15, 20, 25 or 33\n"
          "  --fixed                 JPEG at the starting quality only\n"
@@ -92,6 +95,11 @@ bool ApplyAnalysisOptions(Arguments& args, Settings& s, std::string* error) {
       if (kStepItems[i] == *v) index = static_cast<int>(i);
     if (index < 0) return fail("--step must be one of 1, 2, 4, 5, 10, 15, 20, 25, 33, not \"" + *v + "\"");
     s.stepIndex = index;
+  }
+  if (auto v = args.Value("--criterion")) {
+    const std::optional<SimilarityCriterion> criterion = CriterionFromWord(*v);
+    if (!criterion) return fail("--criterion must be rgb or ssim, not \"" + *v + "\"");
+    s.criterion = *criterion;
   }
   if (args.Has("--fixed")) s.jpgVar = false;
   if (args.Has("--no-jpeg")) s.jpgCheck = false;

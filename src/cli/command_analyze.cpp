@@ -36,6 +36,7 @@ std::string CandidatesJson(const std::vector<CandidateRecord>& candidates) {
            ", \"quality\": " + (c.quality ? std::to_string(*c.quality) : "null") +
            ", \"size\": " + std::to_string(c.size) + ", \"sizePercent\": " + JsonNumber(c.sizePercent) +
            ", \"rgb\": " + OptionalJson(c.rgb) + ", \"gray\": " + OptionalJson(c.gray) +
+           ", \"ssim\": " + OptionalJson(c.ssim) +
            ", \"error\": " + (c.error.empty() ? "null" : JsonString(c.error)) + "}";
   }
   return out + (candidates.empty() ? "]" : "\n ]");
@@ -58,6 +59,7 @@ void PrintJson(AnalysisSession& session, const std::string& path, const std::str
             << ", \"size\": " << (named ? std::to_string(best.BestSize) : "null")
             << ", \"rgb\": " << (named ? JsonNumber(best.BestRgbSimilarity) : "null")
             << ", \"gray\": " << (named ? JsonNumber(best.BestGraySimilarity) : "null")
+            << ", \"ssim\": " << (named ? OptionalJson(best.BestSsim) : "null")
             << ", \"extension\": " << (named ? JsonString(best.BestExtension) : "null")
             << ", \"sizeLine\": " << (named ? JsonString(display.size) : "null") << "},\n"
             << " \"lastError\": " << JsonString(display.lastError.text)
@@ -66,13 +68,14 @@ void PrintJson(AnalysisSession& session, const std::string& path, const std::str
 
 void PrintTable(const AnalysisSession& session, const std::string& saved) {
   std::vector<std::vector<std::string>> rows = {
-      {"Candidate", "Quality", "Bytes", "Size %", "RGB %", "Gray %", "Error"}};
+      {"Candidate", "Quality", "Bytes", "Size %", "RGB %", "Gray %", "SSIM", "Error"}};
   for (const CandidateRecord& c : session.Candidates()) {
     rows.push_back({c.name, c.quality ? std::to_string(*c.quality) : "-", std::to_string(c.size),
                     FixedDecimal(c.sizePercent, 2), c.rgb ? ShortestDecimal(*c.rgb) : "-",
-                    c.gray ? ShortestDecimal(*c.gray) : "-", c.error});
+                    c.gray ? ShortestDecimal(*c.gray) : "-", c.ssim ? ShortestDecimal(*c.ssim) : "-",
+                    c.error});
   }
-  std::cout << FormatTable(rows, {false, true, true, true, true, true, false}) << '\n';
+  std::cout << FormatTable(rows, {false, true, true, true, true, true, true, false}) << '\n';
   const ReferenceReport& ref = session.Reference();
   const AnalysisDisplay& display = session.Display();
   std::vector<std::vector<std::string>> summary;
@@ -82,6 +85,7 @@ void PrintTable(const AnalysisSession& session, const std::string& saved) {
   summary.push_back({"Best choice:", display.bestChoice.text});
   summary.push_back({"RGB similarity:", display.rgb.text});
   summary.push_back({"Gray similarity:", display.gray.text});
+  summary.push_back({"SSIM:", display.ssim.text});
   summary.push_back({"File size:", display.size});
   if (display.lastError.text != kNoErrors) summary.push_back({"Last error:", display.lastError.text});
   if (!saved.empty()) summary.push_back({"Saved:", saved});

@@ -107,6 +107,7 @@ int RunBatch(const std::vector<std::string>& words) {
       out += i ? ",\n  {" : "\n  {";
       out += JsonPathMembers("file", r.fileName) + ", \"resize\": " + JsonString(r.resize) +
              ", \"converter\": " + JsonString(r.converter) + ", \"sim\": " + JsonString(r.sim) +
+             ", \"ssim\": " + JsonString(r.ssim) +
              ", \"newSize\": " + JsonString(r.newSize) +
              ", \"error\": " + ErrorJson(r) + ", " +
              (r.written.empty() ? "\"written\": null" : JsonPathMembers("written", r.written)) + "}";
@@ -118,11 +119,11 @@ int RunBatch(const std::vector<std::string>& words) {
     std::cout << out;
   } else {
     std::vector<std::vector<std::string>> table = {
-        {"FileName", "Size,KB", "Resize", "Converter", "Sim", "New size", "Error"}};
+        {"FileName", "Size,KB", "Resize", "Converter", "Sim", "New size", "SSIM", "Error"}};
     for (const BatchRow& r : runner.Rows())
-      table.push_back({r.fileName, r.sizeKB, r.resize, r.converter, r.sim, r.newSize,
+      table.push_back({r.fileName, r.sizeKB, r.resize, r.converter, r.sim, r.newSize, r.ssim,
                        r.error.empty() ? r.errorDetail : r.error + ": " + r.errorDetail});
-    std::cout << FormatTable(table, {false, true, true, false, false, true, false}) << '\n'
+    std::cout << FormatTable(table, {false, true, true, false, false, true, true, false}) << '\n'
               << counters.ProcessedText() << '\n'
               << counters.OptimizedText() << '\n'
               << counters.SavedText() << '\n';

@@ -86,6 +86,7 @@ int RunCompare(const std::vector<std::string>& words) {
               << " \"adapted\": " << (outcome.adapted ? "true" : "false")
               << ", \"interpolation\": " << method << ",\n"
               << " \"rgb\": " << JsonNumber(outcome.rgb) << ", \"gray\": " << JsonNumber(outcome.gray)
+              << ", \"ssim\": " << (outcome.ssim ? JsonNumber(*outcome.ssim) : std::string("null"))
               << ",\n \"rgbText\": " << JsonString(outcome.rgbText)
               << ", \"grayText\": " << JsonString(outcome.grayText)
               << ", \"sizeLine\": " << JsonString(outcome.sizeText) << "}\n";
@@ -98,6 +99,8 @@ int RunCompare(const std::vector<std::string>& words) {
                                     kInterpolationNames[method] + ")"});
   rows.push_back({"RGB similarity:", outcome.rgbText});
   rows.push_back({"Gray similarity:", outcome.grayText});
+  rows.push_back({"SSIM:", outcome.ssim ? outcome.ssimText
+                                        : "- (no 11 x 11 window fits in the picture)"});
   rows.push_back({"File size:", outcome.sizeText});
   std::cout << FormatTable(rows, {false, false});
   return kExitOk;

@@ -88,6 +88,15 @@ TemplateWords SplitCommandTemplate(std::string_view text) {
 std::vector<std::string> SubstitutePlaceholders(std::vector<std::string> words,
                                                 std::string_view inputPath,
                                                 std::string_view outputPath, int quality) {
+  // Every "<Quantizer>" first, in the template's own words only.
+  const std::string quantizerText = std::to_string(QuantizerOfQuality(quality));
+  for (std::string& word : words) {
+    size_t at = 0;
+    while ((at = FindIgnoringCase(word, kQuantizerPlaceholder, at)) != std::string_view::npos) {
+      word.replace(at, kQuantizerPlaceholder.size(), quantizerText);
+      at += quantizerText.size();
+    }
+  }
   const std::string qualityText = std::to_string(quality);
   const std::array<std::string_view, 3> placeholders = {
       kInputFilePlaceholder, kOutputFilePlaceholder, kQualityPlaceholder};

@@ -24,8 +24,9 @@ struct TemplateWords {
 // command line"); a backslash at the very end stands for itself.
 TemplateWords SplitCommandTemplate(std::string_view text);
 
-// Replaces, across the words in order, the first occurrence of each placeholder (case ignored)
-// by the input path, the output path and the quality in decimal. Later occurrences stay as
+// Replaces every "<Quantizer>" (case ignored) by QuantizerOfQuality(quality), then, across the
+// words in order, the first occurrence of each placeholder (case ignored) by the input path,
+// the output path and the quality in decimal. Later occurrences stay as
 // typed. Placeholder occurrences are found in the template's words only, never inside a path
 // that was put in.
 std::vector<std::string> SubstitutePlaceholders(std::vector<std::string> words,

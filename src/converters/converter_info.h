@@ -13,6 +13,24 @@ namespace pelmora {
 inline constexpr std::string_view kInputFilePlaceholder = "<InputFile>";
 inline constexpr std::string_view kOutputFilePlaceholder = "<OutputFile>";
 inline constexpr std::string_view kQualityPlaceholder = "<Quality>";
+// The decode template's placeholder for the file the decoder writes (PNG, or PPM when the
+// template mentions "ppm").
+inline constexpr std::string_view kDecodedFilePlaceholder = "<DecodedFile>";
+// The quality on the AV1 quantizer scale, for encoders that take no quality:
+// ((100 - q) x 63 + 50) / 100 in whole numbers (q 100 gives 0, lossless; q 1 gives 62). Every
+// occurrence is replaced, and a template with it runs over the quality sequence like one with
+// "<Quality>".
+inline constexpr std::string_view kQuantizerPlaceholder = "<Quantizer>";
+int QuantizerOfQuality(int quality);
+
+// What a converter reads: Image 1's own file (or its reduction), or a lossless copy of the
+// pixels being measured written once per analysis in one of three formats that every common
+// encoder reads.
+enum class ConverterInputForm { Original, Ppm, Png, Bmp };
+// "original", "ppm", "png", "bmp": the settings file's words and the editor's items.
+std::string_view InputFormWord(ConverterInputForm form);
+// Case ignored; anything else is Original.
+ConverterInputForm InputFormFromWord(std::string_view word);
 
 // The colour panel's neutral colour (the button face, 0xFF00000F): no colour chosen. Stored in
 // the settings file as -16777201.
@@ -25,6 +43,11 @@ struct TConverterInfo {
   std::string Parameters;  // command template
   uint16_t SeriesIndex = 0;  // the graph's line series, for templates with "<Quality>"
   uint32_t Color = 0;        // 0x00BBGGRR
+  ConverterInputForm Input = ConverterInputForm::Original;
+  // Empty, or the command line of a decoder (its program first) that turns the output into
+  // pixels Pelmora reads: "<OutputFile>" is the converter's output, "<DecodedFile>" the file
+  // to write. The size is the output's; the similarity is measured on the decoded pixels.
+  std::string Decode;
 };
 
 // What the converter editor holds (name, extension, executable, template, colour panel).
@@ -34,6 +57,8 @@ struct ConverterEditor {
   std::string fileName;
   std::string parameters;
   uint32_t color = kNoColor;
+  ConverterInputForm input = ConverterInputForm::Original;
+  std::string decode;
 };
 
 // Every ' ' becomes '_'; empty becomes "UnNamed" (spaces only become underscores).
@@ -46,7 +71,17 @@ ConverterEditor EditorFromRecord(const TConverterInfo& record);
 
 // Both "<InputFile>" and "<OutputFile>" occur, exactly as written (case-sensitive).
 bool HasRequiredPlaceholders(std::string_view parameters);
-// "<Quality>" occurs exactly as written: the converter runs once per quality and gets a line.
+// An empty decode template, or one with both "<OutputFile>" and "<DecodedFile>" (exactly as
+// written) after a program name.
+bool DecodeTemplateUsable(std::string_view decode);
+// "The values "<OutputFile>", "<DecodedFile>" should exists in decode parameters!"
+std::string DecodePlaceholdersMissingMessage();
+// The decoded file of a decode template: PPM when the template mentions "ppm" (any case),
+// else PNG; the extension with its dot.
+std::string_view DecodedFileExtension(std::string_view decode);
+
+// "<Quality>" (or "<Quantizer>") occurs exactly as written: the converter runs once per quality
+// and gets a line.
 bool HasQualityPlaceholder(std::string_view parameters);
 
 // The list caption: Name + " " + upper-case extension ("Xn JPG").

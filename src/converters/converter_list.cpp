@@ -2,6 +2,7 @@
 
 #include "analysis/user_messages.h"
 #include "converters/converter_colors.h"
+#include "converters/decode_command.h"
 #include "platform/executable_lookup.h"
 
 namespace pelmora {
@@ -36,6 +37,10 @@ bool ConverterList::Add(const ConverterEditor& editor, AddMode mode, AnalysisHos
     Show(host, PlaceholdersMissingMessage());
     return false;
   }
+  if (!DecodeTemplateUsable(editor.decode)) {
+    Show(host, DecodePlaceholdersMissingMessage());
+    return false;
+  }
   if (mode == AddMode::StartUp && !exists)
     Show(host, "The file " + Quoted(editor.fileName) + " is not exists. Converter" +
                    " is switched off.");
@@ -67,8 +72,14 @@ bool ConverterList::Set(int index, const ConverterEditor& editor, AnalysisHost* 
     Show(host, PlaceholdersMissingMessage());
     return false;
   }
+  if (!DecodeTemplateUsable(editor.decode)) {
+    Show(host, DecodePlaceholdersMissingMessage());
+    return false;
+  }
   TConverterInfo& record = items_[static_cast<size_t>(index)].info;
   const TConverterInfo made = RecordFromEditor(editor);
+  record.Input = made.Input;
+  record.Decode = made.Decode;
   record.Name = made.Name;
   record.Extension = made.Extension;
   record.FileName = made.FileName;
@@ -84,18 +95,34 @@ void ConverterList::Delete(int index) {
   items_.erase(items_.begin() + index);
 }
 
+bool ConverterProgramsFound(const TConverterInfo& converter) {
+  if (!ConverterExecutableExists(converter.FileName)) return false;
+  return converter.Decode.empty() || ConverterExecutableExists(DecodeProgram(converter.Decode));
+}
+
 void AddDefaultConverters(ConverterList& list, AnalysisHost* host,
                           const AddSeriesFunction& addSeries) {
+  using Form = ConverterInputForm;
   const ConverterEditor defaults[] = {
-      {"IM", "jpg", "convert", "<InputFile> -quality <Quality> <OutputFile>", 0x009CFF},
-      {"IM", "gif", "convert", "<InputFile> -colors 256 <OutputFile>", 0x009CFF},
-      {"IM", "png", "convert", "<InputFile> <OutputFile>", 0x009CFF},
+      {"IM", "jpg", "convert", "<InputFile> -quality <Quality> <OutputFile>", 0x009CFF,
+       Form::Original, ""},
+      {"IM", "gif", "convert", "<InputFile> -colors 256 <OutputFile>", 0x009CFF, Form::Original, ""},
+      {"IM", "png", "convert", "<InputFile> <OutputFile>", 0x009CFF, Form::Original, ""},
+      // cjpeg reads BMP, PPM, GIF and Targa only: it gets a PPM copy of the measured pixels.
       {"cjpeg", "jpg", "cjpeg", "-quality <Quality> -optimize -outfile <OutputFile> <InputFile>",
-       0xFF0000},
+       0xFF0000, Form::Ppm, ""},
+      {"cwebp", "webp", "cwebp", "-quiet -q <Quality> <InputFile> -o <OutputFile>", 0x00A000,
+       Form::Ppm, "dwebp -quiet <OutputFile> -ppm -o <DecodedFile>"},
+      // avifenc of Debian 12 (0.11) has no -q: the quality goes in as the AV1 quantizer.
+      {"avifenc", "avif", "avifenc",
+       "--min <Quantizer> --max <Quantizer> <InputFile> <OutputFile>", 0x800080,
+       Form::Png, "avifdec -d 8 <OutputFile> <DecodedFile>"},
+      {"cjxl", "jxl", "cjxl", "<InputFile> <OutputFile> -q <Quality>", 0x0000FF, Form::Ppm,
+       "djxl <OutputFile> <DecodedFile>"},
   };
   for (const ConverterEditor& editor : defaults) {
     if (list.Add(editor, AddMode::StartUp, host, addSeries))
-      list.SetChecked(list.Count() - 1, ConverterExecutableExists(editor.fileName));
+      list.SetChecked(list.Count() - 1, ConverterProgramsFound(list[list.Count() - 1].info));
   }
 }
 

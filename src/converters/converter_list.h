@@ -65,9 +65,13 @@ class ConverterList {
   std::vector<ConverterItem> items_;
 };
 
+// Both the converter's program and its decoder's (when it has a decode template) are found.
+bool ConverterProgramsFound(const TConverterInfo& converter);
+
 // The converters of a first start (no "Converters" section): ImageMagick "convert" for jpg
-// (with quality), gif and png in orange, and libjpeg-turbo's "cjpeg" in blue. Each is added in
-// StartUp mode and checked exactly when its executable is found.
+// (with quality), gif and png in orange; libjpeg-turbo's "cjpeg" in blue, on a PPM copy; and
+// with quality sweeps and decoders, "cwebp" (WebP, green), "avifenc" (AVIF, purple) and "cjxl"
+// (JPEG XL, red). Each is added in StartUp mode and checked exactly when its programs are found.
 void AddDefaultConverters(ConverterList& list, AnalysisHost* host,
                           const AddSeriesFunction& addSeries = {});
 

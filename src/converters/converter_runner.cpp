@@ -19,8 +19,14 @@ ConverterResult RunConverter(std::string_view executable, std::string_view param
     result.status = ConverterRunStatus::InputMissing;
     return result;
   }
-  ConverterCommand command =
-      BuildConverterCommand(executable, parameters, inputPath, outputPath, quality);
+  return RunConverterCommand(
+      BuildConverterCommand(executable, parameters, inputPath, outputPath, quality), outputPath,
+      options, host);
+}
+
+ConverterResult RunConverterCommand(const ConverterCommand& command, const std::string& outputPath,
+                                    const ConverterRunOptions& options, AnalysisHost* host) {
+  ConverterResult result;
   result.argv = command.argv;
   if (!command.ok()) {
     result.status = ConverterRunStatus::CommandError;

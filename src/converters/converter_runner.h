@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "analysis/analysis_host.h"
+#include "converters/command_template.h"
 #include "converters/converter_info.h"
 #include "converters/converter_result.h"
 
@@ -41,6 +42,12 @@ ConverterResult RunConverter(std::string_view executable, std::string_view param
 ConverterResult RunConverter(const TConverterInfo& converter, const std::string& inputPath,
                              const std::string& outputPath, int quality,
                              std::chrono::milliseconds timeout, AnalysisHost* host);
+
+// The waiting part of RunConverter for an argument vector already made: start without a shell,
+// wait (events, Stop, time limit), end what the program left running, and tell whether
+// outputPath is ready. The input is not looked at.
+ConverterResult RunConverterCommand(const ConverterCommand& command, const std::string& outputPath,
+                                    const ConverterRunOptions& options, AnalysisHost* host);
 
 // True when a regular file is at path and opens for reading and writing (the test opens and
 // closes it and changes nothing).

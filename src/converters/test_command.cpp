@@ -3,10 +3,32 @@
 #include "analysis/user_messages.h"
 #include "converters/converter_list.h"
 #include "converters/converter_runner.h"
+#include "converters/decode_command.h"
+#include "platform/bitmap_convert.h"
 #include "platform/file_util.h"
+#include "platform/program_folder.h"
 #include "platform/safe_write.h"
+#include "platform/work_folder.h"
 
 namespace pelmora {
+
+namespace {
+
+// The file the converter reads: the chosen image, or its pixels in the converter's input form
+// (24 bits) inside `folder`. Empty when the copy could not be written.
+std::string TestInput(const ConverterTestRequest& request, const TpelImage& image,
+                      const WorkFolder& folder) {
+  const ConverterInputForm form = request.editor.input;
+  if (form == ConverterInputForm::Original) return request.imagePath;
+  std::unique_ptr<Dib> pixels = ConvertTo24Bits(*image.DibHandle());
+  if (!pixels) return {};
+  TpelImage copy;
+  copy.AttachHandle(std::move(pixels));
+  const std::string path = folder.Path() + "Input." + std::string(InputFormWord(form));
+  return copy.SaveToFile(path) == 0 ? path : std::string();
+}
+
+}  // namespace
 
 ConverterTestResult RunConverterTest(const ConverterTestRequest& request, AnalysisHost& host) {
   ConverterTestResult result;
@@ -36,13 +58,19 @@ ConverterTestResult RunConverterTest(const ConverterTestRequest& request, Analys
     result.status = ConverterTestStatus::OverwriteRefused;
     return result;
   }
+  WorkFolder work;
+  std::string input = request.imagePath;
+  if (editor.input != ConverterInputForm::Original || !editor.decode.empty()) {
+    work.Create(TmpImgFolder());
+    input = TestInput(request, *result.image1, work);
+  }
   ConverterRunOptions options;
   options.timeout = request.timeout;
   options.hidden = false;
   // The converter writes into an empty scratch folder beside the target, so no stale file can
   // pass for its result, and an existing file is replaced only once the converter made one.
   WriteFileSafely(result.outputPath, [&](const std::string& scratch) {
-    result.run = RunConverter(editor.fileName, editor.parameters, request.imagePath, scratch,
+    result.run = RunConverter(editor.fileName, editor.parameters, input, scratch,
                               request.quality, options, &host);
     return result.run.status == ConverterRunStatus::Finished && result.run.outputReady;
   });
@@ -56,7 +84,23 @@ ConverterTestResult RunConverterTest(const ConverterTestRequest& request, Analys
     return result;
   }
   result.image2 = std::make_unique<TpelImage>();
-  result.image2->LoadFromFile(result.outputPath);
+  if (editor.decode.empty()) {
+    result.image2->LoadFromFile(result.outputPath);
+  } else {
+    // Shown through the decoder: the decoded pixels under the output's name and size.
+    const std::string decoded = DecodedOutputPath(work.Path(), request.quality, editor.decode);
+    const ConverterResult decode =
+        RunDecoder(editor.decode, result.outputPath, decoded, request.timeout, &host);
+    if (decode.status == ConverterRunStatus::Finished && decode.exitCode == 0 &&
+        decode.outputReady && result.image2->LoadFromFile(decoded) == 0) {
+      TpelImageInfo info = result.image2->ImageInfo();
+      info.FileName = result.outputPath;
+      info.FileSize = static_cast<uint64_t>(FileSizeOf(result.outputPath).value_or(0));
+      result.image2->ImageInfo() = info;
+    } else {
+      result.image2->Clear();
+    }
+  }
   if (result.image2->IsEmpty()) {
     host.ShowMessage("Error opening converterted image");
     result.image2.reset();

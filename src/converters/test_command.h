@@ -47,7 +47,9 @@ struct ConverterTestResult {
 // waited for; its output is read back. The converter writes through WriteFileSafely (its
 // <OutputFile> is the same name in a scratch folder beside the target): a converter that makes
 // nothing leaves an existing file as it was. A start failure is shown as "Start error: " + the
-// system's text and reported as NoOutput.
+// system's text and reported as NoOutput. A converter with another input form reads a copy of
+// the chosen image in that form; one with a decode template is shown through its decoder (the
+// decoded pixels under the output's name and size; a failed decode is OutputUnreadable).
 ConverterTestResult RunConverterTest(const ConverterTestRequest& request, AnalysisHost& host);
 
 }  // namespace pelmora

@@ -69,7 +69,7 @@ TEST_F(AnalyzeCommand, JsonPlotAndSave) {
   const std::string gifSize = std::to_string(fs::file_size(gif));
   EXPECT_NE(out.find("\"Int GIF\", \"quality\": null, \"size\": " + gifSize), std::string::npos);
   EXPECT_NE(out.find("\"best\": {\"name\": \"Int GIF\", \"size\": " + gifSize +
-                     ", \"rgb\": 100, \"gray\": 100, \"extension\": \".gif\""),
+                     ", \"rgb\": 100, \"gray\": 100, \"ssim\": 1, \"extension\": \".gif\""),
             std::string::npos)
       << out;
   EXPECT_NE(out.find("\"saved\": \"" + gif + "\""), std::string::npos);
@@ -198,7 +198,7 @@ TEST_F(AnalyzeCommand, AnOutputFarLargerThanThePictureIsRefusedUnread) {
   std::string out;
   ASSERT_EQ(Run(test::ShellQuote(blocks_) + " --json --no-jpeg --no-gif --no-png", &out), 0) << Errors();
   EXPECT_NE(out.find("{\"name\": \"Huge BMP\", \"quality\": null, \"size\": 0, \"sizePercent\": 0, "
-                     "\"rgb\": null, \"gray\": null, \"error\": \"R/W error: Huge bmp\"}"),
+                     "\"rgb\": null, \"gray\": null, \"ssim\": null, \"error\": \"R/W error: Huge bmp\"}"),
             std::string::npos)
       << out;
   EXPECT_NE(out.find("\"best\": {\"name\": \"Original\""), std::string::npos);

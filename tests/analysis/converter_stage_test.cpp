@@ -195,8 +195,9 @@ TEST_F(ConverterStage, StopWhileAConverterRunsKillsItAndStillNamesABest) {
   EXPECT_FALSE(FileExists(ErrorsLogPath()));  // a stop is not a converter's failure
 }
 
-// The converters of the default set on the bundled sample: ImageMagick for JPEG (over the
-// qualities), GIF and PNG, and libjpeg-turbo's cjpeg. Each result must be read back and
+// The converters of the default set that Pelmora reads itself, on the bundled sample:
+// ImageMagick for JPEG (over the qualities), GIF and PNG, and libjpeg-turbo's cjpeg on its PPM
+// copy (decode_input_test.cpp runs the ones with decoders). Each result must be read back and
 // measured; the JPEG results need this project's JPEG reader, the PNG one its PNG reader.
 TEST(RealConverters, DefaultSetOnTheSample) {
   if (!test::HaveTool("convert") || !test::HaveTool("cjpeg")) GTEST_SKIP() << "ImageMagick or cjpeg missing";
@@ -206,7 +207,8 @@ TEST(RealConverters, DefaultSetOnTheSample) {
   AnalysisSession session(host);
   session.LoadSettingsFile(SettingsFilePath());  // no file: the default set, checked when found
   Settings s = session.settings();
-  ASSERT_EQ(s.converters.Count(), 4u);
+  ASSERT_EQ(s.converters.Count(), 7u);
+  for (size_t i = 4; i < 7; ++i) s.converters.SetChecked(i, false);
   s.jpgCheck = false;
   s.gifCheck = false;
   s.stepIndex = 8;  // 40, 73, 100

@@ -23,7 +23,7 @@ class ConverterListTest : public ::testing::Test {
   }
   ConverterEditor Editor(const std::string& name, const std::string& params = "<InputFile> <OutputFile>",
                          uint32_t color = kNoColor) {
-    return {name, "jpg", exe_, params, color};
+    return {name, "jpg", exe_, params, color, ConverterInputForm::Original, ""};
   }
   test::TempDir dir_;
   std::string exe_;
@@ -35,7 +35,8 @@ TEST_F(ConverterListTest, RecordRules) {
   EXPECT_EQ(StoredConverterName(""), "UnNamed");
   EXPECT_EQ(StoredConverterName("  "), "__");
   ConverterList list;
-  ASSERT_TRUE(list.Add({"My conv", "JPG", exe_, "<InputFile> <OutputFile> <Quality>", kNoColor},
+  ASSERT_TRUE(list.Add({"My conv", "JPG", exe_, "<InputFile> <OutputFile> <Quality>", kNoColor,
+                        ConverterInputForm::Original, ""},
                        AddMode::Interactive, &host_));
   EXPECT_EQ(list[0].info.Name, "My_conv");
   EXPECT_EQ(list[0].info.Extension, "jpg");
@@ -157,7 +158,7 @@ TEST_F(ConverterListTest, DefaultSetIsCheckedExactlyWhenFound) {
   ::chmod(cjpeg.c_str(), 0755);
   ConverterList list;
   AddDefaultConverters(list, &host_);
-  ASSERT_EQ(list.Count(), 4u);
+  ASSERT_EQ(list.Count(), 7u);
   EXPECT_EQ(list[0].info.Parameters, "<InputFile> -quality <Quality> <OutputFile>");
   EXPECT_EQ(list[1].info.Parameters, "<InputFile> -colors 256 <OutputFile>");
   EXPECT_EQ(list[2].info.Parameters, "<InputFile> <OutputFile>");
@@ -166,7 +167,15 @@ TEST_F(ConverterListTest, DefaultSetIsCheckedExactlyWhenFound) {
   EXPECT_FALSE(list[0].checked || list[1].checked || list[2].checked);
   EXPECT_TRUE(list[3].checked);
   EXPECT_EQ(list.CheckedConverters().size(), 1u);
-  EXPECT_EQ(host_.messages.size(), 3u);
+  EXPECT_EQ(host_.messages.size(), 6u);  // convert three times, cwebp, avifenc, cjxl
+  // An encoder found without its decoder stays off, without a message of its own.
+  const std::string cwebp = dir_.File("cwebp");
+  std::ofstream(cwebp) << "#!/bin/sh\n";
+  ::chmod(cwebp.c_str(), 0755);
+  ConverterList again;
+  AddDefaultConverters(again, nullptr);
+  EXPECT_FALSE(again[4].checked);
+  EXPECT_FALSE(ConverterProgramsFound(again[4].info));
   EXPECT_TRUE(ConverterExecutableExists("conv"));
   EXPECT_TRUE(ConverterExecutableExists(exe_));
 }

@@ -259,9 +259,12 @@ TEST(ConverterRunner, DefaultSetWithTheRealPrograms) {
   ConverterList list;
   test::RecordingHost host;
   AddDefaultConverters(list, &host);
-  ASSERT_EQ(list.CheckedConverters().size(), 4u);
+  std::vector<TConverterInfo> readable;  // the outputs ImageMagick reads without a decoder
+  for (const TConverterInfo& c : list.CheckedConverters())
+    if (c.Decode.empty()) readable.push_back(c);
+  ASSERT_EQ(readable.size(), 4u);
   const int quality = 70;
-  for (const TConverterInfo& c : list.CheckedConverters()) {
+  for (const TConverterInfo& c : readable) {
     const std::string output = ConverterTempOutputPath(home.File("TmpImg/"), quality, c.Extension);
     EXPECT_EQ(output, home.File("TmpImg/Tmp70." + c.Extension));
     RemoveFile(output);

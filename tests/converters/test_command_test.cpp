@@ -27,7 +27,8 @@ class TestCommand : public ::testing::Test {
   }
   ConverterTestRequest Request(const std::string& exe, const std::string& extension = "bmp") {
     ConverterTestRequest r;
-    r.editor = {"Copy", extension, exe, "<InputFile> <OutputFile>", kNoColor};
+    r.editor = {"Copy", extension, exe, "<InputFile> <OutputFile>", kNoColor,
+                ConverterInputForm::Original, ""};
     r.imagePath = image_;
     r.saveName = dir_.File("result.xyz");
     r.timeout = std::chrono::milliseconds(20000);

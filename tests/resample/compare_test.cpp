@@ -82,6 +82,8 @@ TEST(CompareCommand, PrintsBothSimilaritiesAndTheSizeLine) {
   EXPECT_NE(out.find("RGB similarity:   93.2076439 %"), std::string::npos) << out;
   EXPECT_NE(out.find("Gray similarity:  96.0784314 %"), std::string::npos) << out;
   EXPECT_NE(out.find("File size:        100 %, 4 KB"), std::string::npos) << out;
+  // SSIM of two flat pictures: C1 / (mean² + C1) with the second mean 0.299 x 30.
+  EXPECT_NE(out.find("SSIM:             0.0747"), std::string::npos) << out;
 
   ASSERT_EQ(test::RunCommand(cli + " compare " + test::ShellQuote(a) + " " + test::ShellQuote(b) +
                                  " --interpolation 0 --json",
@@ -89,7 +91,15 @@ TEST(CompareCommand, PrintsBothSimilaritiesAndTheSizeLine) {
             0);
   EXPECT_NE(out.find("\"adapted\": true"), std::string::npos) << out;
   EXPECT_NE(out.find("\"rgb\": 93.2076439"), std::string::npos) << out;
-  EXPECT_NE(out.find("\"gray\": 96.0784314"), std::string::npos) << out;
+  EXPECT_NE(out.find("\"gray\": 96.0784314, \"ssim\": 0.0747"), std::string::npos) << out;
+  // Pictures smaller than the SSIM window have none.
+  const std::string d = dir.File("d.bmp"), e = dir.File("e.bmp");
+  ASSERT_EQ(test::RunCommand("/usr/bin/convert -size 10x40 xc:'rgb(0,0,0)' -type truecolor " + test::ShellQuote(d)), 0);
+  ASSERT_EQ(test::RunCommand("/usr/bin/convert -size 10x40 xc:'rgb(9,0,0)' -type truecolor " + test::ShellQuote(e)), 0);
+  ASSERT_EQ(test::RunCommand(cli + " compare " + test::ShellQuote(d) + " " + test::ShellQuote(e) + " --json", &out), 0);
+  EXPECT_NE(out.find("\"ssim\": null"), std::string::npos) << out;
+  ASSERT_EQ(test::RunCommand(cli + " compare " + test::ShellQuote(d) + " " + test::ShellQuote(e), &out), 0);
+  EXPECT_NE(out.find("SSIM:             - (no 11 x 11 window fits in the picture)"), std::string::npos) << out;
 
   EXPECT_EQ(test::RunCommand(cli + " compare " + test::ShellQuote(a) + " 2>/dev/null"), 2);
   EXPECT_EQ(test::RunCommand(cli + " compare " + test::ShellQuote(a) + " " + test::ShellQuote(b) +

@@ -45,16 +45,23 @@ TEST(Settings, FirstStartWithoutAFile) {
   EXPECT_EQ(s.jpgUserQuality, 40);
   EXPECT_EQ(s.userSimilarity, "99");
   EXPECT_EQ(s.converterTimeout, 120);
-  ASSERT_EQ(s.converters.Count(), 4u);
-  const char* captions[] = {"IM JPG", "IM GIF", "IM PNG", "cjpeg JPG"};
-  const uint32_t colors[] = {0x009CFF, 0x009CFF, 0x009CFF, 0xFF0000};
-  for (size_t i = 0; i < 4; ++i) {
+  ASSERT_EQ(s.converters.Count(), 7u);
+  const char* captions[] = {"IM JPG",     "IM GIF",       "IM PNG",  "cjpeg JPG",
+                            "cwebp WEBP", "avifenc AVIF", "cjxl JXL"};
+  const uint32_t colors[] = {0x009CFF, 0x009CFF, 0x009CFF, 0xFF0000, 0x00A000, 0x800080, 0x0000FF};
+  size_t missing = 0;
+  for (size_t i = 0; i < 7; ++i) {
     EXPECT_EQ(s.converters[i].Caption(), captions[i]);
     EXPECT_EQ(s.converters[i].info.Color, colors[i]);
-    EXPECT_EQ(s.converters[i].checked,
-              ConverterExecutableExists(s.converters[i].info.FileName));
+    EXPECT_EQ(s.converters[i].checked, ConverterProgramsFound(s.converters[i].info));
+    if (!ConverterExecutableExists(s.converters[i].info.FileName)) ++missing;
   }
-  EXPECT_TRUE(host.messages.empty() || !test::HaveTool("convert"));
+  // cjpeg reads a PPM copy; the three modern formats come back through their decoders.
+  EXPECT_EQ(s.converters[3].info.Input, ConverterInputForm::Ppm);
+  EXPECT_EQ(s.converters[4].info.Decode, "dwebp -quiet <OutputFile> -ppm -o <DecodedFile>");
+  EXPECT_EQ(s.converters[5].info.Decode, "avifdec -d 8 <OutputFile> <DecodedFile>");
+  EXPECT_EQ(s.converters[6].info.Decode, "djxl <OutputFile> <DecodedFile>");
+  EXPECT_EQ(host.messages.size(), missing);
 }
 
 TEST(Settings, FirstStartWithoutTheConverterProgramsSwitchesThemOff) {
@@ -62,9 +69,9 @@ TEST(Settings, FirstStartWithoutTheConverterProgramsSwitchesThemOff) {
   test::ScopedEnv path("PATH", home.dir().path().string());  // nothing to find there
   test::RecordingHost host;
   const Settings s = LoadProgramSettings(&host);
-  ASSERT_EQ(s.converters.Count(), 4u);
-  for (size_t i = 0; i < 4; ++i) EXPECT_FALSE(s.converters[i].checked);
-  ASSERT_EQ(host.messages.size(), 4u);
+  ASSERT_EQ(s.converters.Count(), 7u);
+  for (size_t i = 0; i < 7; ++i) EXPECT_FALSE(s.converters[i].checked);
+  ASSERT_EQ(host.messages.size(), 7u);
   EXPECT_EQ(host.messages[0], "The file \"convert\" is not exists. Converter is switched off.");
   EXPECT_EQ(host.messages[3], "The file \"cjpeg\" is not exists. Converter is switched off.");
 }

@@ -1,0 +1,36 @@
+// The files external converters read during one analysis: Image 1's own file (or its
+// reduction), or a lossless copy of the reference pixels as PPM, PNG or BMP, written into the
+// session's work folder the first time a converter asks for that form and removed when the
+// run ends.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "converters/converter_info.h"
+#include "platform/dib.h"
+
+namespace pelmora {
+
+class ConverterInputs {
+ public:
+  // `original` is what converters with the original form read; `reference` the 24-bit pixels
+  // every result is measured against; `workFolder` ends with '/'.
+  ConverterInputs(std::string workFolder, const Dib& reference, std::string original);
+  ~ConverterInputs();
+  ConverterInputs(const ConverterInputs&) = delete;
+  ConverterInputs& operator=(const ConverterInputs&) = delete;
+
+  // The path for the form: "Input.ppm", "Input.png" or "Input.bmp" in the work folder (written
+  // on first use). A copy that cannot be written is not there, and the converter meets a
+  // missing input.
+  const std::string& PathFor(ConverterInputForm form);
+
+ private:
+  std::string workFolder_;
+  const Dib& reference_;
+  std::string original_;
+  std::array<std::string, 4> paths_;  // by form; empty until asked for
+};
+
+}  // namespace pelmora

@@ -1,0 +1,43 @@
+#include "analysis/converter_output.h"
+
+#include "codecs/error_codes.h"
+#include "converters/converter_result.h"
+#include "converters/decode_command.h"
+#include "platform/file_util.h"
+#include "platform/text_case.h"
+
+namespace pelmora {
+
+std::string_view LoadConverterOutput(const TConverterInfo& converter, const std::string& output,
+                                     const std::string& workFolder, int quality,
+                                     uint64_t largestFile, TpelImage& image2,
+                                     std::chrono::milliseconds timeout, AnalysisHost* host) {
+  if (converter.Decode.empty()) {
+    const uint8_t error = image2.LoadFromFile(output);
+    if (error != ecNone && !(AsciiUpper(converter.Extension) == "PNG" && error == ecUnknownFormat)) {
+      image2.Clear();
+      return kOpenErrorPrefix;
+    }
+    return {};
+  }
+  const std::string decoded = DecodedOutputPath(workFolder, quality, converter.Decode);
+  RemoveFile(decoded);
+  const ConverterResult run = RunDecoder(converter.Decode, output, decoded, timeout, host);
+  const bool ran = run.status == ConverterRunStatus::Finished && run.exitCode == 0 &&
+                   run.outputReady &&
+                   FileSizeOf(decoded).value_or(0) <= static_cast<int64_t>(largestFile);
+  // A decoded picture is taken whole: a partial read is a failed decode.
+  const uint8_t error = ran ? image2.LoadFromFile(decoded) : static_cast<uint8_t>(ecNotOpen);
+  RemoveFile(decoded);
+  if (!ran || error != ecNone || image2.IsEmpty()) {
+    image2.Clear();
+    return kDecodeErrorPrefix;
+  }
+  TpelImageInfo info = image2.ImageInfo();
+  info.FileName = output;
+  info.FileSize = static_cast<uint64_t>(FileSizeOf(output).value_or(0));
+  image2.ImageInfo() = info;
+  return {};
+}
+
+}  // namespace pelmora

@@ -1,0 +1,237 @@
+#include "analysis/structural_similarity.h"
+
+#include <array>
+#include <cmath>
+#include <memory>
+
+#include "platform/bitmap_convert.h"
+
+namespace pelmora {
+
+namespace {
+
+constexpr int kPlanes = 5;  // filtered x, y, x², y², xy
+constexpr double kDataRange = 255.0;
+constexpr double kC1 = (0.01 * kDataRange) * (0.01 * kDataRange);
+constexpr double kC2 = (0.03 * kDataRange) * (0.03 * kDataRange);
+
+// The Gaussian weights of sigma 1.5 for offsets -5..5, normalised to sum 1.
+const std::array<double, kSsimWindow>& Weights() {
+  static const std::array<double, kSsimWindow> weights = [] {
+    constexpr double sigma = 1.5;
+    std::array<double, kSsimWindow> w{};
+    double sum = 0;
+    for (int i = 0; i < kSsimWindow; ++i) {
+      const double x = i - kSsimRadius;
+      w[static_cast<size_t>(i)] = std::exp(-0.5 / (sigma * sigma) * x * x);
+      sum += w[static_cast<size_t>(i)];
+    }
+    for (double& v : w) v /= sum;
+    return w;
+  }();
+  return weights;
+}
+
+// The loops below are written so that the compiler turns them into packed arithmetic; each
+// result is computed by the same operations in the same order on every path (no fused
+// multiply-add), so every path gives the same bits.
+__attribute__((always_inline)) inline void LumaRowBody(const uint8_t* a, const uint8_t* b,
+                                                       double* x, double* y, size_t width) {
+  for (size_t i = 0; i < width; ++i) {
+    x[i] = 0.299 * a[3 * i + 2] + 0.587 * a[3 * i + 1] + 0.114 * a[3 * i];
+    y[i] = 0.299 * b[3 * i + 2] + 0.587 * b[3 * i + 1] + 0.114 * b[3 * i];
+  }
+}
+
+// Down the columns: the five planes x, y, x², y², xy of the 11 rows filtered into `out`. The
+// window is symmetric: w[k] (row k + row 10 - k) for k < 5, plus w[5] row 5.
+__attribute__((always_inline)) inline void VerticalBody(const double* const* xs,
+                                                        const double* const* ys, const double* w,
+                                                        double* const* out, size_t width) {
+  double* ox = out[0];
+  double* oy = out[1];
+  double* oxx = out[2];
+  double* oyy = out[3];
+  double* oxy = out[4];
+  for (size_t i = 0; i < width; ++i) {
+    const double xm = xs[kSsimRadius][i], ym = ys[kSsimRadius][i];
+    const double wm = w[kSsimRadius];
+    double sx = wm * xm, sy = wm * ym;
+    double sxx = wm * (xm * xm), syy = wm * (ym * ym), sxy = wm * (xm * ym);
+    for (int k = 0; k < kSsimRadius; ++k) {
+      const double a = xs[k][i], b = xs[kSsimWindow - 1 - k][i];
+      const double c = ys[k][i], d = ys[kSsimWindow - 1 - k][i];
+      const double wk = w[k];
+      sx += wk * (a + b);
+      sy += wk * (c + d);
+      sxx += wk * (a * a + b * b);
+      syy += wk * (c * c + d * d);
+      sxy += wk * (a * c + b * d);
+    }
+    ox[i] = sx;
+    oy[i] = sy;
+    oxx[i] = sxx;
+    oyy[i] = syy;
+    oxy[i] = sxy;
+  }
+}
+
+// Along the row, for the `count` columns whose window lies inside, and the SSIM of each of
+// those positions into s.
+__attribute__((always_inline)) inline void HorizontalIndexBody(const double* const* in,
+                                                               const double* w, double* s,
+                                                               size_t count) {
+  const double* vx = in[0];
+  const double* vy = in[1];
+  const double* vxx = in[2];
+  const double* vyy = in[3];
+  const double* vxy = in[4];
+  for (size_t i = 0; i < count; ++i) {
+    const size_t m = i + kSsimRadius;
+    const double wm = w[kSsimRadius];
+    double ux = wm * vx[m], uy = wm * vy[m], uxx = wm * vxx[m], uyy = wm * vyy[m],
+           uxy = wm * vxy[m];
+    for (int k = 0; k < kSsimRadius; ++k) {
+      const size_t low = i + static_cast<size_t>(k);
+      const size_t high = i + static_cast<size_t>(kSsimWindow - 1 - k);
+      const double wk = w[k];
+      ux += wk * (vx[low] + vx[high]);
+      uy += wk * (vy[low] + vy[high]);
+      uxx += wk * (vxx[low] + vxx[high]);
+      uyy += wk * (vyy[low] + vyy[high]);
+      uxy += wk * (vxy[low] + vxy[high]);
+    }
+    const double varX = uxx - ux * ux;
+    const double varY = uyy - uy * uy;
+    const double cov = uxy - ux * uy;
+    const double a1 = 2.0 * ux * uy + kC1;
+    const double a2 = 2.0 * cov + kC2;
+    const double b1 = ux * ux + uy * uy + kC1;
+    const double b2 = varX + varY + kC2;
+    s[i] = (a1 * a2) / (b1 * b2);
+  }
+}
+
+// The sum of s in four interleaved lanes added at the end (a fixed order).
+__attribute__((always_inline)) inline double LaneSum(const double* s, size_t count) {
+  double lane[4] = {0, 0, 0, 0};
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    lane[0] += s[i];
+    lane[1] += s[i + 1];
+    lane[2] += s[i + 2];
+    lane[3] += s[i + 3];
+  }
+  for (; i < count; ++i) lane[i % 4] += s[i];
+  return (lane[0] + lane[1]) + (lane[2] + lane[3]);
+}
+
+struct RowWork {
+  const double* const* xs;  // kSsimWindow luma rows of each picture, oldest first
+  const double* const* ys;
+  double* const* vertical;  // kPlanes planes of `width`
+  double* index;            // `width` values
+  size_t width;
+};
+
+__attribute__((always_inline)) inline double FilterRowBody(const RowWork& work) {
+  const double* w = Weights().data();
+  const size_t count = work.width - 2 * kSsimRadius;
+  VerticalBody(work.xs, work.ys, w, work.vertical, work.width);
+  HorizontalIndexBody(work.vertical, w, work.index, count);
+  return LaneSum(work.index, count);
+}
+
+void LumaRowPlain(const uint8_t* a, const uint8_t* b, double* x, double* y, size_t width) {
+  LumaRowBody(a, b, x, y, width);
+}
+double FilterRowPlain(const RowWork& work) { return FilterRowBody(work); }
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void LumaRowAvx2(const uint8_t* a, const uint8_t* b, double* x,
+                                                 double* y, size_t width) {
+  LumaRowBody(a, b, x, y, width);
+}
+__attribute__((target("avx2"))) double FilterRowAvx2(const RowWork& work) {
+  return FilterRowBody(work);
+}
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+void LumaRow(const uint8_t* a, const uint8_t* b, double* x, double* y, size_t width) {
+#if defined(__x86_64__)
+  if (HasAvx2()) return LumaRowAvx2(a, b, x, y, width);
+#endif
+  LumaRowPlain(a, b, x, y, width);
+}
+
+double FilterRow(const RowWork& work) {
+#if defined(__x86_64__)
+  if (HasAvx2()) return FilterRowAvx2(work);
+#endif
+  return FilterRowPlain(work);
+}
+
+}  // namespace
+
+StructuralSimilarityPass::StructuralSimilarityPass(int width, int height)
+    : width_(width < 0 ? 0 : width),
+      height_(height < 0 ? 0 : height),
+      fits_(width_ >= kSsimWindow && height_ >= kSsimWindow) {
+  if (!fits_) return;
+  const size_t w = static_cast<size_t>(width_);
+  ring_.resize(w * 2 * kSsimWindow);
+  vertical_.resize(w * (kPlanes + 1));
+}
+
+void StructuralSimilarityPass::AddRows(const uint8_t* a, const uint8_t* b) {
+  if (!fits_ || rows_ >= height_) return;
+  const size_t w = static_cast<size_t>(width_);
+  const size_t slot = static_cast<size_t>(rows_ % kSsimWindow);
+  LumaRow(a, b, ring_.data() + slot * 2 * w, ring_.data() + (slot * 2 + 1) * w, w);
+  ++rows_;
+  if (rows_ >= kSsimWindow) FilterMiddleRow();
+}
+
+void StructuralSimilarityPass::FilterMiddleRow() {
+  const size_t w = static_cast<size_t>(width_);
+  const double* xs[kSsimWindow];
+  const double* ys[kSsimWindow];
+  for (int k = 0; k < kSsimWindow; ++k) {
+    const size_t slot = static_cast<size_t>((rows_ - kSsimWindow + k) % kSsimWindow);
+    xs[k] = ring_.data() + slot * 2 * w;
+    ys[k] = ring_.data() + (slot * 2 + 1) * w;
+  }
+  double* planes[kPlanes];
+  for (int p = 0; p < kPlanes; ++p) planes[p] = vertical_.data() + static_cast<size_t>(p) * w;
+  const RowWork work{xs, ys, planes, vertical_.data() + kPlanes * w, w};
+  sum_ += FilterRow(work);
+  positions_ += w - 2 * kSsimRadius;
+}
+
+std::optional<double> StructuralSimilarityPass::Mean() const {
+  if (!fits_ || positions_ == 0) return std::nullopt;
+  return sum_ / static_cast<double>(positions_);
+}
+
+double RoundTo7Decimals(double value) { return std::nearbyint(value * 10000000.0) / 10000000.0; }
+
+std::optional<double> StructuralSimilarity(const Dib& a, const Dib& b) {
+  std::unique_ptr<Dib> copyA, copyB;
+  const Dib* viewA = &a;
+  const Dib* viewB = &b;
+  if (a.BitCount() != 24) viewA = (copyA = ConvertTo24Bits(a)).get();
+  if (b.BitCount() != 24) viewB = (copyB = ConvertTo24Bits(b)).get();
+  if (!viewA || !viewB) return std::nullopt;
+  if (viewA->Width() != viewB->Width() || viewA->Height() != viewB->Height()) return std::nullopt;
+  StructuralSimilarityPass pass(viewA->Width(), viewA->Height());
+  for (int r = 0; r < viewA->Height(); ++r) pass.AddRows(viewA->StoredRow(r), viewB->StoredRow(r));
+  const std::optional<double> mean = pass.Mean();
+  if (!mean) return std::nullopt;
+  return RoundTo7Decimals(*mean);
+}
+
+}  // namespace pelmora
