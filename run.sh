@@ -4,7 +4,7 @@
 # instead: ./run.sh analyze my.jpg
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh build gui
+scripts/setup.sh build gui converters
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMORA_TESTS=OFF -DPELMORA_GUI=ON >/dev/null
 cmake --build build --target pelmora-cli pelmora
 cli=build/pelmora-cli

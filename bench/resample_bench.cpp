@@ -10,6 +10,7 @@
 
 #include "analysis/difference_sums.h"
 #include "analysis/similarity.h"
+#include "analysis/structural_similarity.h"
 #include "imaging/image.h"
 #include "imaging/image_transform.h"
 
@@ -64,6 +65,21 @@ void BM_MeasureSimilarity(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(a.bits.size() + b.bits.size()));
 }
 BENCHMARK(BM_MeasureSimilarity)->Unit(benchmark::kMillisecond);
+
+// SSIM alone, and the one pass that gives all three measures (what the analysis runs).
+void BM_StructuralSimilarity(benchmark::State& state) {
+  const Dib& a = Picture();
+  const Dib& b = Candidate();
+  for (auto _ : state) benchmark::DoNotOptimize(StructuralSimilarity(a, b));
+}
+BENCHMARK(BM_StructuralSimilarity)->Unit(benchmark::kMillisecond);
+
+void BM_MeasureSimilarities(benchmark::State& state) {
+  const Dib& a = Picture();
+  const Dib& b = Candidate();
+  for (auto _ : state) benchmark::DoNotOptimize(MeasureSimilarities(a, b, false, nullptr));
+}
+BENCHMARK(BM_MeasureSimilarities)->Unit(benchmark::kMillisecond);
 
 // The floor: one plain streaming read of the same bytes of both pictures.
 void BM_StreamingRead(benchmark::State& state) {

@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Pelmora needs that are missing. Usage: scripts/setup.sh [build|test|gui]...
-# "build" is what compiling needs; "test" adds the peer tools the tests compare with; "gui" adds Qt;
-# "package" adds what the Debian package and its manual pages are made and checked with.
+# Installs the Debian packages Pelmora needs that are missing.
+# Usage: scripts/setup.sh [build|test|gui|package|converters]...
+# "build" is what compiling needs; "test" adds the peer tools the tests compare with (and the
+# converters, which the converter tests run for real); "gui" adds Qt; "package" adds what the
+# Debian package and its manual pages are made and checked with; "converters" the encoders and
+# decoders of the default converter set (JPEG, WebP, AVIF, JPEG XL).
 set -euo pipefail
 
 want=(cmake ninja-build g++ make pkg-config python3)
+converters=(imagemagick libjpeg-turbo-progs webp libavif-bin libjxl-tools)
 for group in "$@"; do
   case "$group" in
     build) ;;
     test)
       want+=(libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
              libjpeg-turbo-progs imagemagick netpbm libtiff-tools pngcheck giflib-tools optipng
-             hyperfine zlib1g-dev libimage-exiftool-perl) ;;
+             hyperfine zlib1g-dev libimage-exiftool-perl python3-skimage
+             "${converters[@]}") ;;
+    converters) want+=("${converters[@]}") ;;
     gui) want+=(qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev xvfb xauth) ;;
     package) want+=(help2man dpkg-dev file lintian) ;;
     *) echo "setup.sh: unknown group $group" >&2; exit 2 ;;
@@ -19,7 +25,10 @@ for group in "$@"; do
 done
 
 missing=()
+declare -A seen=()
 for pkg in "${want[@]}"; do
+  [[ -n "${seen[$pkg]:-}" ]] && continue
+  seen[$pkg]=1
   status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
 done
