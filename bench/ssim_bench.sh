@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SSIM of two 12-megapixel (4000 x 3000) pictures next to the RGB/gray similarity of the same
-# pair, both timed by the Google Benchmark program in one run; and scikit-image's
-# structural_similarity on the same luma as the peer. Prints:
+# pair, both timed by the Google Benchmark program in one run (processor time); and
+# scikit-image's structural_similarity on the same luma as the peer. Prints:
 #   - SSIM alone / MeasureSimilarity            (target: at most 1.5)
 #   - the one pass giving all three / MeasureSimilarity
 #   - SSIM alone / scikit-image                 (below 1: faster than the peer)
@@ -51,10 +51,10 @@ def luma(path):
 a, b = luma(sys.argv[1]), luma(sys.argv[2])
 times = []
 for _ in range(3):
-    start = time.perf_counter()
+    start = time.process_time()
     structural_similarity(a, b, gaussian_weights=True, sigma=1.5, use_sample_covariance=False,
                           data_range=255)
-    times.append(time.perf_counter() - start)
+    times.append(time.process_time() - start)
 print(sorted(times)[1] * 1000)
 PY
 cat "$work/peer.txt"
@@ -63,9 +63,9 @@ cat "$work/peer.txt"
 import json, sys
 kernels = {b["run_name"]: b for b in json.load(open(sys.argv[1]))["benchmarks"]
            if b.get("aggregate_name") == "median"}
-def ms(name):
+def ms(name):  # processor time: the machine is shared, wall time is not this program's alone
     b = kernels[name]
-    return b["real_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
+    return b["cpu_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
 peer = float(open(sys.argv[2]).read())
 rgb, ssim, both = ms("BM_MeasureSimilarity"), ms("BM_StructuralSimilarity"), ms("BM_MeasureSimilarities")
 print()

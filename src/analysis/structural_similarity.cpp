@@ -44,48 +44,59 @@ __attribute__((always_inline)) inline void LumaRowBody(const uint8_t* a, const u
 }
 
 // Down the columns: the five planes x, y, x², y², xy of the 11 rows filtered into `out`. The
-// window is symmetric: w[k] (row k + row 10 - k) for k < 5, plus w[5] row 5.
+// window is symmetric: w[k] (row k + row 10 - k) for k < 5, plus w[5] row 5. Two rows of a
+// pair and their weight at a time, so that every output is read and written once per pair.
+__attribute__((always_inline)) inline void VerticalPair(const double* __restrict a,
+                                                        const double* __restrict b,
+                                                        const double* __restrict c,
+                                                        const double* __restrict d, double wk,
+                                                        double* __restrict ox, double* __restrict oy,
+                                                        double* __restrict oxx,
+                                                        double* __restrict oyy,
+                                                        double* __restrict oxy, size_t width) {
+  for (size_t i = 0; i < width; ++i) {
+    ox[i] += wk * (a[i] + b[i]);
+    oy[i] += wk * (c[i] + d[i]);
+    oxx[i] += wk * (a[i] * a[i] + b[i] * b[i]);
+    oyy[i] += wk * (c[i] * c[i] + d[i] * d[i]);
+    oxy[i] += wk * (a[i] * c[i] + b[i] * d[i]);
+  }
+}
+
 __attribute__((always_inline)) inline void VerticalBody(const double* const* xs,
                                                         const double* const* ys, const double* w,
                                                         double* const* out, size_t width) {
-  double* ox = out[0];
-  double* oy = out[1];
-  double* oxx = out[2];
-  double* oyy = out[3];
-  double* oxy = out[4];
+  double* __restrict ox = out[0];
+  double* __restrict oy = out[1];
+  double* __restrict oxx = out[2];
+  double* __restrict oyy = out[3];
+  double* __restrict oxy = out[4];
+  const double* __restrict xm = xs[kSsimRadius];
+  const double* __restrict ym = ys[kSsimRadius];
+  const double wm = w[kSsimRadius];
   for (size_t i = 0; i < width; ++i) {
-    const double xm = xs[kSsimRadius][i], ym = ys[kSsimRadius][i];
-    const double wm = w[kSsimRadius];
-    double sx = wm * xm, sy = wm * ym;
-    double sxx = wm * (xm * xm), syy = wm * (ym * ym), sxy = wm * (xm * ym);
-    for (int k = 0; k < kSsimRadius; ++k) {
-      const double a = xs[k][i], b = xs[kSsimWindow - 1 - k][i];
-      const double c = ys[k][i], d = ys[kSsimWindow - 1 - k][i];
-      const double wk = w[k];
-      sx += wk * (a + b);
-      sy += wk * (c + d);
-      sxx += wk * (a * a + b * b);
-      syy += wk * (c * c + d * d);
-      sxy += wk * (a * c + b * d);
-    }
-    ox[i] = sx;
-    oy[i] = sy;
-    oxx[i] = sxx;
-    oyy[i] = syy;
-    oxy[i] = sxy;
+    ox[i] = wm * xm[i];
+    oy[i] = wm * ym[i];
+    oxx[i] = wm * (xm[i] * xm[i]);
+    oyy[i] = wm * (ym[i] * ym[i]);
+    oxy[i] = wm * (xm[i] * ym[i]);
   }
+  for (int k = 0; k < kSsimRadius; ++k)
+    VerticalPair(xs[k], xs[kSsimWindow - 1 - k], ys[k], ys[kSsimWindow - 1 - k], w[k], ox, oy,
+                 oxx, oyy, oxy, width);
 }
 
 // Along the row, for the `count` columns whose window lies inside, and the SSIM of each of
 // those positions into s.
 __attribute__((always_inline)) inline void HorizontalIndexBody(const double* const* in,
-                                                               const double* w, double* s,
+                                                               const double* w,
+                                                               double* __restrict s,
                                                                size_t count) {
-  const double* vx = in[0];
-  const double* vy = in[1];
-  const double* vxx = in[2];
-  const double* vyy = in[3];
-  const double* vxy = in[4];
+  const double* __restrict vx = in[0];
+  const double* __restrict vy = in[1];
+  const double* __restrict vxx = in[2];
+  const double* __restrict vyy = in[3];
+  const double* __restrict vxy = in[4];
   for (size_t i = 0; i < count; ++i) {
     const size_t m = i + kSsimRadius;
     const double wm = w[kSsimRadius];
@@ -155,8 +166,15 @@ __attribute__((target("avx2"))) void LumaRowAvx2(const uint8_t* a, const uint8_t
 __attribute__((target("avx2"))) double FilterRowAvx2(const RowWork& work) {
   return FilterRowBody(work);
 }
+__attribute__((target("avx512f"))) double FilterRowAvx512(const RowWork& work) {
+  return FilterRowBody(work);
+}
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+bool HasAvx512() {
+  static const bool has = __builtin_cpu_supports("avx512f");
   return has;
 }
 #endif
@@ -170,6 +188,7 @@ void LumaRow(const uint8_t* a, const uint8_t* b, double* x, double* y, size_t wi
 
 double FilterRow(const RowWork& work) {
 #if defined(__x86_64__)
+  if (HasAvx512()) return FilterRowAvx512(work);
   if (HasAvx2()) return FilterRowAvx2(work);
 #endif
   return FilterRowPlain(work);

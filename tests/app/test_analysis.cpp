@@ -78,6 +78,7 @@ class AnalysisTest : public QObject {
   void failingConverterFillsTheErrorLabelAndLog();
   void closingDuringARunWaitsForItsEnd();
   void commandsThatCannotActAreDisabledDuringARun();
+  void ssimCriterionInTheWindow();
 };
 
 void AnalysisTest::analyzeToTheEnd() {
@@ -473,6 +474,35 @@ void AnalysisTest::commandsThatCannotActAreDisabledDuringARun() {
   // At the end of the run every command is back.
   QCOMPARE(enabled(), commands);
   QCOMPARE(Text(window.get(), "LabelLastError"), QString("No errors"));
+}
+
+// The criterion list: SSIM renames the similarity axis item, replaces a percentage threshold by
+// 0.98, decides the best choice and places the points; "To defaults" brings back the RGB
+// similarity and 99.
+void AnalysisTest::ssimCriterionInTheWindow() {
+  AppHome home(QString(kNoConverters) + "[Analyze]\nGifCheck=0\nPngCheck=0\nJpgUserQuality=40\n");
+  const QString image = home.Path("pattern.bmp");
+  QVERIFY(WritePatternBmp(image, 96, 64));
+  ScriptedDialogs dialogs;
+  auto window = OpenWindow(dialogs);
+  OpenImage1(*window, dialogs, image);
+  auto* criterion = Child<QComboBox>(window.get(), "ComboBoxCriterion");
+  criterion->setCurrentIndex(1);
+  QCOMPARE(Child<QLineEdit>(window.get(), "EditUserSimilarity")->text(), QString("0.98"));
+  QCOMPARE(Child<QComboBox>(window.get(), "ComboBoxY")->currentText(), QString("SSIM"));
+  QCOMPARE(Child<QComboBox>(window.get(), "ComboBoxX")->itemText(1), QString("SSIM"));
+  Analyze(*window);
+  const QString ssim = Text(window.get(), "EditSsim");
+  QVERIFY2(ssim.toDouble() >= 0.98 && ssim.toDouble() <= 1, qPrintable(ssim));
+  QVERIFY(Text(window.get(), "LabelBestChoice").startsWith("Int JPG_"));
+  for (const QPointF& p : window->Chart().SeriesPoints(0)) QVERIFY(p.y() <= 1.0);
+  QCOMPARE(window->Session().Graph().YTitle(), std::string("SSIM"));
+
+  Click(Child<QPushButton>(window.get(), "Button4"));
+  QCOMPARE(criterion->currentIndex(), 0);
+  QCOMPARE(Child<QLineEdit>(window.get(), "EditUserSimilarity")->text(), QString("99"));
+  QCOMPARE(Child<QComboBox>(window.get(), "ComboBoxY")->currentText(), QString("Similarity, %"));
+  QVERIFY(dialogs.messages.isEmpty());
 }
 
 QTEST_MAIN(AnalysisTest)

@@ -140,9 +140,18 @@ void StartupTest::firstStartShowsTheDescribedWindow() {
 
   // The default converter set, checked where its program is found; "TmpImg" made.
   auto* converters = Child<QListWidget>(window.get(), "CheckListBox1");
-  QCOMPARE(converters->count(), 4);
+  QCOMPARE(converters->count(), 7);
   QCOMPARE(converters->item(0)->text(), QString("IM JPG"));
   QCOMPARE(converters->item(3)->text(), QString("cjpeg JPG"));
+  QCOMPARE(converters->item(4)->text(), QString("cwebp WEBP"));
+  QCOMPARE(converters->item(6)->text(), QString("cjxl JXL"));
+  // The measures beside the described ones start empty, the criterion as described.
+  QCOMPARE(Child<QLineEdit>(window.get(), "EditSsim")->text(), QString("..."));
+  QCOMPARE(Child<QComboBox>(window.get(), "ComboBoxCriterion")->currentText(),
+           QString("RGB similarity"));
+  QCOMPARE(Child<QComboBox>(window.get(), "ComboBoxY")->currentText(), QString("Similarity, %"));
+  QCOMPARE(Child<QComboBox>(window.get(), "ComboBoxInput")->currentText(), QString("original"));
+  QVERIFY(Child<QLineEdit>(window.get(), "EditDecode")->text().isEmpty());
   QVERIFY(QFileInfo(home.Path("TmpImg")).isDir());
 
   // The window cannot be made smaller than the start-up fitting made it.
