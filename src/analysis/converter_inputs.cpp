@@ -20,6 +20,7 @@ ConverterInputs::~ConverterInputs() {
 }
 
 const std::string& ConverterInputs::PathFor(ConverterInputForm form) {
+  const std::lock_guard<std::mutex> hold(lock_);
   std::string& path = paths_[static_cast<size_t>(form)];
   if (!path.empty()) return path;
   uint8_t format = ffPPM;

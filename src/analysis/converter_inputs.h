@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <mutex>
 #include <string>
 
 #include "converters/converter_info.h"
@@ -23,7 +24,8 @@ class ConverterInputs {
 
   // The path for the form: "Input.ppm", "Input.png" or "Input.bmp" in the work folder (written
   // on first use). A copy that cannot be written is not there, and the converter meets a
-  // missing input.
+  // missing input. Safe to call from several converter stages at once: each copy is written
+  // once, and a caller asking for it meanwhile waits until it is complete.
   const std::string& PathFor(ConverterInputForm form);
 
  private:
@@ -31,6 +33,7 @@ class ConverterInputs {
   const Dib& reference_;
   std::string original_;
   std::array<std::string, 4> paths_;  // by form; empty until asked for
+  std::mutex lock_;
 };
 
 }  // namespace pelmora

@@ -6,11 +6,8 @@
 #include "analysis/candidate_measure.h"
 #include "analysis/converter_output.h"
 #include "analysis/quality_sequence.h"
-#include "analysis/similarity.h"
-#include "codecs/error_codes.h"
 #include "converters/converter_runner.h"
 #include "platform/file_util.h"
-#include "platform/text_case.h"
 
 namespace pelmora {
 
