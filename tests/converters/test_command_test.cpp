@@ -48,6 +48,31 @@ TEST_F(TestCommand, ConvertsAndReadsTheResult) {
   EXPECT_TRUE(host_.messages.empty());
 }
 
+// A converter that needs another input form reads a copy in that form; one with a decoder is
+// shown through it, under the output's own name and size.
+TEST_F(TestCommand, InputFormAndDecoder) {
+  test::ProgramHome home;
+  const std::string seen = dir_.File("seen.txt");
+  ConverterTestRequest request =
+      Request(Script("enc", "head -c 2 \"$1\" > " + seen + "\ncp \"$1\" \"$2\""), "enc");
+  request.editor.input = ConverterInputForm::Ppm;
+  request.editor.decode = Script("dec", "cp \"$1\" \"$2\"") + " <OutputFile> <DecodedFile> ppm";
+  ConverterTestResult r = RunConverterTest(request, host_);
+  ASSERT_EQ(r.status, ConverterTestStatus::Done);
+  EXPECT_EQ(ReadWholeFile(seen), "P6");
+  ASSERT_TRUE(r.image1 && r.image2);
+  EXPECT_EQ(r.image2->Width(), r.image1->Width());
+  EXPECT_EQ(r.image2->ImageInfo().FileName, dir_.File("result.enc"));
+  EXPECT_EQ(r.image2->ImageInfo().FileSize,
+            static_cast<uint64_t>(FileSizeOf(dir_.File("result.enc")).value_or(0)));
+
+  request.editor.decode = Script("fails", "exit 4") + " <OutputFile> <DecodedFile>";
+  host_.answers = {true};  // replace the first result
+  r = RunConverterTest(request, host_);
+  EXPECT_EQ(r.status, ConverterTestStatus::OutputUnreadable);
+  EXPECT_EQ(host_.messages.back(), "Error opening converterted image");
+}
+
 TEST_F(TestCommand, TheTypedExtensionNamesTheOutput) {
   const ConverterTestResult r =
       RunConverterTest(Request(Script("copy", "cp \"$1\" \"$2\""), "PNG"), host_);
