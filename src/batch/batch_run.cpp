@@ -33,6 +33,16 @@ BatchRowFiles BatchRowPaths(const std::string& inputFolder, const std::string& o
         break;
       }
     }
+    // Three characters cut a longer extension short (".WEB" of "cwebp WEBP_80", ".AVI" of
+    // "avifenc AVIF_60"): the file the row wrote, when its extension begins with them.
+    if (!files.image2 && !row.written.empty() && FileExists(row.written)) {
+      const size_t dot = row.written.find_last_of("./");
+      const std::string written =
+          dot != std::string::npos && row.written[dot] == '.' ? row.written.substr(dot) : "";
+      if (written.size() > extension.size() &&
+          EqualsIgnoringCase(written.substr(0, extension.size()), extension))
+        files.image2 = row.written;
+    }
   }
   return files;
 }

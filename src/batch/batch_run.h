@@ -39,7 +39,7 @@ struct BatchRow {
 // What a double click on a processed row opens: the input as Image 1, and as Image 2 the
 // output named with "." + the three characters after the first space of the "Converter" cell
 // (the cell's start when it has no space), when that file exists (in that spelling or in lower
-// case).
+// case); for a longer extension those three characters begin, the file the row wrote.
 struct BatchRowFiles {
   std::string image1;
   std::optional<std::string> image2;

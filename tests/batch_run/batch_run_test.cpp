@@ -326,3 +326,43 @@ TEST_F(BatchRun, FullDiskLosesNothing) {
 
 }  // namespace
 }  // namespace pelmora
+
+namespace pelmora {
+namespace {
+
+// The double click's Image 2: three characters after the first space name the extension; for a
+// longer one they begin, the file the row wrote is taken.
+TEST(BatchRowPaths, ExtensionsOfThreeAndMoreLetters) {
+  test::TempDir in, out;
+  for (const char* name : {"a.jpg", "b.webp", "c.avif", "d.bmp"}) std::ofstream(out.File(name)) << "x";
+  struct Case {
+    const char* file;
+    const char* converter;
+    const char* written;
+    const char* expected;  // empty: none
+  };
+  const Case cases[] = {
+      {"a.bmp", "Int JPG_44", "", "a.jpg"},
+      {"b.bmp", "cwebp WEBP_80", "b.webp", "b.webp"},
+      {"c.bmp", "avifenc AVIF_60", "c.avif", "c.avif"},
+      {"c.bmp", "avifenc AVIF_60", "", ""},               // nothing written: the guess only
+      {"d.bmp", "Original", "d.bmp", ""},                  // as described: ".Ori" is no file
+      {"b.bmp", "cjxl JXL_40", "b.webp", ""},              // another format's file is not taken
+  };
+  for (const Case& c : cases) {
+    BatchRow row;
+    row.fileName = c.file;
+    row.done = true;
+    row.converter = c.converter;
+    if (*c.written) row.written = out.File(c.written);
+    const BatchRowFiles files = BatchRowPaths(in.path().string(), out.path().string(), row);
+    EXPECT_EQ(files.image1, in.File(c.file));
+    if (*c.expected)
+      EXPECT_EQ(files.image2, out.File(c.expected)) << c.converter;
+    else
+      EXPECT_FALSE(files.image2.has_value()) << c.converter;
+  }
+}
+
+}  // namespace
+}  // namespace pelmora
