@@ -79,7 +79,8 @@ void RunConverterStage(RunContext& context, const TConverterInfo& converter,
           record.accepted =
               context.best.OfferExternal(measures, context.userSimilarity, record.size,
                                          record.name, converter.Extension, out);
-        } else {
+        } else if (context.StillRunning()) {
+          // A Stop while the decoder ran ended it: not a failure of the converter.
           ReportFailure(context, record.error);
         }
       }

@@ -119,6 +119,23 @@ TEST_F(DecodeAndInput, EveryDecodeFailureIsItsOwnError) {
   EXPECT_EQ(session_.Display().bestChoice.text, "Good FMT");
 }
 
+TEST_F(DecodeAndInput, StopWhileTheDecoderRunsEndsItAndLogsNothing) {
+  Settings s = test::QuietSettings();
+  test::AddChecked(s, Encoder("Slow", 500, Exe("slow.sh", "sleep 30") + " <OutputFile> <DecodedFile>"));
+  session_.UseSettings(s);
+  ASSERT_TRUE(session_.LoadImage1(image_));
+  int events = 0;
+  host_.onEvents = [&] {
+    if (host_.Title().find("Slow") != std::string::npos && ++events == 40) session_.Analyze();
+  };
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(session_.Analyze());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(session_.Display().bestChoice.text, "Original");
+  EXPECT_FALSE(FileExists(ErrorsLogPath()));
+  EXPECT_EQ(session_.Display().lastError.text, "No errors");
+}
+
 TEST_F(DecodeAndInput, ListRefusesADecodeTemplateWithoutItsPlaceholders) {
   ConverterList list;
   test::SessionHost host;
