@@ -132,6 +132,10 @@ TEST_F(DecodeAndInput, StopWhileTheDecoderRunsEndsItAndLogsNothing) {
   ASSERT_TRUE(session_.Analyze());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(session_.Display().bestChoice.text, "Original");
+  // The encoder had finished: the stop came while the decoder ran.
+  const CandidateRecord* slow = Find("Slow FMT");
+  ASSERT_NE(slow, nullptr);
+  EXPECT_FALSE(slow->plotted);
   EXPECT_FALSE(FileExists(ErrorsLogPath()));
   EXPECT_EQ(session_.Display().lastError.text, "No errors");
 }
