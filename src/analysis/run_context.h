@@ -48,16 +48,19 @@ struct RunContext {
   void SetTitle(const std::string& phrase) { host.SetTitle(title + phrase); }
   double SizePercent(uint32_t size) const { return size * 100.0 / image1FileSize; }
 
-  // Plots and tells the host; true when the point found a place on the graph.
-  bool PlotQuality(int series, int quality, double similarity, uint32_t size) {
+  // Plots and tells the host; true when the point found a place on the graph. The point keeps
+  // a copy of the result's record.
+  bool PlotQuality(int series, int quality, double similarity, uint32_t size,
+                   const CandidateRecord& record) {
     const bool placed = graph.PlotQualityPoint(series, quality, similarity, size, xAxis, yAxis,
-                                               image1FileSize);
+                                               image1FileSize, &record);
     if (placed) host.Notify(HostEvent::GraphChanged, series);
     return placed;
   }
-  bool PlotSingle(const std::string& label, uint32_t color, double similarity, uint32_t size) {
-    const bool placed =
-        graph.PlotSinglePoint(label, color, similarity, size, xAxis, yAxis, image1FileSize);
+  bool PlotSingle(const std::string& label, uint32_t color, double similarity, uint32_t size,
+                  const CandidateRecord& record) {
+    const bool placed = graph.PlotSinglePoint(label, color, similarity, size, xAxis, yAxis,
+                                              image1FileSize, &record);
     if (placed) host.Notify(HostEvent::GraphChanged, graph.OtherPointsSeries());
     return placed;
   }

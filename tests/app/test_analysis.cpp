@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -392,7 +393,9 @@ void AnalysisTest::failingConverterFillsTheErrorLabelAndLog() {
   QVERIFY(window->Chart().SeriesPoints(window->Session().Graph().OtherPointsIndex()).isEmpty());
   QVERIFY(ReadText(home.Path("Errors.log")).contains(";.bmp;32*32;24 bit; R/W error: Mute jpg"));
   QTest::mouseClick(label, Qt::LeftButton);
-  QCOMPARE(dialogs.urls, QList<QUrl>{QUrl::fromLocalFile(home.Path("Errors.log"))});
+  QTextBrowser* log = ShownViewer(window.get(), "ErrorsLogWindow");
+  QVERIFY(log);
+  QVERIFY(log->toPlainText().contains(";.bmp;32*32;24 bit; R/W error: Mute jpg"));
   // The next Image 1 says "No errors" again.
   OpenImage1(*window, dialogs, image);
   QCOMPARE(label->text(), QString("No errors"));

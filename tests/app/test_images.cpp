@@ -8,7 +8,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -349,9 +351,21 @@ void ImagesTest::errorLabelOpensTheLog() {
   auto* label = Child<QLabel>(window.get(), "LabelLastError");
   QTest::mouseClick(label, Qt::LeftButton);
   QCOMPARE(dialogs.messages, QStringList{"The file \"" + home.Path("Errors.log") + "\" is not exists!"});
-  WriteText(home.Path("Errors.log"), "2026-01-01 10:00:00;.bmp;8*8;24 bit; Timeout: IM jpg 44\n");
+  const QString first = "2026-01-01 10:00:00;.bmp;8*8;24 bit; Timeout: IM jpg 44\n";
+  WriteText(home.Path("Errors.log"), first);
   QTest::mouseClick(label, Qt::LeftButton);
-  QCOMPARE(dialogs.urls, QList<QUrl>{QUrl::fromLocalFile(home.Path("Errors.log"))});
+  QTextBrowser* log = ShownViewer(window.get(), "ErrorsLogWindow");
+  QVERIFY(log);
+  QCOMPARE(log->toPlainText(), first);
+  // Each click shows the log as it is now, with its last line in sight.
+  QString longer = first;
+  for (int i = 0; i < 200; ++i) longer += QString("2026-01-01 10:00:%1;.bmp;8*8;24 bit; Timeout: IM jpg 48\n").arg(i);
+  WriteText(home.Path("Errors.log"), longer);
+  QTest::mouseClick(label, Qt::LeftButton);
+  QCOMPARE(log->toPlainText(), longer);
+  QVERIFY(log->verticalScrollBar()->value() > 0);
+  QCOMPARE(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
+  QCOMPARE(dialogs.messages.size(), 1);
 }
 
 // A run started while Compare measures would replace the images under it.
