@@ -53,8 +53,7 @@ void TpelImageCtrl::SetScale(double scale) {
 
 void TpelImageCtrl::ZoomAbout(double scale, const QPoint& anchor) {
   scale = std::clamp(scale, kMinimumScale, kMaximumScale);
-  const double before = Scale();
-  const QPointF picturePoint = QPointF(anchor - Origin()) / before;
+  const QPointF picturePoint = PicturePointAt(anchor);
   fit_ = false;
   SetScale(scale);
   // Scrolled so that the same picture point lies under the anchor again (centred pictures
@@ -94,6 +93,10 @@ QPoint TpelImageCtrl::Origin() const {
 QPoint TpelImageCtrl::ViewportPointOf(int x, int y) const {
   const double s = Scale();
   return Origin() + QPoint(static_cast<int>((x + 0.5) * s), static_cast<int>((y + 0.5) * s));
+}
+
+QPointF TpelImageCtrl::PicturePointAt(const QPoint& viewportPoint) const {
+  return QPointF(viewportPoint - Origin()) / Scale();
 }
 
 void TpelImageCtrl::UpdateScrollBars() {

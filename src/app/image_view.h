@@ -29,6 +29,8 @@ class TpelImageCtrl final : public QAbstractScrollArea {
 
   // Where the centre of picture pixel (x, y) lies in the viewport, at the current scale.
   QPoint ViewportPointOf(int x, int y) const;
+  // The picture point (in picture pixels, fractional) under a viewport point.
+  QPointF PicturePointAt(const QPoint& viewportPoint) const;
 
   bool ScaleToFit() const { return fit_; }
   void SetScaleToFit(bool fit);
