@@ -28,9 +28,20 @@ namespace pelmora {
 
 namespace {
 
+// A text button of the tool bar with a narrow margin: the whole bar, colour readout included,
+// stays in sight at the first-start size.
+class CompactToolButton final : public QToolButton {
+ public:
+  QSize sizeHint() const override {
+    const QSize usual = QToolButton::sizeHint();
+    return {std::min(usual.width(), fontMetrics().horizontalAdvance(text()) + 12), usual.height()};
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
 QToolButton* MakeToolButton(QToolBar* bar, const char* name, const char* caption,
                             const char* hint, bool checkable) {
-  auto* button = new QToolButton;
+  auto* button = new CompactToolButton;
   button->setObjectName(name);
   button->setText(caption);
   button->setToolTip(hint);
@@ -103,6 +114,11 @@ ImagesPage::ImagesPage(WindowContext& context, QWidget* parent)
 
   toolBarFit_ = new QToolBar;
   toolBarFit_->setObjectName("ToolBarFit");
+  // Fixed in its place and without gaps, so that the colour readout is in sight at the
+  // first-start size.
+  toolBarFit_->setMovable(false);
+  toolBarFit_->layout()->setSpacing(0);
+  toolBarFit_->layout()->setContentsMargins(0, 0, 0, 0);
   toolButtonSingular_ = MakeToolButton(toolBarFit_, "ToolButtonSingular", "Singular",
                                        "Turn to one image mode (Num 3)", true);
   toolButtonIm1_ = MakeToolButton(toolBarFit_, "ToolButtonIm1", "1",
@@ -145,7 +161,7 @@ ImagesPage::ImagesPage(WindowContext& context, QWidget* parent)
   for (int i = 0; i < 3; ++i) {
     *labels[i] = new QLabel("-");
     (*labels[i])->setObjectName(names[i]);
-    (*labels[i])->setMinimumWidth(30);
+    (*labels[i])->setMinimumWidth(28);
     (*labels[i])->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     (*labels[i])->setStyleSheet(QString("color: %1;").arg(colours[i]));
     differences->addWidget(*labels[i]);
@@ -153,11 +169,10 @@ ImagesPage::ImagesPage(WindowContext& context, QWidget* parent)
   toolBarFit_->addWidget(panelColor1_);
   toolBarFit_->addWidget(panelColor2_);
   toolBarFit_->addWidget(panelColorDifference_);
+  // The scale of the views; the window shows it in its status bar, where there is room.
   labelZoom_ = new QLabel;
   labelZoom_->setObjectName("LabelZoom");
-  labelZoom_->setToolTip("The scale of the views");
-  labelZoom_->setContentsMargins(8, 0, 4, 0);
-  toolBarFit_->addWidget(labelZoom_);
+  labelZoom_->setToolTip("The scale of the image views (Ctrl and the wheel zoom)");
   FormMouseMove();
   layout->addWidget(toolBarFit_);
 
@@ -176,10 +191,11 @@ ImagesPage::ImagesPage(WindowContext& context, QWidget* parent)
   viewArea_->installEventFilter(this);
   layout->addWidget(viewArea_, 1);
 
-  // Mouse moves outside the views clear the colour readout.
-  for (QWidget* part : std::initializer_list<QWidget*>{this, toolBarFit_, listView1_->viewport(),
-                                                       panelColor1_, panelColor2_,
-                                                       panelColorDifference_}) {
+  // Mouse moves outside the views clear the colour readout; the bar's buttons are the bar's.
+  QList<QWidget*> parts = {this, toolBarFit_, listView1_->viewport(), panelColor1_, panelColor2_,
+                           panelColorDifference_};
+  for (QToolButton* button : toolBarFit_->findChildren<QToolButton*>()) parts << button;
+  for (QWidget* part : parts) {
     part->setMouseTracking(true);
     part->installEventFilter(this);
   }

@@ -55,6 +55,8 @@ class ImagesPage final : public QWidget {
   // Adapt 2 and Clear 2 are disabled while a long operation runs.
   void EnableCommands(bool idle);
   QList<QWidget*> KeyForwardingControls() const;
+  // "127%": the views' scale, for the window's status bar.
+  QLabel* ZoomLabel() const { return labelZoom_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

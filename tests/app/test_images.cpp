@@ -329,6 +329,9 @@ void ImagesTest::colourReadoutUnderTheMouse() {
   auto* view1 = Child<TpelImageCtrl>(window.get(), "pelImageCtrl1");
   auto* view2 = Child<TpelImageCtrl>(window.get(), "pelImageCtrl2");
   QCOMPARE(Differences(window.get()), (QStringList{"-", "-", "-"}));
+  // The whole readout is in sight at the first-start size (none of it in the bar's overflow).
+  QCOMPARE(window->size(), window->minimumSize());
+  QVERIFY(Child<QLabel>(window.get(), "LabelB")->isVisible());
 
   // Over view 1 at pixel (2, 3): both images have it; differences are 2 minus 1.
   QTest::mouseMove(view1->viewport(), view1->ViewportPointOf(2, 3));
