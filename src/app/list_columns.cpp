@@ -20,11 +20,12 @@ void FitColumns(QTreeWidget* list, int yieldingColumn) {
   }
   const int room = list->viewport()->width();
   if (total > room && yieldingColumn >= 0 && yieldingColumn < count) {
-    const int floor = std::min(wanted[yieldingColumn], header->sectionSizeHint(yieldingColumn) + 24);
+    const int floor = std::min(wanted[yieldingColumn], header->sectionSizeHint(yieldingColumn));
     wanted[yieldingColumn] = std::max(floor, wanted[yieldingColumn] - (total - room));
   }
   header->setStretchLastSection(true);
-  for (int column = 0; column + 1 < count; ++column) header->resizeSection(column, wanted[column]);
+  // The last column's own size is what it keeps at least when it stretches over the rest.
+  for (int column = 0; column < count; ++column) header->resizeSection(column, wanted[column]);
 }
 
 void SetCellTips(QTreeWidgetItem* item, int keepColumn) {
