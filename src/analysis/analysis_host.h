@@ -4,6 +4,7 @@
 // which part of the engine's state changed, so that a window can redraw it from the engine.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace pelmora {
@@ -40,6 +41,10 @@ class AnalysisHost {
   // Something the host shows changed; `index` names the graph series or the batch row when the
   // event concerns one (-1 otherwise).
   virtual void Notify(HostEvent event, int index = -1) {}
+  // Runs one long step of computation (reading an image file, resampling) and returns when it
+  // is done. `work` touches only what its caller gave it and never calls the host: a window
+  // runs it on a worker thread and goes on handling its events meanwhile.
+  virtual void RunWork(const std::function<void()>& work) { work(); }
 
  protected:
   std::string title_;

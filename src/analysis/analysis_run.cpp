@@ -34,6 +34,7 @@ class RunHost final : public AnalysisHost {
   void SetTitle(const std::string& title) override { outer_.SetTitle(title); }
   bool AskYesNo(const std::string& question) override { return outer_.AskYesNo(question); }
   void Notify(HostEvent event, int index) override { outer_.Notify(event, index); }
+  void RunWork(const std::function<void()>& work) override { outer_.RunWork(work); }
 
  private:
   AnalysisHost& outer_;
@@ -93,17 +94,19 @@ bool AnalysisSession::Analyze() {
   const ReductionPlan plan = PlanReduction(full.Width(), full.Height(), s);
   resizeFactor_ = 1.0;
   std::unique_ptr<TpelImage> reduced;
+  const int interpolation = Interpolation();
   if (plan.reduce) {
     context.SetTitle(": resizing Image 1...");
     context.Pump();
     best_.DropData();
     display_.saveEnabled = false;
-    reduced = ResampledCopy(full, plan.width, plan.height, Interpolation());
+    // Image 1 cannot change while the run is on; the work reads it and makes the new image.
+    runHost.RunWork([&] {
+      reduced = ResampledCopy(full, plan.width, plan.height, interpolation);
+      if (reduced) reduced->SaveToFile(tmpResize);
+    });
     // Should the resampler fail (memory), the run measures the full-size image instead.
-    if (reduced) {
-      resizeFactor_ = plan.factor;
-      reduced->SaveToFile(tmpResize);
-    }
+    if (reduced) resizeFactor_ = plan.factor;
   }
   const bool wasResized = reduced != nullptr;
 
@@ -118,11 +121,14 @@ bool AnalysisSession::Analyze() {
   std::unique_ptr<Dib> converted;
   if (wasResized) {
     graph_.SetTitle({});
-    std::unique_ptr<TpelImage> restored =
-        ResampledCopy(*reduced->DibHandle(), full.Width(), full.Height(), Interpolation());
-    double gray = 0;
-    if (restored)
-      resizeLoss = 100 - MeasureSimilarity(full, *restored->DibHandle(), &gray, false, &runHost);
+    runHost.RunWork([&] {
+      const std::unique_ptr<TpelImage> restored =
+          ResampledCopy(*reduced->DibHandle(), full.Width(), full.Height(), interpolation);
+      double gray = 0;
+      // No host inside the work: the sizes are equal, so the measure has nothing to report.
+      if (restored)
+        resizeLoss = 100 - MeasureSimilarity(full, *restored->DibHandle(), &gray, false, nullptr);
+    });
     graph_.SetTitle({{ReductionTitle(resizeFactor_, resizeLoss), kGreen}});
     context.reference = reduced->DibHandle();
   } else if (full.BitCount() == 24) {

@@ -21,11 +21,17 @@
 #include "analysis/candidate_record.h"
 #include "analysis/compare.h"
 #include "analysis/graph_model.h"
+#include "analysis/information_row.h"
 #include "analysis/settings.h"
 #include "imaging/image.h"
 #include "platform/work_folder.h"
 
 namespace pelmora {
+
+// The error label after a file that no reader could read: "Not an image: " + the reader's
+// reason, with the quoted path and the reason as its hint.
+inline constexpr const char* kNotAnImage = "Not an image: ";
+LabelText NotAnImageText(const std::string& path, uint8_t error);
 
 enum class SaveOutcome {
   Saved,
@@ -64,12 +70,14 @@ class AnalysisSession {
   const ListRow& Row2() const { return row2_; }
   const std::string& Image1Crc32Text() const { return row1Crc_; }
 
-  // Resets the graph and the best choice, then reads the file into a fresh Image 1. False when
-  // nothing could be read (row "1" becomes "Not loaded..."). On success Image 2 is cleared when
+  // Resets the graph and the best choice, then reads the file into a fresh Image 1 (through the
+  // host's RunWork). False when nothing could be read (row "1" becomes "Not loaded...", the
+  // error label "Not an image: ..."). On success Image 2 is cleared when
   // "Clear Image 2 after Image 1 is loaded" is on, the error label says "No errors", and the
   // Images tab is asked for (not in batch mode).
   bool LoadImage1(const std::string& path);
-  // Reads the file into a fresh Image 2 ("Not loaded" on failure); nothing else is reset.
+  // Reads the file into a fresh Image 2 ("Not loaded" and "Not an image: ..." on failure);
+  // nothing else is reset.
   bool LoadImage2(const std::string& path);
   // Image 1 emptied and shown empty (the batch run does this before each file).
   void ClearImage1();
@@ -115,6 +123,13 @@ class AnalysisSession {
 
  private:
   void Notify(HostEvent event, int index = -1) { host_.Notify(event, index); }
+  struct LoadedFile {
+    std::unique_ptr<TpelImage> image;
+    uint8_t error = 0;
+    InformationRow row;
+  };
+  // A new image read from the file, with its information row, through the host's RunWork.
+  LoadedFile ReadImageFile(const std::string& path);
   // The interpolation of the options, "Bilinear" when the stored index names none.
   int Interpolation() const;
   // The final display of a run: "BestStat.log", the labels, Save, storing into Image 2.

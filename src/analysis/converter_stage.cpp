@@ -94,8 +94,9 @@ void RunConverterStage(RunContext& context, const TConverterInfo& converter,
       // similarity axis only an output that could be read has a size to plot.
       const bool plot = context.similarityAxis ? rgb != 0 : !image2.IsEmpty();
       if (plot) {
-        record.plotted = hasQuality ? context.PlotQuality(converter.SeriesIndex, q, rgb, record.size)
-                                    : context.PlotSingle(caption, converter.Color, rgb, record.size);
+        record.plotted =
+            hasQuality ? context.PlotQuality(converter.SeriesIndex, q, rgb, record.size, record)
+                       : context.PlotSingle(caption, converter.Color, rgb, record.size, record);
       }
       context.candidates.push_back(record);
     }

@@ -38,7 +38,7 @@ void RunImage2Candidate(RunContext& context, TpelImage& image2) {
   record.rgb = rgb;
   record.gray = gray;
   record.accepted = context.best.OfferImage2(rgb, gray, context.userSimilarity, record.size);
-  record.plotted = context.PlotSingle(kImage2Name, kBlack, rgb, record.size);
+  record.plotted = context.PlotSingle(kImage2Name, kBlack, rgb, record.size, record);
   context.candidates.push_back(record);
 }
 

@@ -52,7 +52,7 @@ void RunSingleCoder(RunContext& context, const Dib& pixels, uint8_t format, cons
     record.accepted = context.best.OfferInternal(*record.rgb, *record.gray,
                                                  context.userSimilarity, record.size, name,
                                                  extension, context.work.Data());
-    record.plotted = context.PlotSingle(label, kGray, *record.rgb, record.size);
+    record.plotted = context.PlotSingle(label, kGray, *record.rgb, record.size, record);
   }
   context.candidates.push_back(record);
   context.work.Clear();
@@ -83,7 +83,7 @@ void RunInternalJpeg(RunContext& context) {
     } else if (manager.LastError() != ecNone && record.error.empty()) {
       record.error = std::string(ErrorText(manager.LastError()));
     }
-    record.plotted = context.PlotQuality(0, q, rgb, record.size);
+    record.plotted = context.PlotQuality(0, q, rgb, record.size, record);
     context.candidates.push_back(record);
     context.work.Clear();
   }

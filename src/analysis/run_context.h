@@ -51,16 +51,19 @@ struct RunContext {
     return static_cast<double>(size) * 100.0 / static_cast<double>(image1FileSize);
   }
 
-  // Plots and tells the host; true when the point found a place on the graph.
-  bool PlotQuality(int series, int quality, double similarity, uint64_t size) {
+  // Plots and tells the host; true when the point found a place on the graph. The point keeps
+  // a copy of the result's record.
+  bool PlotQuality(int series, int quality, double similarity, uint64_t size,
+                   const CandidateRecord& record) {
     const bool placed = graph.PlotQualityPoint(series, quality, similarity, size, xAxis, yAxis,
-                                               image1FileSize);
+                                               image1FileSize, &record);
     if (placed) host.Notify(HostEvent::GraphChanged, series);
     return placed;
   }
-  bool PlotSingle(const std::string& label, uint32_t color, double similarity, uint64_t size) {
-    const bool placed =
-        graph.PlotSinglePoint(label, color, similarity, size, xAxis, yAxis, image1FileSize);
+  bool PlotSingle(const std::string& label, uint32_t color, double similarity, uint64_t size,
+                  const CandidateRecord& record) {
+    const bool placed = graph.PlotSinglePoint(label, color, similarity, size, xAxis, yAxis,
+                                              image1FileSize, &record);
     if (placed) host.Notify(HostEvent::GraphChanged, graph.OtherPointsSeries());
     return placed;
   }

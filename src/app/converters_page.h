@@ -14,6 +14,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QRadioButton;
 class QSlider;
 
@@ -44,6 +45,8 @@ class ConvertersPage final : public QWidget {
   void PanelColorClick();
   void SpeedButton1Click();
   void ButtonTextClick();
+  // Test cannot act while a long operation runs.
+  void EnableCommands(bool idle);
   QList<QWidget*> KeyForwardingControls() const;
 
  signals:
@@ -81,6 +84,7 @@ class ConvertersPage final : public QWidget {
   QLineEdit* editFileName_ = nullptr;
   QLineEdit* editParameters_ = nullptr;
   QFrame* panelColor_ = nullptr;
+  QPushButton* buttonText_ = nullptr;
 };
 
 }  // namespace pelmora

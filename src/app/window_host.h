@@ -21,6 +21,8 @@ class WindowHost final : public AnalysisHost {
   void SetTitle(const std::string& title) override;
   bool AskYesNo(const std::string& question) override;
   void Notify(HostEvent event, int index) override;
+  // On a worker thread, while this thread goes on handling the window's events.
+  void RunWork(const std::function<void()>& work) override;
 
  private:
   TForm1& window_;

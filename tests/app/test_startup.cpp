@@ -14,6 +14,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -164,10 +165,10 @@ void StartupTest::menuCommandsAndShortcuts() {
                {"ActionOpenImage2", "O&pen Image 2", "Ctrl+P"},
                {"ActionClearImage2", "Clear Image 2", ""},
                {"ActionSave", "&Save the best choice", "Ctrl+S"},
-               {"ActionExit", "E&xit", ""},
+               {"ActionExit", "E&xit", "Ctrl+Q"},
                {"ActionCompare", "&Compare", "F5"},
                {"ActionAnalyze", "&Analyze", "F9"},
-               {"ActionHelp", "&Help (Ru)   F1", ""},
+               {"ActionHelp", "&Help\tF1", ""},
                {"ActionAbout", "A&bout", ""}};
   for (const auto& item : items) {
     auto* action = Child<QAction>(window.get(), item.name);
@@ -427,33 +428,37 @@ void StartupTest::helpOpensTheManualAtTheFocusedTab() {
   window->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(window.get()));
 
+  // The manual in a window of the program, from its start.
   Child<QAction>(window.get(), "ActionHelp")->trigger();
-  QCOMPARE(dialogs.urls.size(), 1);
-  QVERIFY(dialogs.urls[0].isLocalFile());
-  QVERIFY(QFileInfo::exists(dialogs.urls[0].toLocalFile()));
-  QVERIFY(dialogs.urls[0].fragment().isEmpty());
-  const QString manual = ReadText(dialogs.urls[0].toLocalFile());
+  QTextBrowser* help = ShownViewer(window.get(), "HelpWindow");
+  QVERIFY(help);
+  QVERIFY(help->source().isLocalFile());
+  QVERIFY(QFileInfo::exists(help->source().toLocalFile()));
+  QVERIFY(help->source().fragment().isEmpty());
+  QCOMPARE(TopLine(help), QString("Pelmora user manual"));
 
+  // F1 opens it at the section of the tab that holds the focus, with that section's heading at
+  // the top.
   const struct {
     int page;
     const char* control;
     const char* anchor;
-  } cases[] = {{3, "EditInputFolder", "batch"},
-               {4, "EditFileSizeGain", "options"},
-               {2, "EditName", "converters"},
-               {1, "EditUserSimilarity", "analysis"}};
+    const char* heading;
+  } cases[] = {{3, "EditInputFolder", "batch", "The Batch tab"},
+               {4, "EditFileSizeGain", "options", "The Options tab"},
+               {2, "EditName", "converters", "The Converters tab"},
+               {1, "EditUserSimilarity", "analysis", "The Analysis tab"},
+               {0, "Button1", "images", "The main window and the Images tab"}};
   for (const auto& c : cases) {
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
     Child<QTabWidget>(window.get(), "PageControl1")->setCurrentIndex(c.page);
     Child<QWidget>(window.get(), c.control)->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
-    QCOMPARE(dialogs.urls.last().fragment(), QString(c.anchor));
-    QVERIFY2(manual.contains(QString("id=\"%1\"").arg(c.anchor)), c.anchor);
+    QCOMPARE(help->source().fragment(), QString(c.anchor));
+    QCOMPARE(TopLine(help), QString(c.heading));
   }
-  Child<QTabWidget>(window.get(), "PageControl1")->setCurrentIndex(0);
-  Child<QWidget>(window.get(), "Button1")->setFocus();
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
-  QCOMPARE(dialogs.urls.last().fragment(), QString("images"));
-  QVERIFY(manual.contains("id=\"images\""));
+  QVERIFY(dialogs.messages.isEmpty());
 }
 
 void StartupTest::aboutBox() {
