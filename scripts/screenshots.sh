@@ -11,8 +11,9 @@ cd "$(dirname "$0")/.."
 out=${1:-docs/screenshots}
 scripts/setup.sh build test gui
 # The tour is a tool beside the GUI tests, built on demand; the program itself has no part of it.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMORA_GUI=ON -DPELMORA_TESTS=ON >/dev/null
-cmake --build build --target pelmora_screenshots
+build=${PELMORA_BUILD_DIR:-build}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMORA_GUI=ON -DPELMORA_TESTS=ON >/dev/null
+cmake --build "$build" --target pelmora_screenshots
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
@@ -56,5 +57,5 @@ Checked2=1
 INI
 
 PELMORA_HOME="$home" xvfb-run -a -s "-screen 0 1400x1000x24" \
-  build/tests/app/pelmora_screenshots "$(realpath "$out")" samples/chelsea.bmp
+  "$build"/tests/app/pelmora_screenshots "$(realpath "$out")" samples/chelsea.bmp
 ls -l "$out"/{images,analysis,converters,batch,analysis-first-start}.png
