@@ -61,11 +61,6 @@ TEST(PngRead, PngSuiteGivesLibpngPixelsBlendedOverTheBackground) {
     const uint8_t colorType = chunks[0].data[9];
     uint8_t error = 0;
     auto dib = test::DecodePng(bytes, &error);
-    if (depth == 16) {
-      EXPECT_EQ(error, 20);
-      EXPECT_FALSE(dib);
-      continue;
-    }
     ASSERT_EQ(error, 0);
     ASSERT_TRUE(dib);
     test::RgbImage expected, alpha;
@@ -79,18 +74,22 @@ TEST(PngRead, PngSuiteGivesLibpngPixelsBlendedOverTheBackground) {
         if (colorType == 4) bg[0] = bg[1] = bg[2] = (c.data[0] << 8) | c.data[1];
         else for (int k = 0; k < 3; ++k) bg[k] = (c.data[2 * k] << 8) | c.data[2 * k + 1];
       }
+      // A 16-bit background is narrowed like the samples: (v x 255 + 32767) div 65535.
+      if (depth == 16)
+        for (int& level : bg) level = (level * 255 + 32767) / 65535;
       for (size_t i = 0; i < expected.rgb.size(); ++i) {
         const int a = alpha.rgb[i];
         expected.rgb[i] = static_cast<uint8_t>((expected.rgb[i] * a + (255 - a) * bg[i % 3]) / 255);
       }
     }
     EXPECT_EQ(test::MaxDifference(test::ToRgb(*dib), expected), 0);
-    // A 2-bit image becomes a 4-bit DIB; the rest keep their depth or become 8/24/32 bits.
-    const int expectedBits = colorType == 2 ? 24 : colorType == 6 ? 32 : depth == 2 ? 4 : depth;
+    // A 2-bit image becomes a 4-bit DIB, a 16-bit gray one an 8-bit DIB (pamdepth narrows as
+    // the reader does, (v x 255 + 32767) div 65535); the rest keep their depth or become 8/24/32.
+    const int expectedBits = colorType == 2 ? 24 : colorType == 6 ? 32 : depth == 2 ? 4 : depth == 16 ? 8 : depth;
     EXPECT_EQ(dib->BitCount(), expectedBits);
     ++compared;
   }
-  EXPECT_GT(compared, 120);
+  EXPECT_GT(compared, 150);
 }
 
 TEST(PngRead, CorruptPngSuiteFilesGiveTheirCode) {
