@@ -298,7 +298,11 @@ uint8_t TpelTIFFImage::ReadJpegStrip(const std::vector<uint8_t>& data, int first
   jpeg.ComponentsAreRgb = Photometric == kPhotometricRgb;
   jpeg.LoadFromStream(&input);
   const std::unique_ptr<Dib> strip = jpeg.TakeResult();
-  if (!strip) return jpeg.Error != ecNone ? jpeg.Error : static_cast<uint8_t>(ecDecompressionError);
+  // "Not a JPEG stream" would send the format manager on to other readers: inside a TIFF file
+  // it is damaged data (cut, when part of the strip came back).
+  uint8_t code = jpeg.Error;
+  if (code == ecUnknownFormat) code = strip ? ecUnexpectedEndOfData : ecDecompressionError;
+  if (!strip) return code != ecNone ? code : static_cast<uint8_t>(ecDecompressionError);
   // A strip of another kind of picture than the directory names cannot be placed.
   if (strip->BitCount() != Header.bitCount) return ecJfifComponentCount;
   const int rowsToCopy = std::min({strip->Height(), stripRows, Header.height - firstRow});
@@ -306,7 +310,7 @@ uint8_t TpelTIFFImage::ReadJpegStrip(const std::vector<uint8_t>& data, int first
                        static_cast<size_t>(Header.bitCount / 8);
   for (int y = 0; y < rowsToCopy; ++y)
     std::memcpy(ResultDib->RowFromTop(firstRow + y), strip->RowFromTop(y), bytes);
-  return jpeg.Error;
+  return code;
 }
 
 }  // namespace pelmora
