@@ -11,7 +11,7 @@ for group in "$@"; do
     test)
       want+=(libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
              libjpeg-turbo-progs imagemagick netpbm libtiff-tools pngcheck giflib-tools optipng
-             hyperfine zlib1g-dev libimage-exiftool-perl) ;;
+             hyperfine zlib1g-dev libimage-exiftool-perl python3-pil) ;;
     gui) want+=(qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev xvfb xauth) ;;
     package) want+=(help2man dpkg-dev file lintian) ;;
     *) echo "setup.sh: unknown group $group" >&2; exit 2 ;;

@@ -34,6 +34,8 @@ void TpelImageInfo::Assign(const TpelImageInfo& o) {
   AspectX = o.AspectX;
   AspectY = o.AspectY;
   SoftwareVersion = o.SoftwareVersion;
+  StoredImages = o.StoredImages;
+  ReadImageIndex = o.ReadImageIndex;
   Exif = o.Exif ? std::make_unique<TpelImageExifInfo>(*o.Exif) : nullptr;
   GPS = o.GPS ? std::make_unique<TpelImageGPSInfo>(*o.GPS) : nullptr;
   Modified = true;

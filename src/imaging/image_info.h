@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "codecs/image_file_format.h"
 #include "imaging/exif_info.h"
@@ -55,6 +56,15 @@ class TpelImageInfo {
   uint16_t AspectX = 1, AspectY = 1;
   double SoftwareVersion = 0;  // version of the writing program (Targa extension area)
   bool Modified = false;
+  // The images a file of several holds, as its directory describes them (icons), and the index
+  // of the one that was read; empty for other files.
+  struct StoredImage {
+    int width = 0;
+    int height = 0;
+    int bitCount = 0;
+  };
+  std::vector<StoredImage> StoredImages;
+  int ReadImageIndex = 0;
   std::unique_ptr<TpelImageExifInfo> Exif;
   std::unique_ptr<TpelImageGPSInfo> GPS;
 

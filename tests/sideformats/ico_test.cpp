@@ -10,9 +10,9 @@ namespace {
 
 std::string Icon(const std::string& name) { return DataPath("side/ico/" + name); }
 
-// smile.ico holds a 32 x 32 and a 16 x 16 image, both 4-bit; the first is read, and its bitmap
+// smile.ico holds a 32 x 32 and a 16 x 16 image, both 4-bit; the larger is read, and its bitmap
 // header's height of 64 (colour bitmap and mask) gives 32 rows.
-TEST(ICO, FirstImageOfTheFileIsRead) {
+TEST(ICO, LargerImageOfTheFileIsRead) {
   TpelImageFileMgr manager;
   auto dib = manager.LoadFromFile(Icon("smile.ico"));
   ASSERT_NE(dib, nullptr);
@@ -112,6 +112,73 @@ TEST(ICO, HandMadeIconAndBadIconsGiveCodes) {
     EXPECT_EQ(loaded.error, c.error);
     EXPECT_EQ(loaded.dib != nullptr, c.image);
   }
+}
+
+// ImageMagick's icon of three sizes, largest in the middle: that one is read, as ImageMagick
+// reads it, and the information record lists all three.
+TEST(ICO, LargestOfSeveralSizesIsReadAndEveryEntryListed) {
+  TempDir dir;
+  const std::string path = dir.File("sizes.ico");
+  if (RunCommand("/usr/bin/convert " + ShellQuote(DataPath("tiff/coffee_crop.ppm")) +
+                 " -define icon:auto-resize=16,48,32 " + ShellQuote(path)) != 0)
+    GTEST_SKIP() << "ImageMagick missing";
+  TpelImageFileMgr manager;
+  auto dib = manager.LoadFromFile(path);
+  ASSERT_NE(dib, nullptr);
+  EXPECT_EQ(manager.LastError(), 0);
+  const TpelImageInfo& info = manager.ImageInfo();
+  ASSERT_EQ(info.StoredImages.size(), 3u);
+  int largest = 0;
+  for (int i = 0; i < 3; ++i)
+    if (info.StoredImages[i].width > info.StoredImages[largest].width) largest = i;
+  EXPECT_EQ(info.ReadImageIndex, largest);
+  EXPECT_EQ(info.StoredImages[largest].width, 48);
+  EXPECT_EQ(dib->Width(), 48);
+  EXPECT_EQ(dib->Height(), 48);
+  RgbImage peer;
+  std::string pixels;
+  ASSERT_EQ(RunCommand("/usr/bin/convert " + ShellQuote(path + "[" + std::to_string(largest) + "]") +
+                           " -alpha off -depth 8 ppm:- 2>/dev/null",
+                       &pixels),
+            0);
+  ASSERT_TRUE(ReadPnmBytes(pixels, peer));
+  EXPECT_EQ(Difference(ToRgb(*dib), peer), 0);
+  // The command line lists them below its table, the shown one marked.
+  std::string out;
+  ASSERT_EQ(RunCommand(std::string(PELMORA_CLI_PATH) + " info " + ShellQuote(path), &out), 0);
+  EXPECT_NE(out.find("sizes.ico holds 3 images: "), std::string::npos) << out;
+  EXPECT_NE(out.find("48x48 32-bit (shown)"), std::string::npos) << out;
+}
+
+// Of two entries of the same size the one with more colours is read, though it comes second.
+TEST(ICO, SameSizeTakesTheOneWithMostColours) {
+  // Entry 1: a 2 x 2 4-bit image (all pixels index 1, red); entry 2: SmallIcon's 32-bit image.
+  std::vector<uint8_t> b = {0, 0, 1, 0, 2, 0,
+                            2, 2, 16, 0, 1, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                            2, 2, 0, 0, 1, 0, 32, 0, 56, 0, 0, 0, 0, 0, 0, 0};
+  const uint32_t first = static_cast<uint32_t>(b.size());
+  const uint8_t info4[40] = {40, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 1, 0, 4, 0};
+  b.insert(b.end(), info4, info4 + 40);
+  for (int i = 0; i < 16; ++i) {
+    const uint8_t entry[4] = {0, 0, static_cast<uint8_t>(i == 1 ? 255 : 0), 0};
+    b.insert(b.end(), entry, entry + 4);
+  }
+  b.insert(b.end(), {0x11, 0, 0, 0, 0x11, 0, 0, 0});  // colour rows
+  b.insert(b.end(), 8, 0);                            // mask rows
+  const uint32_t second = static_cast<uint32_t>(b.size());
+  const std::vector<uint8_t> small = SmallIcon();
+  b.insert(b.end(), small.begin() + 22, small.end());
+  b[6 + 12] = static_cast<uint8_t>(first);
+  b[22 + 12] = static_cast<uint8_t>(second);
+  TpelImageInfo info;
+  auto both = LoadBytes(b, ffICO, &info);
+  ASSERT_NE(both.dib, nullptr);
+  EXPECT_EQ(both.error, 0);
+  EXPECT_EQ(both.dib->BitCount(), 32);
+  EXPECT_EQ(both.dib->PixelColor(0, 1), 0x010203u);
+  EXPECT_EQ(info.ReadImageIndex, 1);
+  ASSERT_EQ(info.StoredImages.size(), 2u);
+  EXPECT_EQ(info.StoredImages[0].bitCount, 4);
 }
 
 }  // namespace

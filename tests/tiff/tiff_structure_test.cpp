@@ -137,7 +137,7 @@ TEST(TiffStructure, DamagedOrUnusualTagsGiveTheirCodes) {
   } cases[] = {
       {"5-6-5 bits", [](TpelTAGMgr& t) { const uint16_t b[3] = {5, 6, 5}; t.AddShorts(tiff_tag::BitsPerSample, b); t.AddShort(tiff_tag::SamplesPerPixel, 3); t.AddShort(tiff_tag::Photometric, 2); }, ecFormatNotSupported, false},
       {"2 bits", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::BitsPerSample, 2); }, ecBitDepthNotSupported, false},
-      {"gray and alpha", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::SamplesPerPixel, 2); }, ecBitDepthNotSupported, false},
+      {"4-bit gray and alpha", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::SamplesPerPixel, 2); t.AddShort(tiff_tag::BitsPerSample, 4); }, ecBitDepthNotSupported, false},
       {"YCbCr", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::Photometric, 6); }, ecColorDepthNotSupported, false},
       {"RGB of one sample", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::Photometric, 2); }, ecColorDepthNotSupported, false},
       {"deflate", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::Compression, 8); }, ecCompressionNotSupported, false},

@@ -24,6 +24,9 @@ class TpelJPEGImage : public TpelImageFile {
   bool MakeFrameDib(int width, int height, int componentCount);
 
   uint8_t SubsamplingMode = 1;
+  // Three components are red, green and blue as they stand (JPEG strips of RGB TIFF files)
+  // instead of YCbCr.
+  bool ComponentsAreRgb = false;
 };
 
 }  // namespace pelmora

@@ -559,6 +559,16 @@ void Decoder::ConvertRow(int planeRow, uint8_t* out) {
     return;
   }
   TpelJPEGComponent &a = *components_[0], &b = *components_[1], &c = *components_[2];
+  if (codec_.ComponentsAreRgb) {
+    const uint8_t *red = a.PlaneRow(planeRow / a.VFactor), *green = b.PlaneRow(planeRow / b.VFactor),
+                  *blue = c.PlaneRow(planeRow / c.VFactor);
+    for (int x = 0; x < width_; ++x, out += 3) {
+      out[0] = blue[x / c.HFactor];
+      out[1] = green[x / b.HFactor];
+      out[2] = red[x / a.HFactor];
+    }
+    return;
+  }
   YccRowToBgr(a.PlaneRow(planeRow / a.VFactor), a.HFactor, b.PlaneRow(planeRow / b.VFactor),
               b.HFactor, c.PlaneRow(planeRow / c.VFactor), c.HFactor, width_, out);
 }

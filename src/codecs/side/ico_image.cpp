@@ -95,27 +95,73 @@ void TpelICONImage::ReadPngImage(Stream* stream, const DirectoryEntry& entry) {
   Error = png->Error;
 }
 
+namespace {
+
+int Side(uint8_t stored) { return stored == 0 ? 256 : stored; }
+
+// Bits per pixel of an entry: its bit count, or for old files that leave it 0 the bits its
+// colour count needs (0 colours: 256 or more).
+int EntryBits(const TpelICONImage::DirectoryEntry& e) {
+  if (e.bitCount > 0) return e.bitCount;
+  int bits = 1;
+  while (bits < 8 && (1 << bits) < e.colorCount) ++bits;
+  return e.colorCount == 0 ? 8 : bits;
+}
+
+}  // namespace
+
+size_t TpelICONImage::ChooseEntry(const std::vector<DirectoryEntry>& entries) {
+  size_t best = 0;
+  for (size_t i = 1; i < entries.size(); ++i) {
+    const int64_t area = int64_t{Side(entries[i].width)} * Side(entries[i].height);
+    const int64_t bestArea = int64_t{Side(entries[best].width)} * Side(entries[best].height);
+    if (area > bestArea || (area == bestArea && EntryBits(entries[i]) > EntryBits(entries[best]))) best = i;
+  }
+  return best;
+}
+
 void TpelICONImage::LoadFromStream(Stream* stream) {
   entries_.clear();
   if (!BeginRead(stream)) return;
   Buffer.BigEndian = false;
-  // Only the first image is read.
+  // One image is read; the count of entries reaches the information record, not the image
+  // count, so the file is not taken for pages.
   ImageCountValue = 1;
-  uint8_t raw[kDirectoryEntrySize];
-  if (!Buffer.ReadExact(raw, sizeof raw)) {
+  uint8_t head[6];
+  SeekFromStart(0);
+  if (!Buffer.ReadExact(head, sizeof head)) {
     Error = ecReadError;
     return;
   }
-  DirectoryEntry entry;
-  entry.width = raw[0];
-  entry.height = raw[1];
-  entry.colorCount = raw[2];
-  entry.reserved = raw[3];
-  entry.planes = Le16(raw + 4);
-  entry.bitCount = Le16(raw + 6);
-  entry.bytesInResource = Le32(raw + 8);
-  entry.imageOffset = Le32(raw + 12);
-  entries_.push_back(entry);
+  const int count = Le16(head + 4);
+  for (int i = 0; i < count; ++i) {
+    uint8_t raw[kDirectoryEntrySize];
+    // A directory cut after its first entry keeps the entries read.
+    if (!Buffer.ReadExact(raw, sizeof raw)) break;
+    DirectoryEntry entry;
+    entry.width = raw[0];
+    entry.height = raw[1];
+    entry.colorCount = raw[2];
+    entry.reserved = raw[3];
+    entry.planes = Le16(raw + 4);
+    entry.bitCount = Le16(raw + 6);
+    entry.bytesInResource = Le32(raw + 8);
+    entry.imageOffset = Le32(raw + 12);
+    entries_.push_back(entry);
+  }
+  if (entries_.empty()) {
+    Error = ecReadError;
+    return;
+  }
+  Buffer.ClearFailures();
+  const size_t chosen = ChooseEntry(entries_);
+  const DirectoryEntry entry = entries_[chosen];
+  if (Info) {
+    Info->StoredImages.clear();
+    for (const DirectoryEntry& e : entries_)
+      Info->StoredImages.push_back({Side(e.width), Side(e.height), EntryBits(e)});
+    Info->ReadImageIndex = static_cast<int>(chosen);
+  }
   Compression = 0;
 
   uint8_t signature[sizeof kPngSignature];

@@ -1,5 +1,7 @@
-// TpelICONImage: Windows icon files (ico). The first image of the file is read as a plain DIB
-// (its transparency mask is not used); an image stored as PNG data is read by the PNG codec.
+// TpelICONImage: Windows icon files (ico). Of several images the largest is read, and of equally
+// large ones the one with the most colours (the first of equals), as a plain DIB (its
+// transparency mask is not used); an image stored as PNG data is read by the PNG codec. The
+// information record lists every directory entry.
 // Icons are not written: a write is refused with an error and creates no file.
 #pragma once
 
@@ -31,6 +33,8 @@ class TpelICONImage : public TpelImageFile {
 
   // The directory entries read from the last file.
   const std::vector<DirectoryEntry>& Entries() const { return entries_; }
+  // Index of the entry shown: the largest area, then the most bits per pixel.
+  static size_t ChooseEntry(const std::vector<DirectoryEntry>& entries);
 
  private:
   void ReadBitmapImage(const DirectoryEntry& entry);

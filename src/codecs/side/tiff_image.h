@@ -2,6 +2,8 @@
 // (IFD) of 1, 4 or 8-bit gray or palette, 24-bit RGB or 32-bit RGB plus one extra sample, in
 // strips, chunky or planar, uncompressed or with PackBits, LZW (with or without horizontal
 // differencing), CCITT modified Huffman, T.4 (1D, 2D) or T.6; writes the same kinds from a DIB.
+// 16-bit and floating-point samples, CMYK, YCbCr and JPEG strips are converted into the nearest
+// of those DIBs (tiff_converted_reader.cpp).
 // The descriptive tags, resolution and Exif/GPS data travel through the information record.
 #pragma once
 
@@ -57,6 +59,21 @@ class TpelTIFFImage : public TpelImageFile {
   };
   std::vector<Strip> Strips;
   std::vector<double> ReferenceBlackWhite;
+  // How samples that no DIB holds as they are (16 bits, floating point, CMYK, YCbCr, gray with
+  // alpha, JPEG strips) become an 8-bit gray, 24-bit or 32-bit DIB.
+  struct ConvertedSamples {
+    bool active = false;
+    int sampleBits = 8;       // 8, 16 or 32 bits per stored sample
+    bool floating = false;    // SampleFormat 3
+    bool floatPredictor = false;  // Predictor 3
+    bool jpeg = false;        // Compression 7: each strip is a JPEG stream
+    int subsampleH = 1;       // YCbCr chroma subsampling
+    int subsampleV = 1;
+    double luma[3] = {0.299, 0.587, 0.114};
+    double reference[6] = {0, 255, 128, 255, 128, 255};
+    std::vector<uint8_t> jpegTables;
+  };
+  ConvertedSamples Converted;
   std::unique_ptr<TpelImageCompress> Coder;
   // 1: a 1-bit black-is-zero image is written inverted as white-is-zero.
   uint8_t TiffOption = 1;
@@ -79,6 +96,17 @@ class TpelTIFFImage : public TpelImageFile {
   // Most rows of rowBytes that dataBytes of compressed data can decode to.
   int64_t DecodableRows(size_t dataBytes, int64_t rowBytes) const;
   void PlaceRows(Dib& rows, int firstRow, int planeIndex);
+
+  // Converted samples (tiff_converted_reader.cpp). Whether the IFD is one of those kinds; then
+  // its parameters are read (false with Error set when they cannot be).
+  bool UsesConvertedSamples(const TpelExifImage& ifd, uint32_t bitsPerSample, uint32_t samples,
+                            uint32_t photometric) const;
+  bool ReadConvertedParameters(const TpelExifImage& ifd);
+  void ReadConvertedStrips();
+  // Rows of one strip (rows from the top at firstRow) of file samples, as stored.
+  uint8_t ConvertStripRows(const Dib& rows, int firstRow, int planeIndex, int stripRows,
+                           std::vector<uint8_t>& planes);
+  uint8_t ReadJpegStrip(const std::vector<uint8_t>& data, int firstRow, int stripRows);
 
   uint32_t tiffCompression_ = 1;
   int rowsPerStrip_ = 1;

@@ -16,7 +16,8 @@ namespace pelmora {
 namespace {
 
 constexpr uint32_t kCompressionNone = 1, kCompressionModifiedHuffman = 2, kCompressionT4 = 3,
-                   kCompressionT6 = 4, kCompressionLzw = 5, kCompressionPackBits = 32773;
+                   kCompressionT6 = 4, kCompressionLzw = 5, kCompressionJpeg = 7,
+                   kCompressionPackBits = 32773;
 
 bool IsFax(uint32_t compression) {
   return compression == kCompressionModifiedHuffman || compression == kCompressionT4 ||
@@ -75,6 +76,18 @@ bool TpelTIFFImage::ReadImageParameters(const TpelExifImage& ifd) {
     if (b != bitsPerSample) return (Error = ecFormatNotSupported), false;
   const uint32_t samples = ifd.Integer(tiff_tag::SamplesPerPixel, 1);
   const uint64_t bitCount = uint64_t{bitsPerSample} * samples;
+  Converted = ConvertedSamples{};
+  {
+    const uint32_t compression = ifd.Integer(tiff_tag::Compression, kCompressionNone);
+    const uint32_t photometric = ifd.Integer(tiff_tag::Photometric, IsFax(compression) ? 0 : samples >= 3 ? 2 : 1);
+    if (UsesConvertedSamples(ifd, bitsPerSample, samples, photometric)) {
+      BitsPerSample = static_cast<int>(bitsPerSample);
+      SamplesPerPixel = static_cast<int>(samples);
+      tiffCompression_ = compression;
+      Photometric = static_cast<int>(photometric);
+      return ReadConvertedParameters(ifd);
+    }
+  }
   // Several samples must be bytes; a single sample must be 1, 4 or 8 bits.
   const bool layoutKnown = samples == 1 ? bitsPerSample <= 8 : bitsPerSample == 8;
   if (!layoutKnown || (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 &&
@@ -208,6 +221,7 @@ bool TpelTIFFImage::MakeDecoder() {
   Coder.reset();
   switch (tiffCompression_) {
     case kCompressionNone: return true;
+    case kCompressionJpeg: return true;  // each strip goes to the JPEG codec
     case kCompressionModifiedHuffman: {
       auto coder = std::make_unique<TpelImageModifiedHuffman>();
       coder->FillOrder = FillOrder;
@@ -224,7 +238,10 @@ bool TpelTIFFImage::MakeDecoder() {
       Coder = std::move(coder);
       break;
     }
-    case kCompressionLzw: Coder = MakeTiffLzwDecoder(PlanarConfig == 2 ? 8 : Header.bitCount); break;
+    // Converted samples are decoded as rows of bytes.
+    case kCompressionLzw:
+      Coder = MakeTiffLzwDecoder(PlanarConfig == 2 || Converted.active ? 8 : Header.bitCount);
+      break;
     case kCompressionPackBits: Coder = std::make_unique<TpelImagePackBits>(); break;
   }
   if (!Coder) return (Error = ecDecompressionNotSupported), false;
@@ -232,6 +249,10 @@ bool TpelTIFFImage::MakeDecoder() {
 }
 
 void TpelTIFFImage::ReadStrips() {
+  if (Converted.active) {
+    ReadConvertedStrips();
+    return;
+  }
   const int width = Header.width;
   const int height = Header.height;
   const int planes = PlanarConfig == 2 ? SamplesPerPixel : 1;
