@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine and runs the whole test suite: once normally, once under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz target for a minute. The desktop
-# program's tests drive the real window on Qt's offscreen platform (no display needed).
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets for a minute shared
+# between them. The desktop program's tests drive the real window on Qt's offscreen platform
+# (no display needed). The Debian package made from the Release build is installed, tried and
+# removed in a step of its own.
 # Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh build test gui
+scripts/setup.sh build test gui package
 jobs=$(nproc 2>/dev/null || echo 2)
 
 echo "== Release build and tests"
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMORA_TESTS=ON -DPELMORA_GUI=ON >/dev/null
 cmake --build build-test
-ctest --test-dir build-test --output-on-failure -j "$jobs"
+ctest --test-dir build-test --output-on-failure -j "$jobs" -LE package
+
+echo "== Debian package: build, lintian, install, run, remove"
+ctest --test-dir build-test --output-on-failure -L package
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_SANITIZE=ON \

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Takes the README's screenshots (docs/screenshots/*.png) from the real program on a virtual X
-# display: the bundled sample is opened and analysed from the command line with two external
-# converters (ImageMagick's JPEG over the quality range, and its GIF), then the Batch tab runs
-# over a few images of the test data. Rerun it after the window changes.
+# Takes the README's screenshots (docs/screenshots/*.png) from the real window on a virtual X
+# display, driven by tests/app/screenshot_tour.cpp: the bundled sample is opened and analysed
+# from the command line with two external converters (ImageMagick's JPEG over the quality range,
+# and its GIF), then the Batch tab runs over a few images of the test data. Rerun it after the
+# window changes.
 # Usage: scripts/screenshots.sh [OUTPUT_FOLDER]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-docs/screenshots}
 scripts/setup.sh build test gui
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMORA_GUI=ON -DPELMORA_TESTS=OFF >/dev/null
-cmake --build build --target pelmora
+# The tour is a tool beside the GUI tests, built on demand; the program itself has no part of it.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMORA_GUI=ON -DPELMORA_TESTS=ON >/dev/null
+cmake --build build --target pelmora_screenshots
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
@@ -51,6 +53,6 @@ Color2=16711680
 Checked2=1
 INI
 
-PELMORA_HOME="$home" PELMORA_SCREENSHOTS="$(realpath "$out")" \
-  xvfb-run -a -s "-screen 0 1280x800x24" build/src/app/pelmora samples/chelsea.bmp
+PELMORA_HOME="$home" xvfb-run -a -s "-screen 0 1280x800x24" \
+  build/tests/app/pelmora_screenshots "$(realpath "$out")" samples/chelsea.bmp
 ls -l "$out"/{images,analysis,converters,batch}.png

@@ -42,6 +42,13 @@ class RunHost final : public AnalysisHost {
 
 }  // namespace
 
+void AnalysisSession::PrepareWorkFolder() {
+  if (!workFolder_.Exists() || !DirectoryExists(workFolder_.Path())) {
+    workFolder_.Create(TmpImgFolder());
+    best_.SetFolder(workFolder_.Path());
+  }
+}
+
 bool AnalysisSession::Analyze() {
   if (image1_->IsEmpty()) {
     host_.ShowMessage(kFirstImageRequired);
@@ -60,8 +67,8 @@ bool AnalysisSession::Analyze() {
     return false;
   }
   if (!batchMode_ && s.switchTo2) Notify(HostEvent::ShowAnalysisPage);
-  // Start-up makes "TmpImg"; made again here in case it was removed since.
-  CreateTmpImgFolder();
+  PrepareWorkFolder();
+  const std::string tmpResize = workFolder_.Path() + "TmpResize.bmp";
   running_ = true;
   stopRequested_ = false;
   display_.analyzeCaption = "Stop";
@@ -70,6 +77,7 @@ bool AnalysisSession::Analyze() {
   RunHost runHost(host_, stopRequested_);
   RunContext context(runHost, s, graph_, best_, display_);
   context.title = host_.Title();
+  context.workFolder = workFolder_.Path();
   context.xAxis = s.xAxisIndex;
   context.yAxis = s.yAxisIndex;
   context.similarityAxis = SimilarityOnAxis(s.xAxisIndex, s.yAxisIndex);
@@ -94,7 +102,7 @@ bool AnalysisSession::Analyze() {
     // Should the resampler fail (memory), the run measures the full-size image instead.
     if (reduced) {
       resizeFactor_ = plan.factor;
-      reduced->SaveToFile(TmpResizePath());
+      reduced->SaveToFile(tmpResize);
     }
   }
   const bool wasResized = reduced != nullptr;
@@ -141,12 +149,12 @@ bool AnalysisSession::Analyze() {
   if (s.pngCheck && context.StillRunning()) RunInternalPng(context);
   if (!batchMode_ && s.im2Check && !image2_->IsEmpty() && context.StillRunning())
     RunImage2Candidate(context, *image2_);
-  const std::string converterInput = wasResized ? TmpResizePath() : image1_->ImageInfo().FileName;
+  const std::string converterInput = wasResized ? tmpResize : image1_->ImageInfo().FileName;
   const std::chrono::milliseconds timeout{int64_t{s.converterTimeout} * 1000};
   for (const TConverterInfo& converter : s.converters.CheckedConverters())
     RunConverterStage(context, converter, converterInput, *image2_, timeout);
 
-  RemoveFile(TmpResizePath());
+  RemoveFile(tmpResize);
   best_.Decide(context.similarityAxis, context.userSimilarity, ParsedFloatOr(s.fileSizeGain, 0),
                image1FileSize_);
   candidates_ = std::move(context.candidates);

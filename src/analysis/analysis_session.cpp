@@ -1,5 +1,6 @@
 #include "analysis/analysis_session.h"
 
+#include "analysis/image_resample.h"
 #include "analysis/information_row.h"
 #include "analysis/option_checks.h"
 #include "platform/program_folder.h"
@@ -69,7 +70,7 @@ void AnalysisSession::AnalysisTabToDefaults() {
 }
 
 int AnalysisSession::Interpolation() const {
-  return settings_.interpolation >= 0 && settings_.interpolation <= 4 ? settings_.interpolation : 1;
+  return InterpolationOrBilinear(settings_.interpolation);
 }
 
 bool AnalysisSession::LoadImage1(const std::string& path) {

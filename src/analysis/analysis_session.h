@@ -23,6 +23,7 @@
 #include "analysis/graph_model.h"
 #include "analysis/settings.h"
 #include "imaging/image.h"
+#include "platform/work_folder.h"
 
 namespace pelmora {
 
@@ -101,8 +102,12 @@ class AnalysisSession {
   const AnalysisDisplay& Display() const { return display_; }
   const BestChoice& Best() const { return best_; }
   const GraphModel& Graph() const { return graph_; }
-  uint32_t Image1FileSize() const { return image1FileSize_; }
+  uint64_t Image1FileSize() const { return image1FileSize_; }
   double ResizeFactor() const { return resizeFactor_; }
+  // The session's own folder inside "TmpImg" (with a trailing '/'), made by the first Analyze
+  // and removed with the session: the converters' outputs "Tmp<q>.<ext>", "TmpResize.bmp" and
+  // the best file "Best.<ext>" live there, so sessions sharing a program folder never meet.
+  const std::string& WorkFolderPath() const { return workFolder_.Path(); }
   // True while the batch runs: loading Image 1 does not bring the Images tab forward, and
   // Image 2 is never a candidate.
   bool BatchMode() const { return batchMode_; }
@@ -115,8 +120,11 @@ class AnalysisSession {
   // The final display of a run: "BestStat.log", the labels, Save, storing into Image 2.
   void ShowBestChoice(bool wasResized, double resizeLoss);
   void StoreBestInImage2();
+  // Makes the work folder when there is none (or it was removed since).
+  void PrepareWorkFolder();
 
   AnalysisHost& host_;
+  WorkFolder workFolder_;
   Settings settings_;
   GraphModel graph_;
   std::unique_ptr<TpelImage> image1_;
@@ -126,7 +134,7 @@ class AnalysisSession {
   std::string row1Crc_;
   BestChoice best_;
   AnalysisDisplay display_;
-  uint32_t image1FileSize_ = 1;
+  uint64_t image1FileSize_ = 1;
   double resizeFactor_ = 1.0;
   bool batchMode_ = false;
   bool running_ = false;

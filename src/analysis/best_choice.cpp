@@ -2,7 +2,6 @@
 
 #include "analysis/result_file_move.h"
 #include "platform/file_util.h"
-#include "platform/program_folder.h"
 
 namespace pelmora {
 
@@ -15,14 +14,14 @@ void BestChoice::StartRun() {
   BestGraySimilarity = 0;
 }
 
-void BestChoice::Take(double rgb, double gray, uint32_t size, const std::string& name) {
+void BestChoice::Take(double rgb, double gray, uint64_t size, const std::string& name) {
   BestSize = size;
   BestRgbSimilarity = rgb;
   BestGraySimilarity = gray;
   BestName = name;
 }
 
-bool BestChoice::OfferInternal(double rgb, double gray, double threshold, uint32_t size,
+bool BestChoice::OfferInternal(double rgb, double gray, double threshold, uint64_t size,
                                const std::string& name, const std::string& extension,
                                std::span<const uint8_t> bytes) {
   if (!(rgb >= threshold) || !(size < BestSize)) return false;
@@ -32,7 +31,7 @@ bool BestChoice::OfferInternal(double rgb, double gray, double threshold, uint32
   return true;
 }
 
-bool BestChoice::OfferImage2(double rgb, double gray, double threshold, uint32_t size) {
+bool BestChoice::OfferImage2(double rgb, double gray, double threshold, uint64_t size) {
   if (!(rgb >= threshold) || !(size < BestSize)) return false;
   Take(rgb, gray, size, kImage2Name);
   BestData.clear();
@@ -40,11 +39,12 @@ bool BestChoice::OfferImage2(double rgb, double gray, double threshold, uint32_t
   return true;
 }
 
-bool BestChoice::OfferExternal(double rgb, double gray, double threshold, uint32_t size,
+bool BestChoice::OfferExternal(double rgb, double gray, double threshold, uint64_t size,
                                const std::string& name, const std::string& extension,
                                const std::string& outputPath) {
   if (!(rgb >= threshold) || !(size <= BestSize)) return false;
-  const std::string bestFile = TmpImgFolder() + "Best." + extension;
+  if (folder_.empty()) return false;
+  const std::string bestFile = folder_ + "Best." + extension;
   RemoveFile(bestFile);
   if (!MoveResultFile(outputPath, bestFile)) return false;
   Take(rgb, gray, size, name);
@@ -54,7 +54,7 @@ bool BestChoice::OfferExternal(double rgb, double gray, double threshold, uint32
 }
 
 void BestChoice::Decide(bool similarityAxis, double threshold, double gain,
-                        uint32_t image1FileSize) {
+                        uint64_t image1FileSize) {
   if (!similarityAxis) {
     BestData.clear();
     DeleteBestFile();
@@ -63,7 +63,7 @@ void BestChoice::Decide(bool similarityAxis, double threshold, double gain,
     return;
   }
   if (!(threshold <= 100)) return;
-  if (static_cast<double>(BestSize) >= (1.0 - gain / 100.0) * image1FileSize) {
+  if (static_cast<double>(BestSize) >= (1.0 - gain / 100.0) * static_cast<double>(image1FileSize)) {
     BestSize = image1FileSize;
     BestRgbSimilarity = BestGraySimilarity = 100;
     BestData.clear();
@@ -72,7 +72,9 @@ void BestChoice::Decide(bool similarityAxis, double threshold, double gain,
   }
 }
 
-std::string BestChoice::BestFilePath() const { return TmpImgFolder() + "Best" + BestExtension; }
+std::string BestChoice::BestFilePath() const {
+  return folder_.empty() ? std::string() : folder_ + "Best" + BestExtension;
+}
 
 bool BestChoice::CanSave() const { return !BestData.empty() || RegularFileExists(BestFilePath()); }
 

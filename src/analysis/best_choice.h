@@ -10,7 +10,7 @@
 
 namespace pelmora {
 
-inline constexpr uint32_t kNoBestSize = 0xFFFFFFFF;
+inline constexpr uint64_t kNoBestSize = UINT64_MAX;
 inline constexpr const char* kOriginalName = "Original";
 inline constexpr const char* kImage2Name = "Image 2";
 inline constexpr const char* kNotAnalyzedName = "Not analyzed";
@@ -25,33 +25,35 @@ class BestChoice {
 
   // Acceptance: rgb >= threshold and size strictly below the best so far. The stream's bytes are
   // copied into BestData.
-  bool OfferInternal(double rgb, double gray, double threshold, uint32_t size,
+  bool OfferInternal(double rgb, double gray, double threshold, uint64_t size,
                      const std::string& name, const std::string& extension,
                      std::span<const uint8_t> bytes);
   // Image 2 itself: rgb >= threshold and size strictly smaller. BestData is emptied and the best
   // file deleted; BestExtension stays.
-  bool OfferImage2(double rgb, double gray, double threshold, uint32_t size);
+  bool OfferImage2(double rgb, double gray, double threshold, uint64_t size);
   // An external converter's output file: rgb >= threshold and size not above the best (an equal
-  // size replaces the earlier one). The file is moved to the best file ("TmpImg/Best." +
-  // extension); when that move fails the result is not taken, so the best choice always names
-  // bytes that exist.
-  bool OfferExternal(double rgb, double gray, double threshold, uint32_t size,
+  // size replaces the earlier one). The file is moved to the best file ("Best." + extension in
+  // the work folder); when that move fails the result is not taken, so the best choice always
+  // names bytes that exist.
+  bool OfferExternal(double rgb, double gray, double threshold, uint64_t size,
                      const std::string& name, const std::string& extension,
                      const std::string& outputPath);
 
   // After the last candidate. No similarity axis: nothing is named. Otherwise, with a threshold
   // of at most 100, "Original" when BestSize >= (1 - gain / 100) x image1FileSize (always when
   // nothing was accepted). A threshold above 100 leaves the name empty.
-  void Decide(bool similarityAxis, double threshold, double gain, uint32_t image1FileSize);
+  void Decide(bool similarityAxis, double threshold, double gain, uint64_t image1FileSize);
 
-  // TmpImgFolder() + "Best" + BestExtension.
+  // The work folder of the session (with its trailing '/'), where the best file lives.
+  void SetFolder(const std::string& folder) { folder_ = folder; }
+  // The work folder + "Best" + BestExtension; empty before a folder was set.
   std::string BestFilePath() const;
   // Save has something to write: BestData, or the best file on disk.
   bool CanSave() const;
   // The best file is removed (when it exists).
   void DeleteBestFile() const;
 
-  uint32_t BestSize = kNoBestSize;
+  uint64_t BestSize = kNoBestSize;
   std::vector<uint8_t> BestData;
   std::string BestExtension;  // with its dot: ".jpg"
   std::string BestName;       // empty: "Not analyzed"
@@ -59,7 +61,9 @@ class BestChoice {
   double BestGraySimilarity = 0;
 
  private:
-  void Take(double rgb, double gray, uint32_t size, const std::string& name);
+  void Take(double rgb, double gray, uint64_t size, const std::string& name);
+
+  std::string folder_;
 };
 
 }  // namespace pelmora

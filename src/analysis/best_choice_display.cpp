@@ -52,7 +52,7 @@ void AnalysisSession::StoreBestInImage2() {
   if (image2_->IsEmpty()) {
     row2_ = {kNotLoadedImage2};
   } else {
-    const double kb = std::nearbyint(best_.BestSize * 100.0 / 1024.0) / 100.0;
+    const double kb = std::nearbyint(static_cast<double>(best_.BestSize) * 100.0 / 1024.0) / 100.0;
     row2_ = {"Best: " + best_.BestName,
              ShortestDecimal(kb),
              std::to_string(image2_->Width()),

@@ -11,7 +11,7 @@ namespace pelmora {
 struct CandidateRecord {
   std::string name;            // as the best choice would show it: "Int JPG_44", "IM PNG"
   std::optional<int> quality;  // the coder quality, for results of a quality sequence
-  uint32_t size = 0;           // bytes
+  uint64_t size = 0;           // bytes
   double sizePercent = 0;      // size x 100 / Image1FileSize
   std::optional<double> rgb;   // measured similarities (none when not measured)
   std::optional<double> gray;

@@ -37,8 +37,8 @@ struct CompareOutcome {
   std::string rgbText;   // Edit1, under "RGB similarity:"
   std::string grayText;  // Edit2, under "Gray similarity:"
   std::string sizeText;  // LabelSize, under "File size:"
-  uint32_t size1 = 0;    // file sizes of Image 1 and Image 2 (ImageInfo().FileSize), bytes
-  uint32_t size2 = 0;
+  uint64_t size1 = 0;    // file sizes of Image 1 and Image 2 (ImageInfo().FileSize), bytes
+  uint64_t size2 = 0;
 };
 
 // Compare: "Two images required" when either image is empty; otherwise Adapt 2, then the measure

@@ -1,5 +1,6 @@
 #include "analysis/converter_stage.h"
 
+#include <cstdlib>
 #include <optional>
 
 #include "analysis/quality_sequence.h"
@@ -22,6 +23,11 @@ void ReportFailure(RunContext& context, const std::string& text) {
 
 }  // namespace
 
+uint64_t LargestConverterOutput(int width, int height) {
+  const uint64_t pixels = static_cast<uint64_t>(std::abs(width)) * static_cast<uint64_t>(std::abs(height));
+  return pixels * 3 * 4 + kConverterOutputSlack;
+}
+
 void RunConverterStage(RunContext& context, const TConverterInfo& converter,
                        const std::string& inputPath, TpelImage& image2,
                        std::chrono::milliseconds timeout) {
@@ -33,7 +39,7 @@ void RunConverterStage(RunContext& context, const TConverterInfo& converter,
     if (hasQuality) phrase += " " + std::to_string(q);
     context.SetTitle(phrase + "...");
     context.Pump();
-    const std::string out = ConverterTempOutputPath(q, converter.Extension);
+    const std::string out = ConverterTempOutputPath(context.workFolder, q, converter.Extension);
     RemoveFile(out);
     const ConverterResult run = RunConverter(converter, inputPath, out, q, timeout, &context.host);
     std::string prefix(run.ErrorPrefix());
@@ -43,7 +49,12 @@ void RunConverterStage(RunContext& context, const TConverterInfo& converter,
       CandidateRecord record;
       record.name = ConverterResultName(converter, q);
       if (hasQuality) record.quality = q;
-      if (!gaveUp && RegularFileExists(out)) {
+      const uint64_t largest = LargestConverterOutput(context.image1.width, context.image1.height);
+      if (!gaveUp && RegularFileExists(out) && FileSizeOf(out).value_or(0) > static_cast<int64_t>(largest)) {
+        // Far larger than any encoding of the picture: refused before a byte of it is read.
+        prefix = kReadWriteErrorPrefix;
+        image2.Clear();
+      } else if (!gaveUp && RegularFileExists(out)) {
         const uint8_t error = image2.LoadFromFile(out);
         // A PNG output that a reader calls "unknown format" part-way is still taken.
         if (error != ecNone &&

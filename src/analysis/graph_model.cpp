@@ -66,7 +66,7 @@ void GraphModel::ApplyLabelOptions(bool labels, bool otherLabels) {
     series_[i].marksVisible = static_cast<int>(i) == otherPoints_ ? otherLabels : labels;
 }
 
-double GraphModel::AxisSizeValue(uint32_t bytes, int xAxis, int yAxis, uint32_t image1FileSize) {
+double GraphModel::AxisSizeValue(uint64_t bytes, int xAxis, int yAxis, uint64_t image1FileSize) {
   double value = 0;
   if (xAxis == axSizeKB || yAxis == axSizeKB) value = bytes / 1024.0;
   if (xAxis == axSizePercent || yAxis == axSizePercent)
@@ -86,8 +86,8 @@ void GraphModel::Add(int series, GraphPoint point) {
   }
 }
 
-bool GraphModel::PlotQualityPoint(int series, int quality, double similarity, uint32_t bytes,
-                                  int xAxis, int yAxis, uint32_t image1FileSize) {
+bool GraphModel::PlotQualityPoint(int series, int quality, double similarity, uint64_t bytes,
+                                  int xAxis, int yAxis, uint64_t image1FileSize) {
   if (series < 0 || series >= static_cast<int>(series_.size()) || series == otherPoints_)
     return false;
   const double s = AxisSizeValue(bytes, xAxis, yAxis, image1FileSize);
@@ -112,7 +112,7 @@ bool GraphModel::PlotQualityPoint(int series, int quality, double similarity, ui
 }
 
 bool GraphModel::PlotSinglePoint(const std::string& label, uint32_t color, double similarity,
-                                 uint32_t bytes, int xAxis, int yAxis, uint32_t image1FileSize) {
+                                 uint64_t bytes, int xAxis, int yAxis, uint64_t image1FileSize) {
   const bool placed = (xAxis == axSimilarity && IsSizeAxis(yAxis)) ||
                       (yAxis == axSimilarity && IsSizeAxis(xAxis));
   if (!placed) return false;

@@ -72,18 +72,18 @@ class GraphModel {
 
   // The value a size takes on the size axis: bytes / 1024 for "Size, KB", bytes x 100 /
   // image1FileSize for "Size, %" (that test wins). 0 when no axis shows a size.
-  static double AxisSizeValue(uint32_t bytes, int xAxis, int yAxis, uint32_t image1FileSize);
+  static double AxisSizeValue(uint64_t bytes, int xAxis, int yAxis, uint64_t image1FileSize);
 
   // A result of a quality sequence on a line series, placed and labelled by the axis pair:
   // (q, sim), (q, s), (sim, q), (sim, s) labelled q, (s, q), (s, sim) labelled q. False when the
   // series does not exist or the pair has no place for it.
-  bool PlotQualityPoint(int series, int quality, double similarity, uint32_t bytes, int xAxis,
-                        int yAxis, uint32_t image1FileSize);
+  bool PlotQualityPoint(int series, int quality, double similarity, uint64_t bytes, int xAxis,
+                        int yAxis, uint64_t image1FileSize);
   // A single result on the point series: (sim, s) when X is "Similarity, %", else (s, sim).
   // Only a similarity axis against a size axis has a place for a result without a quality;
   // with other pairs nothing is plotted (false).
   bool PlotSinglePoint(const std::string& label, uint32_t color, double similarity,
-                       uint32_t bytes, int xAxis, int yAxis, uint32_t image1FileSize);
+                       uint64_t bytes, int xAxis, int yAxis, uint64_t image1FileSize);
 
  private:
   void Add(int series, GraphPoint point);

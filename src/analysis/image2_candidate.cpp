@@ -19,7 +19,8 @@ void RunImage2Candidate(RunContext& context, TpelImage& image2) {
   if (pixels->Width() != reference.Width() || pixels->Height() != reference.Height()) {
     uint8_t error = ecNone;
     std::unique_ptr<TpelImage> resampled = ResampledCopy(
-        *pixels, reference.Width(), reference.Height(), context.settings.interpolation, &error);
+        *pixels, reference.Width(), reference.Height(),
+        InterpolationOrBilinear(context.settings.interpolation), &error);
     if (!resampled) {
       record.error = std::string(ErrorText(error));
       context.candidates.push_back(record);

@@ -10,6 +10,10 @@
 
 namespace pelmora {
 
+// The interpolation every resampling of the analysis uses: the stored index when it names one
+// (0..4), bilinear (1) otherwise.
+inline int InterpolationOrBilinear(int index) { return index >= 0 && index <= 4 ? index : 1; }
+
 // The source is converted to 24 bits and resampled to width x height with the interpolation
 // 0..4. Null (and *error set) when the conversion or the resampler fails.
 std::unique_ptr<TpelImage> ResampledCopy(const Dib& source, int width, int height,

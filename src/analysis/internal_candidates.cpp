@@ -13,10 +13,7 @@ namespace pelmora {
 
 namespace {
 
-uint32_t StreamSize(const MemoryStream& stream) {
-  const int64_t size = stream.Size();
-  return size >= int64_t{kNoBestSize} ? kNoBestSize - 1 : static_cast<uint32_t>(size);
-}
+uint64_t StreamSize(const MemoryStream& stream) { return static_cast<uint64_t>(stream.Size()); }
 
 // Reads the work stream back in `format` and measures it against the reference. False (with the
 // codec's text in record.error) when nothing could be read.

@@ -32,13 +32,14 @@ struct RunContext {
 
   const Dib* reference = nullptr;  // 24 bits: Image 1 or its reduction
   std::string title;               // the window title when the run started
+  std::string workFolder;          // the session's own folder, with its trailing '/'
   int xAxis = 3;
   int yAxis = 1;
   bool similarityAxis = true;
   double userSimilarity = 99;
   int step = 4;
   int startQuality = 40;
-  uint32_t image1FileSize = 1;
+  uint64_t image1FileSize = 1;
   ErrorLogImage image1;  // what "Errors.log" says of Image 1
   MemoryStream work;     // each internal coder's output, emptied after each candidate
   std::vector<CandidateRecord> candidates;
@@ -46,16 +47,18 @@ struct RunContext {
   bool StillRunning() { return host.StillRunning(); }
   void Pump() { host.ProcessEvents(); }
   void SetTitle(const std::string& phrase) { host.SetTitle(title + phrase); }
-  double SizePercent(uint32_t size) const { return size * 100.0 / image1FileSize; }
+  double SizePercent(uint64_t size) const {
+    return static_cast<double>(size) * 100.0 / static_cast<double>(image1FileSize);
+  }
 
   // Plots and tells the host; true when the point found a place on the graph.
-  bool PlotQuality(int series, int quality, double similarity, uint32_t size) {
+  bool PlotQuality(int series, int quality, double similarity, uint64_t size) {
     const bool placed = graph.PlotQualityPoint(series, quality, similarity, size, xAxis, yAxis,
                                                image1FileSize);
     if (placed) host.Notify(HostEvent::GraphChanged, series);
     return placed;
   }
-  bool PlotSingle(const std::string& label, uint32_t color, double similarity, uint32_t size) {
+  bool PlotSingle(const std::string& label, uint32_t color, double similarity, uint64_t size) {
     const bool placed =
         graph.PlotSinglePoint(label, color, similarity, size, xAxis, yAxis, image1FileSize);
     if (placed) host.Notify(HostEvent::GraphChanged, graph.OtherPointsSeries());

@@ -36,6 +36,14 @@ int32_t HighestConverterEntry(const IniFile& ini) {
   return highest;
 }
 
+// An entry none of whose keys is in the file would only give an all-default entry that the
+// list refuses (it has no placeholders), with a message about something nobody wrote.
+bool HasConverterEntry(const IniFile& ini, int32_t i) {
+  for (std::string_view key : kConverterKeys)
+    if (ini.ValueExists("Converters", Numbered(key, i))) return true;
+  return false;
+}
+
 void ReadMain(const IniFile& ini, Settings& s) {
   if (!ini.SectionExists("Main")) return;
   const std::string state = ini.ReadString("Main", "WindowState", "wsNormal");
@@ -118,9 +126,13 @@ void ReadConverters(const IniFile& ini, Settings& s, AnalysisHost* host,
     AddDefaultConverters(s.converters, host, addSeries);
     return;
   }
-  const int32_t count =
-      std::min(ini.ReadInteger(k, "ConvertersCount", 5), HighestConverterEntry(ini));
+  int32_t count = std::min(ini.ReadInteger(k, "ConvertersCount", 5), HighestConverterEntry(ini));
+  if (count > kMaxConverters) {
+    if (host) host->ShowMessage(TooManyConvertersMessage());
+    count = kMaxConverters;
+  }
   for (int32_t i = 1; i <= count; ++i) {
+    if (!HasConverterEntry(ini, i)) continue;
     ConverterEditor editor;
     editor.name = ini.ReadString(k, Numbered("Name", i), "UnNamed");
     editor.extension = ini.ReadString(k, Numbered("Extension", i), "jpg");
@@ -223,6 +235,11 @@ bool SaveSettings(const std::string& path, const Settings& s, AnalysisHost* host
     ini.WriteBool(c, Numbered("Checked", i), item.checked);
   }
   return ini.UpdateFile();
+}
+
+std::string TooManyConvertersMessage() {
+  return "Only the first " + std::to_string(kMaxConverters) +
+         " converters of the settings file are read.";
 }
 
 Settings LoadProgramSettings(AnalysisHost* host, const AddSeriesFunction& addSeries) {

@@ -83,11 +83,17 @@ struct Settings {
   ConverterList converters;
 };
 
+// The most converter entries a settings file is read for; a larger count shows
+// TooManyConvertersMessage() once and the entries after this one are not read.
+inline constexpr int32_t kMaxConverters = 1000;
+std::string TooManyConvertersMessage();
+
 // Reads the file at path over the first-start values. Missing file or section: those values
 // stay (no "Converters" section: the default converter set). Unreadable numbers: the key's read
 // default. Converter entries go through the list's start-up Add, so a missing executable shows
 // "... Converter is switched off." and a template without its placeholders is skipped with its
-// message; "Checked"+i counts only when the entry's executable is found. `host` gets those
+// message; "Checked"+i counts only when the entry's executable is found. An entry number with
+// none of its keys in the file is passed over. `host` gets those
 // messages (may be null); `addSeries` makes the graph's line series (may be empty).
 Settings LoadSettings(const std::string& path, AnalysisHost* host = nullptr,
                       const AddSeriesFunction& addSeries = {});

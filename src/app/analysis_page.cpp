@@ -1,8 +1,7 @@
-// The "Analysis" tab: the axis and step choices, the user similarity, the label options and
-// "To defaults" in the panel on the left, and the graph filling the rest.
+#include "app/analysis_page.h"
+
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,15 +10,16 @@
 
 #include "analysis/analysis_session.h"
 #include "analysis/option_lists.h"
+#include "analysis/settings.h"
 #include "app/combo_list.h"
 #include "app/graph_chart.h"
-#include "app/main_window.h"
+#include "app/window_context.h"
 
 namespace pelmora {
 
-QWidget* TForm1::BuildAnalysisPage() {
-  auto* page = new QWidget;
-  auto* layout = new QHBoxLayout(page);
+AnalysisPage::AnalysisPage(WindowContext& context, QWidget* parent)
+    : QWidget(parent), context_(context) {
+  auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
 
   auto* panel = new QWidget;
@@ -58,32 +58,50 @@ QWidget* TForm1::BuildAnalysisPage() {
   layout->addWidget(chart_, 1);
 
   for (QComboBox* list : {comboBoxX_, comboBoxY_, comboBoxStep_})
-    connect(list, &QComboBox::currentIndexChanged, this, &TForm1::ReadControls);
-  connect(editUserSimilarity_, &QLineEdit::textChanged, this, &TForm1::ReadControls);
-  connect(checkBoxLabels_, &QCheckBox::toggled, this, &TForm1::CheckBoxLabelsClick);
-  connect(checkBoxOtherLabels_, &QCheckBox::toggled, this, &TForm1::CheckBoxLabelsClick);
-  connect(toDefaults, &QPushButton::clicked, this, &TForm1::Button4Click);
-  return page;
+    connect(list, &QComboBox::currentIndexChanged, &context_, &WindowContext::ReadControls);
+  connect(editUserSimilarity_, &QLineEdit::textChanged, &context_, &WindowContext::ReadControls);
+  connect(checkBoxLabels_, &QCheckBox::toggled, this, &AnalysisPage::CheckBoxLabelsClick);
+  connect(checkBoxOtherLabels_, &QCheckBox::toggled, this, &AnalysisPage::CheckBoxLabelsClick);
+  connect(toDefaults, &QPushButton::clicked, this, &AnalysisPage::Button4Click);
+}
+
+QList<QWidget*> AnalysisPage::KeyForwardingControls() const {
+  return {comboBoxX_, comboBoxY_, comboBoxStep_, editUserSimilarity_, checkBoxLabels_,
+          checkBoxOtherLabels_};
 }
 
 // Both label options: "JPEG labels" for every line, "Other labels" for the single points.
-void TForm1::CheckBoxLabelsClick() {
-  if (binding_) return;
-  ReadControls();
-  session_->ApplyLabelOptions();
+void AnalysisPage::CheckBoxLabelsClick() {
+  if (context_.Binding()) return;
+  context_.ReadControls();
+  context_.session.ApplyLabelOptions();
 }
 
-// "To defaults" sets the options only; the graph keeps its points.
-void TForm1::Button4Click() {
-  comboBoxStep_->setCurrentIndex(2);
-  comboBoxY_->setCurrentIndex(1);
-  comboBoxX_->setCurrentIndex(3);
-  editUserSimilarity_->setText("99");
-  checkBoxLabels_->setChecked(false);
-  checkBoxOtherLabels_->setChecked(true);
-  CheckBoxLabelsClick();
+// "To defaults" sets the options only; the graph keeps its points. The engine knows the values
+// and asks for them to be shown.
+void AnalysisPage::Button4Click() {
+  context_.ReadControls();
+  context_.session.AnalysisTabToDefaults();
 }
 
-void TForm1::ShowGraph() { chart_->ShowGraph(session_->Graph()); }
+void AnalysisPage::ShowGraph() { chart_->ShowGraph(context_.session.Graph()); }
+
+void AnalysisPage::ShowSettings(const Settings& s) {
+  SelectIndex(comboBoxStep_, s.stepIndex);
+  SelectIndex(comboBoxX_, s.xAxisIndex);
+  SelectIndex(comboBoxY_, s.yAxisIndex);
+  checkBoxLabels_->setChecked(s.labels);
+  checkBoxOtherLabels_->setChecked(s.otherLabels);
+  editUserSimilarity_->setText(QString::fromStdString(s.userSimilarity));
+}
+
+void AnalysisPage::ReadControls(Settings& s) const {
+  s.stepIndex = comboBoxStep_->currentIndex();
+  s.xAxisIndex = comboBoxX_->currentIndex();
+  s.yAxisIndex = comboBoxY_->currentIndex();
+  s.labels = checkBoxLabels_->isChecked();
+  s.otherLabels = checkBoxOtherLabels_->isChecked();
+  s.userSimilarity = editUserSimilarity_->text().toStdString();
+}
 
 }  // namespace pelmora

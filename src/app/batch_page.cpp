@@ -1,6 +1,5 @@
-// The "Batch" tab: the input and output folders with their choosers, the filter, Refresh,
-// "Clear list", Process (Stop while it runs), the counters and the file list. The batch runner
-// lists, runs and writes; the tab shows its rows and counters as they change.
+#include "app/batch_page.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -15,7 +14,10 @@
 
 #include "analysis/analysis_session.h"
 #include "analysis/option_lists.h"
-#include "app/main_window.h"
+#include "analysis/settings.h"
+#include "app/combo_list.h"
+#include "app/file_names.h"
+#include "app/window_context.h"
 #include "batch/batch_run.h"
 #include "platform/file_util.h"
 
@@ -52,9 +54,9 @@ void FillRow(QTreeWidgetItem* item, const BatchRow& row) {
 
 }  // namespace
 
-QWidget* TForm1::BuildBatchPage() {
-  auto* page = new QWidget;
-  auto* layout = new QVBoxLayout(page);
+BatchPage::BatchPage(WindowContext& context, QWidget* parent)
+    : QWidget(parent), context_(context) {
+  auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 8, 8, 8);
 
   auto* folders = new QGridLayout;
@@ -120,67 +122,73 @@ QWidget* TForm1::BuildBatchPage() {
     listView2_->setColumnWidth(column, widths[column]);
   layout->addWidget(listView2_, 1);
 
-  connect(editInputFolder_, &QLineEdit::textChanged, this, &TForm1::ReadControls);
-  connect(editOutputFolder_, &QLineEdit::textChanged, this, &TForm1::ReadControls);
+  connect(editInputFolder_, &QLineEdit::textChanged, &context_, &WindowContext::ReadControls);
+  connect(editOutputFolder_, &QLineEdit::textChanged, &context_, &WindowContext::ReadControls);
   // Enter in either folder edit refreshes the list.
-  connect(editInputFolder_, &QLineEdit::returnPressed, this, &TForm1::ButtonRefreshClick);
-  connect(editOutputFolder_, &QLineEdit::returnPressed, this, &TForm1::ButtonRefreshClick);
+  connect(editInputFolder_, &QLineEdit::returnPressed, this, &BatchPage::ButtonRefreshClick);
+  connect(editOutputFolder_, &QLineEdit::returnPressed, this, &BatchPage::ButtonRefreshClick);
   connect(speedButtonInputFolder_, &QToolButton::clicked, this,
           [this] { ChooseBatchFolder(editInputFolder_); });
   connect(speedButtonOutputFolder_, &QToolButton::clicked, this,
           [this] { ChooseBatchFolder(editOutputFolder_); });
-  connect(buttonRefresh_, &QPushButton::clicked, this, &TForm1::ButtonRefreshClick);
-  connect(buttonClearList_, &QPushButton::clicked, this, &TForm1::ButtonClearListClick);
-  connect(buttonProcess_, &QPushButton::clicked, this, &TForm1::ButtonProcessClick);
+  connect(buttonRefresh_, &QPushButton::clicked, this, &BatchPage::ButtonRefreshClick);
+  connect(buttonClearList_, &QPushButton::clicked, this, &BatchPage::ButtonClearListClick);
+  connect(buttonProcess_, &QPushButton::clicked, this, &BatchPage::ButtonProcessClick);
   connect(comboBoxFilter_, &QComboBox::currentIndexChanged, this, [this] {
-    if (binding_) return;
-    ReadControls();
+    if (context_.Binding()) return;
+    context_.ReadControls();
     ButtonRefreshClick();
   });
-  connect(checkBoxAutoscroll_, &QCheckBox::toggled, this, &TForm1::ReadControls);
-  connect(listView2_, &QTreeWidget::itemDoubleClicked, this, &TForm1::ListView2DblClick);
-  return page;
+  connect(checkBoxAutoscroll_, &QCheckBox::toggled, &context_, &WindowContext::ReadControls);
+  connect(listView2_, &QTreeWidget::itemDoubleClicked, this, &BatchPage::ListView2DblClick);
 }
 
-void TForm1::ButtonRefreshClick() {
-  ReadControls();
-  batch_->Refresh();
+void BatchPage::ButtonRefreshClick() {
+  context_.ReadControls();
+  context_.batch.Refresh();
 }
 
-void TForm1::ButtonClearListClick() { batch_->ClearList(); }
+void BatchPage::ButtonClearListClick() { context_.batch.ClearList(); }
 
-void TForm1::ButtonProcessClick() {
-  ReadControls();
-  if (batch_->Running()) {
+void BatchPage::ButtonProcessClick() {
+  context_.ReadControls();
+  if (context_.batch.Running()) {
     // Stop after the file being analysed.
-    batch_->Process();
+    context_.batch.Process();
     return;
   }
+  // A comparison, an analysis or a converter test is on the stack: a batch started inside it
+  // would replace the images it is reading.
+  if (context_.Busy()) return;
   listView2_->setFocus();
-  BeginLongOperation();
-  batch_->Process();
-  EndLongOperation();
+  context_.BeginLongOperation();
+  context_.batch.Process();
+  context_.EndLongOperation();
 }
 
-void TForm1::ChooseBatchFolder(QLineEdit* edit) {
+void BatchPage::ChooseBatchFolder(QLineEdit* edit) {
   const QString current = edit->text();
-  const QString initial = DirectoryExists(current.toStdString()) ? current : QString();
-  const std::optional<QString> chosen = dialogs_.ChooseFolder(this, initial);
+  const QString initial = DirectoryExists(ToFileSystem(current)) ? current : QString();
+  const std::optional<QString> chosen = context_.dialogs.ChooseFolder(this, initial);
   if (!chosen) return;
   edit->setText(*chosen);
   ButtonRefreshClick();
 }
 
-void TForm1::ListView2DblClick() {
-  if (session_->BatchMode()) return;
+void BatchPage::ListView2DblClick() {
+  if (context_.session.BatchMode()) return;
   const QModelIndex current = listView2_->currentIndex();
   if (!current.isValid()) return;
-  batch_->OpenRow(static_cast<size_t>(current.row()));
+  // The row's images cannot be opened while an analysis or a comparison runs.
+  if (context_.Busy()) {
+    context_.RefuseOpenDuringRun();
+    return;
+  }
+  context_.batch.OpenRow(static_cast<size_t>(current.row()));
 }
 
-// `changedRow` is the one row that changed, or -1 when the whole list is new.
-void TForm1::ShowBatchList(int changedRow) {
-  const std::vector<BatchRow>& rows = batch_->Rows();
+void BatchPage::ShowBatchList(int changedRow) {
+  const std::vector<BatchRow>& rows = context_.batch.Rows();
   if (changedRow < 0 || listView2_->topLevelItemCount() != static_cast<int>(rows.size())) {
     listView2_->clear();
     for (const BatchRow& row : rows) {
@@ -190,26 +198,44 @@ void TForm1::ShowBatchList(int changedRow) {
   } else {
     FillRow(listView2_->topLevelItem(changedRow), rows[static_cast<size_t>(changedRow)]);
   }
-  const int current = batch_->CurrentRow();
-  if (batch_->Running() && current >= 0 && current < listView2_->topLevelItemCount()) {
+  const int current = context_.batch.CurrentRow();
+  if (context_.batch.Running() && current >= 0 && current < listView2_->topLevelItemCount()) {
     QTreeWidgetItem* item = listView2_->topLevelItem(current);
     listView2_->setCurrentItem(item);
     if (checkBoxAutoscroll_->isChecked()) listView2_->scrollToItem(item);
   }
-  const bool idle = !batch_->Running();
+  const bool idle = !context_.batch.Running();
   for (QWidget* widget : std::initializer_list<QWidget*>{
            editInputFolder_, editOutputFolder_, speedButtonInputFolder_,
            speedButtonOutputFolder_, buttonRefresh_, buttonClearList_})
     widget->setEnabled(idle);
-  buttonProcess_->setText(QString::fromStdString(batch_->ProcessCaption()));
-  buttonProcess_->setEnabled(batch_->ProcessEnabled());
+  buttonProcess_->setText(QString::fromStdString(context_.batch.ProcessCaption()));
+  buttonProcess_->setEnabled(context_.batch.ProcessEnabled());
 }
 
-void TForm1::ShowBatchCounters() {
-  const BatchCounters& counters = batch_->Counters();
+void BatchPage::ShowBatchCounters() {
+  const BatchCounters& counters = context_.batch.Counters();
   labelProcessed_->setText(QString::fromStdString(counters.ProcessedText()));
   labelOptimized_->setText(QString::fromStdString(counters.OptimizedText()));
   labelSaved_->setText(QString::fromStdString(counters.SavedText()));
+}
+
+QList<QWidget*> BatchPage::KeyForwardingControls() const {
+  return {listView2_, buttonRefresh_, buttonClearList_, buttonProcess_};
+}
+
+void BatchPage::ShowSettings(const Settings& s) {
+  editInputFolder_->setText(FromFileSystem(s.inputFolder));
+  editOutputFolder_->setText(FromFileSystem(s.outputFolder));
+  SelectIndex(comboBoxFilter_, s.batchFilterIndex);
+  checkBoxAutoscroll_->setChecked(s.autoscroll);
+}
+
+void BatchPage::ReadControls(Settings& s) const {
+  s.inputFolder = ToFileSystem(editInputFolder_->text());
+  s.outputFolder = ToFileSystem(editOutputFolder_->text());
+  s.batchFilterIndex = comboBoxFilter_->currentIndex();
+  s.autoscroll = checkBoxAutoscroll_->isChecked();
 }
 
 }  // namespace pelmora

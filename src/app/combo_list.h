@@ -1,5 +1,5 @@
 // MakeList: a combo box named for the settings binding and the tests, filled from one of the
-// engine's fixed option lists.
+// engine's fixed option lists; SelectIndex: the list index a setting names.
 #pragma once
 
 #include <QComboBox>
@@ -17,6 +17,11 @@ QComboBox* MakeList(const char* name, const std::array<std::string_view, N>& ite
   for (std::string_view item : items)
     list->addItem(QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size())));
   return list;
+}
+
+// An index outside the list leaves it without a selection.
+inline void SelectIndex(QComboBox* list, int index) {
+  list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
 }
 
 }  // namespace pelmora

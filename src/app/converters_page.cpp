@@ -1,7 +1,5 @@
-// The "Converters" tab: the built-in coders' options at the top, the list of external converters
-// with their check marks, and the editor below it with Add, Set, Clear, Delete and Test. The
-// list's rules (names, colours, placeholders, series) are the converter list's; the tab shows
-// it and asks the questions.
+#include "app/converters_page.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QEvent>
@@ -12,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -19,10 +18,11 @@
 #include <QVBoxLayout>
 
 #include "analysis/analysis_session.h"
+#include "analysis/settings.h"
 #include "analysis/user_messages.h"
 #include "app/color_convert.h"
-#include "app/main_window.h"
-#include "app/window_host.h"
+#include "app/file_names.h"
+#include "app/window_context.h"
 #include "converters/converter_list.h"
 #include "converters/test_command.h"
 
@@ -45,9 +45,9 @@ QLineEdit* MakeEdit(const char* name) {
 
 }  // namespace
 
-QWidget* TForm1::BuildConvertersPage() {
-  auto* page = new QWidget;
-  auto* layout = new QVBoxLayout(page);
+ConvertersPage::ConvertersPage(WindowContext& context, QWidget* parent)
+    : QWidget(parent), context_(context) {
+  auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 8, 8, 8);
 
   auto* internal = new QGroupBox("Use this converters in analysis:");
@@ -59,7 +59,7 @@ QWidget* TForm1::BuildConvertersPage() {
   radioButtonVar_->setObjectName("RadioButtonVar");
   radioButtonFix_ = new QRadioButton("Fixed: 40");
   radioButtonFix_->setObjectName("RadioButtonFix");
-  auto* qualityRange = new QButtonGroup(page);
+  auto* qualityRange = new QButtonGroup(this);
   qualityRange->addButton(radioButtonVar_);
   qualityRange->addButton(radioButtonFix_);
   labelQuality_ = new QLabel("Starting JPEG quality:");
@@ -130,53 +130,51 @@ QWidget* TForm1::BuildConvertersPage() {
   for (QPushButton* button : {add, set, clear, remove, test}) buttons->addWidget(button);
   layout->addLayout(buttons);
 
-  connect(trackBar1_, &QSlider::valueChanged, this, &TForm1::TrackBar1Change);
-  connect(checkBoxJPG_, &QCheckBox::toggled, this, &TForm1::CheckBoxJPGClick);
+  connect(trackBar1_, &QSlider::valueChanged, this, &ConvertersPage::TrackBar1Change);
+  connect(checkBoxJPG_, &QCheckBox::toggled, this, &ConvertersPage::CheckBoxJPGClick);
   for (QAbstractButton* box : std::initializer_list<QAbstractButton*>{
            radioButtonVar_, radioButtonFix_, checkBoxGIF_, checkBoxPNG_, checkBoxImage2_})
-    connect(box, &QAbstractButton::toggled, this, &TForm1::ReadControls);
+    connect(box, &QAbstractButton::toggled, &context_, &WindowContext::ReadControls);
   connect(checkListBox1_, &QListWidget::itemClicked, this,
           [this](QListWidgetItem* item) { CheckListBox1Click(checkListBox1_->row(item)); });
   connect(checkListBox1_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
     if (selectingConverter_) return;
     const int row = checkListBox1_->row(item);
-    if (row >= 0 && static_cast<size_t>(row) < session_->settings().converters.Count())
-      session_->settings().converters.SetChecked(static_cast<size_t>(row),
-                                                 item->checkState() == Qt::Checked);
+    ConverterList& converters = context_.session.settings().converters;
+    if (row >= 0 && static_cast<size_t>(row) < converters.Count())
+      converters.SetChecked(static_cast<size_t>(row), item->checkState() == Qt::Checked);
   });
   for (QLineEdit* edit : {editName_, editExtension_, editFileName_, editParameters_})
     connect(edit, &QLineEdit::textChanged, this, [this] { converterEdited_ = true; });
-  connect(browse, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
-  connect(add, &QPushButton::clicked, this, &TForm1::ButtonAddClick);
-  connect(set, &QPushButton::clicked, this, &TForm1::ButtonSetClick);
-  connect(clear, &QPushButton::clicked, this, &TForm1::ButtonClearClick);
-  connect(remove, &QPushButton::clicked, this, &TForm1::ButtonDeleteClick);
-  connect(test, &QPushButton::clicked, this, &TForm1::ButtonTextClick);
+  connect(browse, &QToolButton::clicked, this, &ConvertersPage::SpeedButton1Click);
+  connect(add, &QPushButton::clicked, this, &ConvertersPage::ButtonAddClick);
+  connect(set, &QPushButton::clicked, this, &ConvertersPage::ButtonSetClick);
+  connect(clear, &QPushButton::clicked, this, &ConvertersPage::ButtonClearClick);
+  connect(remove, &QPushButton::clicked, this, &ConvertersPage::ButtonDeleteClick);
+  connect(test, &QPushButton::clicked, this, &ConvertersPage::ButtonTextClick);
   SetPanelColor(kNoColor);
-  return page;
 }
 
 // The radio captions follow the starting quality.
-void TForm1::TrackBar1Change() {
+void ConvertersPage::TrackBar1Change() {
   const int quality = trackBar1_->value();
   radioButtonVar_->setText(QString("%1..100").arg(quality));
   radioButtonFix_->setText(QString("Fixed: %1").arg(quality));
-  ReadControls();
+  context_.ReadControls();
 }
 
 // The quality range applies only to the internal JPEG coder; the track bar also serves the
 // converters with "<Quality>" and stays enabled.
-void TForm1::CheckBoxJPGClick() {
+void ConvertersPage::CheckBoxJPGClick() {
   radioButtonVar_->setEnabled(checkBoxJPG_->isChecked());
   radioButtonFix_->setEnabled(checkBoxJPG_->isChecked());
-  ReadControls();
+  context_.ReadControls();
 }
 
-// The list shows the session's converters; `select` is the row to select (-1: none).
-void TForm1::ShowConverterList(int select) {
+void ConvertersPage::ShowConverterList(int select) {
   selectingConverter_ = true;
   checkListBox1_->clear();
-  for (const ConverterItem& item : session_->settings().converters.Items()) {
+  for (const ConverterItem& item : context_.session.settings().converters.Items()) {
     auto* row = new QListWidgetItem(QString::fromStdString(item.Caption()), checkListBox1_);
     row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
     row->setCheckState(item.checked ? Qt::Checked : Qt::Unchecked);
@@ -185,26 +183,25 @@ void TForm1::ShowConverterList(int select) {
   selectingConverter_ = false;
 }
 
-ConverterEditor TForm1::EditorFields() const {
+ConverterEditor ConvertersPage::EditorFields() const {
   ConverterEditor editor;
   editor.name = editName_->text().toStdString();
   editor.extension = editExtension_->text().toStdString();
-  editor.fileName = editFileName_->text().toStdString();
+  editor.fileName = ToFileSystem(editFileName_->text());
   editor.parameters = editParameters_->text().toStdString();
   editor.color = panelColorValue_;
   return editor;
 }
 
-void TForm1::ShowEditor(const ConverterEditor& editor) {
+void ConvertersPage::ShowEditor(const ConverterEditor& editor) {
   editName_->setText(QString::fromStdString(editor.name));
   editExtension_->setText(QString::fromStdString(editor.extension));
-  editFileName_->setText(QString::fromStdString(editor.fileName));
+  editFileName_->setText(FromFileSystem(editor.fileName));
   editParameters_->setText(QString::fromStdString(editor.parameters));
   SetPanelColor(editor.color);
 }
 
-// kNoColor shows the panel's neutral face: no colour chosen.
-void TForm1::SetPanelColor(uint32_t color) {
+void ConvertersPage::SetPanelColor(uint32_t color) {
   panelColorValue_ = color;
   QPalette colours = panelColor_->palette();
   colours.setColor(QPalette::Window,
@@ -212,42 +209,44 @@ void TForm1::SetPanelColor(uint32_t color) {
   panelColor_->setPalette(colours);
 }
 
-void TForm1::ButtonAddClick() {
-  ConverterList& list = session_->settings().converters;
-  if (!list.Add(EditorFields(), AddMode::Interactive, host_.get(), session_->SeriesMaker()))
+void ConvertersPage::ButtonAddClick() {
+  AnalysisSession& session = context_.session;
+  ConverterList& list = session.settings().converters;
+  if (!list.Add(EditorFields(), AddMode::Interactive, &context_.host, session.SeriesMaker()))
     return;
   ShowConverterList(static_cast<int>(list.Count()) - 1);
   converterEdited_ = false;
-  ShowGraph();
+  emit graphChanged();
 }
 
-void TForm1::ButtonSetClick() {
+void ConvertersPage::ButtonSetClick() {
   const int index = checkListBox1_->currentRow();
-  if (!session_->settings().converters.Set(index, EditorFields(), host_.get(),
-                                           session_->SeriesMaker()))
+  AnalysisSession& session = context_.session;
+  if (!session.settings().converters.Set(index, EditorFields(), &context_.host,
+                                         session.SeriesMaker()))
     return;
   ShowConverterList(index);
   converterEdited_ = false;
-  ShowGraph();
+  emit graphChanged();
 }
 
-void TForm1::ButtonDeleteClick() {
+void ConvertersPage::ButtonDeleteClick() {
   const int index = checkListBox1_->currentRow();
-  session_->settings().converters.Delete(index);
+  context_.session.settings().converters.Delete(index);
   ShowConverterList(-1);
   ButtonClearClick();
   converterEdited_ = false;
 }
 
-void TForm1::ButtonClearClick() {
+void ConvertersPage::ButtonClearClick() {
   for (QLineEdit* edit : {editName_, editExtension_, editFileName_, editParameters_})
     edit->clear();
   SetPanelColor(kNoColor);
 }
 
-void TForm1::CheckListBox1Click(int clicked) {
+void ConvertersPage::CheckListBox1Click(int clicked) {
   if (shownConverterIndex_ != -1 && converterEdited_ &&
-      dialogs_.AskYesNo(this, "Converter properties has been changed. Save changes?")) {
+      context_.dialogs.AskYesNo(this, "Converter properties has been changed. Save changes?")) {
     selectingConverter_ = true;
     checkListBox1_->setCurrentRow(shownConverterIndex_);
     selectingConverter_ = false;
@@ -260,52 +259,93 @@ void TForm1::CheckListBox1Click(int clicked) {
     }
   }
   const int selected = checkListBox1_->currentRow();
-  const ConverterList& list = session_->settings().converters;
+  const ConverterList& list = context_.session.settings().converters;
   if (selected >= 0 && static_cast<size_t>(selected) < list.Count())
     ShowEditor(EditorFromRecord(list[static_cast<size_t>(selected)].info));
   shownConverterIndex_ = selected;
   converterEdited_ = false;
 }
 
-void TForm1::PanelColorClick() {
+void ConvertersPage::PanelColorClick() {
   const QColor initial = panelColorValue_ == kNoColor ? palette().color(QPalette::Button)
                                                       : ColorFromBgr(panelColorValue_);
-  const std::optional<QColor> chosen = dialogs_.ChooseColor(this, initial);
+  const std::optional<QColor> chosen = context_.dialogs.ChooseColor(this, initial);
   if (!chosen) return;
   SetPanelColor(BgrFromColor(*chosen));
   converterEdited_ = true;
 }
 
-void TForm1::SpeedButton1Click() {
-  if (dialogs_.OpenFile(this, openDialog2_)) editFileName_->setText(openDialog2_.fileName);
+void ConvertersPage::SpeedButton1Click() {
+  if (context_.dialogs.OpenFile(this, context_.converterDialog))
+    editFileName_->setText(context_.converterDialog.fileName);
 }
 
 // Test: the editor's converter (not a listed one) on an image chosen now, its result shown as
 // Image 2.
-void TForm1::ButtonTextClick() {
+void ConvertersPage::ButtonTextClick() {
   const ConverterEditor editor = EditorFields();
   if (!ConverterExecutableExists(editor.fileName)) {
-    dialogs_.ShowMessage(this, QString::fromStdString(FileNotExistsMessage(editor.fileName)));
+    context_.dialogs.ShowMessage(this,
+                                 QString::fromStdString(FileNotExistsMessage(editor.fileName)));
     return;
   }
-  Button1Click();
-  if (session_->Image1().IsEmpty()) {
-    dialogs_.ShowMessage(this, "Error of opening image");
+  // Its picture cannot be opened while a run goes on.
+  if (context_.Busy()) {
+    context_.RefuseOpenDuringRun();
     return;
   }
-  if (!dialogs_.SaveFile(this, saveDialog1_)) return;
+  emit openImage1Requested();
+  if (context_.session.Image1().IsEmpty()) {
+    context_.dialogs.ShowMessage(this, "Error of opening image");
+    return;
+  }
+  if (!context_.dialogs.SaveFile(this, context_.saveDialog)) return;
 
   ConverterTestRequest request;
   request.editor = editor;
-  request.imagePath = openDialog1_.fileName.toStdString();
-  request.saveName = saveDialog1_.fileName.toStdString();
+  request.imagePath = ToFileSystem(context_.openImageDialog.fileName);
+  request.saveName = ToFileSystem(context_.saveDialog.fileName);
   request.quality = trackBar1_->value();
-  request.timeout = std::chrono::milliseconds(int64_t{session_->settings().converterTimeout} * 1000);
-  BeginLongOperation();
-  const ConverterTestResult result = RunConverterTest(request, *host_);
-  EndLongOperation();
-  if (!result.outputPath.empty()) saveDialog1_.fileName = QString::fromStdString(result.outputPath);
-  if (result.status == ConverterTestStatus::Done) session_->LoadImage2(result.outputPath);
+  request.timeout = std::chrono::milliseconds(int64_t{context_.session.settings().converterTimeout} * 1000);
+  context_.BeginLongOperation();
+  const ConverterTestResult result = RunConverterTest(request, context_.host);
+  context_.EndLongOperation();
+  if (!result.outputPath.empty()) context_.saveDialog.fileName = FromFileSystem(result.outputPath);
+  if (result.status == ConverterTestStatus::Done) context_.session.LoadImage2(result.outputPath);
+}
+
+QList<QWidget*> ConvertersPage::KeyForwardingControls() const {
+  return {checkBoxJPG_, radioButtonVar_, radioButtonFix_, trackBar1_,   checkBoxGIF_,
+          checkBoxPNG_, checkBoxImage2_, checkListBox1_};
+}
+
+void ConvertersPage::ShowSettings(const Settings& s) {
+  checkBoxJPG_->setChecked(s.jpgCheck);
+  checkBoxGIF_->setChecked(s.gifCheck);
+  checkBoxPNG_->setChecked(s.pngCheck);
+  checkBoxImage2_->setChecked(s.im2Check);
+  radioButtonVar_->setChecked(s.jpgVar);
+  radioButtonFix_->setChecked(!s.jpgVar);
+  trackBar1_->setValue(s.jpgUserQuality);
+  TrackBar1Change();
+  CheckBoxJPGClick();
+  ShowConverterList(checkListBox1_->currentRow());
+}
+
+void ConvertersPage::ReadControls(Settings& s) const {
+  s.jpgCheck = checkBoxJPG_->isChecked();
+  s.gifCheck = checkBoxGIF_->isChecked();
+  s.pngCheck = checkBoxPNG_->isChecked();
+  s.im2Check = checkBoxImage2_->isChecked();
+  s.jpgVar = radioButtonVar_->isChecked();
+  s.jpgUserQuality = trackBar1_->value();
+}
+
+bool ConvertersPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == panelColor_ && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+    PanelColorClick();
+  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace pelmora

@@ -28,7 +28,9 @@ QUrl HelpUrl(int context) {
   const QDir programDir(QCoreApplication::applicationDirPath());
   const QStringList candidates = {
       programDir.filePath("help.html"),
-      programDir.filePath("../share/doc/Pelmora/help.html"),
+#ifdef PELMORA_DATA_FROM_BIN
+      programDir.filePath(PELMORA_DATA_FROM_BIN "/help.html"),
+#endif
 #ifdef PELMORA_SOURCE_HELP
       QStringLiteral(PELMORA_SOURCE_HELP),
 #endif
@@ -40,7 +42,7 @@ QUrl HelpUrl(int context) {
       break;
     }
   }
-  QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+  QUrl url = QUrl::fromLocalFile(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
   const QString anchor = HelpAnchor(context);
   if (!anchor.isEmpty()) url.setFragment(anchor);
   return url;

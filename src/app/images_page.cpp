@@ -1,6 +1,6 @@
-// The "Images" tab: the information list of both slots, the tool bar, and the two image views
-// side by side or one at a time, fitted or unscaled; the keyboard commands of the tab; and the
-// colour readout under the mouse.
+#include "app/images_page.h"
+
+#include <algorithm>
 #include <cstdlib>
 
 #include <QEvent>
@@ -9,16 +9,16 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "analysis/analysis_session.h"
+#include "analysis/settings.h"
 #include "app/color_convert.h"
 #include "app/image_view.h"
-#include "app/main_window.h"
+#include "app/window_context.h"
 
 namespace pelmora {
 
@@ -54,9 +54,9 @@ void PaintPanel(QFrame* panel, const QColor& color) {
 
 }  // namespace
 
-QWidget* TForm1::BuildImagesPage() {
-  auto* page = new QWidget;
-  auto* layout = new QVBoxLayout(page);
+ImagesPage::ImagesPage(WindowContext& context, QWidget* parent)
+    : QWidget(parent), context_(context) {
+  auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 8, 8, 8);
 
   listView1_ = new QTreeWidget;
@@ -97,12 +97,12 @@ QWidget* TForm1::BuildImagesPage() {
   toolButtonIm1_->setEnabled(false);
   toolButtonIm2_->setEnabled(false);
   toolButtonFit_->setChecked(true);
-  connect(toolButtonSingular_, &QToolButton::clicked, this, &TForm1::ToolButtonSingularClick);
-  connect(toolButtonIm1_, &QToolButton::clicked, this, &TForm1::ToolButtonIm1Click);
-  connect(toolButtonIm2_, &QToolButton::clicked, this, &TForm1::ToolButtonIm2Click);
-  connect(toolButtonFit_, &QToolButton::clicked, this, &TForm1::ToolButtonFitClick);
-  connect(toolButtonAdapt2_, &QToolButton::clicked, this, &TForm1::ToolButtonAdapt2Click);
-  connect(toolButtonClear2_, &QToolButton::clicked, this, &TForm1::ToolButtonClear2Click);
+  connect(toolButtonSingular_, &QToolButton::clicked, this, &ImagesPage::ToolButtonSingularClick);
+  connect(toolButtonIm1_, &QToolButton::clicked, this, &ImagesPage::ToolButtonIm1Click);
+  connect(toolButtonIm2_, &QToolButton::clicked, this, &ImagesPage::ToolButtonIm2Click);
+  connect(toolButtonFit_, &QToolButton::clicked, this, &ImagesPage::ToolButtonFitClick);
+  connect(toolButtonAdapt2_, &QToolButton::clicked, this, &ImagesPage::ToolButtonAdapt2Click);
+  connect(toolButtonClear2_, &QToolButton::clicked, this, &ImagesPage::ToolButtonClear2Click);
 
   toolBarFit_->addSeparator();
   panelColor1_ = MakeColorPanel("PanelColor1");
@@ -135,16 +135,22 @@ QWidget* TForm1::BuildImagesPage() {
   view1_->setObjectName("pelImageCtrl1");
   view2_ = new TpelImageCtrl(viewArea_);
   view2_->setObjectName("pelImageCtrl2");
-  connect(view1_, &TpelImageCtrl::MouseMovedInImage, this, &TForm1::pelImageCtrl1MouseMove);
-  connect(view2_, &TpelImageCtrl::MouseMovedInImage, this, &TForm1::pelImageCtrl1MouseMove);
+  connect(view1_, &TpelImageCtrl::MouseMovedInImage, this, &ImagesPage::pelImageCtrl1MouseMove);
+  connect(view2_, &TpelImageCtrl::MouseMovedInImage, this, &ImagesPage::pelImageCtrl1MouseMove);
   viewArea_->installEventFilter(this);
-  page->installEventFilter(this);
   layout->addWidget(viewArea_, 1);
-  return page;
+
+  // Mouse moves outside the views clear the colour readout.
+  for (QWidget* part : std::initializer_list<QWidget*>{this, toolBarFit_, listView1_->viewport(),
+                                                       panelColor1_, panelColor2_,
+                                                       panelColorDifference_}) {
+    part->setMouseTracking(true);
+    part->installEventFilter(this);
+  }
 }
 
-void TForm1::ShowImageRow(int row) {
-  const ListRow& cells = row == 1 ? session_->Row1() : session_->Row2();
+void ImagesPage::ShowImageRow(int row) {
+  const ListRow& cells = row == 1 ? context_.session.Row1() : context_.session.Row2();
   QTreeWidgetItem* item = listView1_->topLevelItem(row - 1);
   for (int column = 1; column < 8; ++column) {
     const size_t cell = static_cast<size_t>(column - 1);
@@ -152,15 +158,15 @@ void TForm1::ShowImageRow(int row) {
   }
 }
 
-void TForm1::ShowImage(int slot) {
+void ImagesPage::ShowImage(int slot) {
   TpelImageCtrl* view = slot == 1 ? view1_ : view2_;
-  view->ShowImage(slot == 1 ? session_->Image1() : session_->Image2());
+  view->ShowImage(slot == 1 ? context_.session.Image1() : context_.session.Image2());
 }
 
 // The views' places: one fills the area in singular mode; otherwise view 1 keeps its width on
 // the left and view 2 takes the rest.
-void TForm1::TabSheet1Resize() {
-  if (!toolButtonSingular_->isChecked()) view1Width_ = tabSheets_[0]->width() / 2 - 8;
+void ImagesPage::TabSheet1Resize() {
+  if (!toolButtonSingular_->isChecked()) view1Width_ = width() / 2 - 8;
   const QRect area = viewArea_->rect();
   if (toolButtonSingular_->isChecked()) {
     view1_->setGeometry(area);
@@ -172,7 +178,7 @@ void TForm1::TabSheet1Resize() {
   view2_->setGeometry(width1, 0, area.width() - width1, area.height());
 }
 
-void TForm1::ToolButtonSingularClick() {
+void ImagesPage::ToolButtonSingularClick() {
   if (toolButtonSingular_->isChecked()) {
     toolButtonIm1_->setEnabled(true);
     toolButtonIm2_->setEnabled(true);
@@ -189,17 +195,17 @@ void TForm1::ToolButtonSingularClick() {
     view2_->setVisible(true);
   }
   TabSheet1Resize();
-  session_->settings().singularView = toolButtonSingular_->isChecked();
+  context_.session.settings().singularView = toolButtonSingular_->isChecked();
 }
 
-void TForm1::ShowImage1Only() {
+void ImagesPage::ShowImage1Only() {
   view1_->setVisible(true);
   view2_->setVisible(false);
   toolButtonIm2_->setChecked(false);
   toolButtonIm1_->setChecked(true);
 }
 
-void TForm1::ShowImage2Only() {
+void ImagesPage::ShowImage2Only() {
   view2_->setVisible(true);
   view1_->setVisible(false);
   toolButtonIm1_->setChecked(false);
@@ -208,10 +214,17 @@ void TForm1::ShowImage2Only() {
 
 // "1" and "2" are plain buttons whose pressed look the program sets: a click on the pressed one
 // changes nothing.
-void TForm1::ToolButtonIm1Click() { ShowImage1Only(); }
-void TForm1::ToolButtonIm2Click() { ShowImage2Only(); }
+void ImagesPage::ToolButtonIm1Click() { ShowImage1Only(); }
+void ImagesPage::ToolButtonIm2Click() { ShowImage2Only(); }
 
-void TForm1::ToolButtonFitClick() {
+void ImagesPage::ToolButtonAdapt2Click() {
+  context_.ReadControls();
+  context_.session.Adapt2();
+}
+
+void ImagesPage::ToolButtonClear2Click() { context_.session.ClearImage2(); }
+
+void ImagesPage::ToolButtonFitClick() {
   const bool fit = toolButtonFit_->isChecked();
   view1_->SetScaleToFit(fit);
   view2_->SetScaleToFit(fit);
@@ -219,11 +232,10 @@ void TForm1::ToolButtonFitClick() {
     view1_->SetScale(1.0);
     view2_->SetScale(1.0);
   }
-  session_->settings().fitSize = fit;
+  context_.session.settings().fitSize = fit;
 }
 
-bool TForm1::FormKeyDown(QKeyEvent* event) {
-  if (pageControl_->currentIndex() != 0) return false;
+bool ImagesPage::FormKeyDown(QKeyEvent* event) {
   const int key = event->key();
   const bool keypad = (event->modifiers() & Qt::KeypadModifier) != 0;
   if ((key == Qt::Key_1 && keypad) || key == Qt::Key_PageUp) {
@@ -256,9 +268,9 @@ bool TForm1::FormKeyDown(QKeyEvent* event) {
   return false;
 }
 
-void TForm1::pelImageCtrl1MouseMove(int x, int y) {
-  TpelImage& image1 = session_->Image1();
-  if (session_->AnalysisRunning() || image1.IsEmpty()) return;
+void ImagesPage::pelImageCtrl1MouseMove(int x, int y) {
+  TpelImage& image1 = context_.session.Image1();
+  if (context_.session.AnalysisRunning() || image1.IsEmpty()) return;
   // Image 1's scale serves both views.
   const double scale = view1_->Scale();
   const int px = x < 0 ? -1 : static_cast<int>(x / scale);
@@ -271,7 +283,7 @@ void TForm1::pelImageCtrl1MouseMove(int x, int y) {
     return;
   }
   const uint32_t color1 = image1.PixelColor(px, py);
-  const TpelImage& image2 = session_->Image2();
+  const TpelImage& image2 = context_.session.Image2();
   const bool inside2 = !image2.IsEmpty() && px < image2.Width() && py < std::abs(image2.Height());
   const uint32_t color2 = inside2 ? image2.PixelColor(px, py) : 0;
   PaintPanel(panelColor1_, ColorFromBgr(color1));
@@ -285,7 +297,7 @@ void TForm1::pelImageCtrl1MouseMove(int x, int y) {
   }
 }
 
-void TForm1::FormMouseMove() {
+void ImagesPage::FormMouseMove() {
   if (labelR_->text() == "-" && panelColor1_->palette().color(QPalette::Window) ==
                                     palette().color(QPalette::Button))
     return;
@@ -293,6 +305,48 @@ void TForm1::FormMouseMove() {
   PaintPanel(panelColor1_, face);
   PaintPanel(panelColor2_, face);
   for (QLabel* label : {labelR_, labelG_, labelB_}) label->setText("-");
+}
+
+void ImagesPage::ImageLoaded(int slot) {
+  QToolButton* other = slot == 1 ? toolButtonIm2_ : toolButtonIm1_;
+  if (toolButtonSingular_->isChecked() && other->isChecked()) {
+    toolButtonSingular_->setChecked(false);
+    ToolButtonSingularClick();
+  }
+}
+
+void ImagesPage::EnableCommands(bool idle) {
+  toolButtonAdapt2_->setEnabled(idle);
+  toolButtonClear2_->setEnabled(idle);
+}
+
+QList<QWidget*> ImagesPage::KeyForwardingControls() const { return {listView1_}; }
+
+void ImagesPage::ShowSettings(const Settings& settings) {
+  toolButtonSingular_->setChecked(settings.singularView);
+  ToolButtonSingularClick();
+  toolButtonFit_->setChecked(settings.fitSize);
+  ToolButtonFitClick();
+}
+
+void ImagesPage::ReadControls(Settings& settings) const {
+  settings.singularView = toolButtonSingular_->isChecked();
+  settings.fitSize = toolButtonFit_->isChecked();
+}
+
+bool ImagesPage::eventFilter(QObject* watched, QEvent* event) {
+  // The view area is watched for its size only; the views themselves show the readout.
+  if (watched == viewArea_) {
+    if (event->type() == QEvent::Resize) TabSheet1Resize();
+  } else if (event->type() == QEvent::MouseMove) {
+    FormMouseMove();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ImagesPage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  TabSheet1Resize();
 }
 
 }  // namespace pelmora

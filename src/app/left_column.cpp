@@ -1,17 +1,21 @@
-// The left column beside the tabs: the image, compare and analyze buttons, the best choice with
-// its similarity boxes and size line, Save, and the error label; and how it shows the session's
-// display state.
-#include <QAction>
+#include "app/left_column.h"
+
 #include <QEvent>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "analysis/analysis_display.h"
 #include "analysis/analysis_session.h"
-#include "app/main_window.h"
+#include "analysis/user_messages.h"
+#include "app/file_names.h"
+#include "app/window_context.h"
+#include "platform/file_util.h"
+#include "platform/program_folder.h"
 
 namespace pelmora {
 
@@ -49,21 +53,21 @@ QString HintText(const std::string& hint) {
 
 }  // namespace
 
-QWidget* TForm1::BuildLeftColumn() {
-  auto* column = new QWidget;
-  column->setObjectName("PanelLeft");
-  column->setFixedWidth(118);
-  auto* layout = new QVBoxLayout(column);
+LeftColumn::LeftColumn(WindowContext& context, QWidget* parent)
+    : QWidget(parent), context_(context) {
+  setObjectName("PanelLeft");
+  setFixedWidth(118);
+  auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
 
   button1_ = MakeButton("Button1", "Image 1", true);
   button2_ = MakeButton("Button2", "Image 2", false);
   buttonCompare_ = MakeButton("ButtonCompare", "Compare", false);
   buttonAnalyze_ = MakeButton("ButtonAnalyze", "Analyze", true);
-  connect(button1_, &QPushButton::clicked, this, &TForm1::Button1Click);
-  connect(button2_, &QPushButton::clicked, this, &TForm1::Button2Click);
-  connect(buttonCompare_, &QPushButton::clicked, this, &TForm1::ButtonCompareClick);
-  connect(buttonAnalyze_, &QPushButton::clicked, this, &TForm1::ButtonAnalyzeClick);
+  connect(button1_, &QPushButton::clicked, this, &LeftColumn::Button1Click);
+  connect(button2_, &QPushButton::clicked, this, &LeftColumn::Button2Click);
+  connect(buttonCompare_, &QPushButton::clicked, this, &LeftColumn::ButtonCompareClick);
+  connect(buttonAnalyze_, &QPushButton::clicked, this, &LeftColumn::ButtonAnalyzeClick);
   for (QPushButton* button : {button1_, button2_, buttonCompare_, buttonAnalyze_})
     layout->addWidget(button);
 
@@ -92,9 +96,7 @@ QWidget* TForm1::BuildLeftColumn() {
 
   buttonSave_ = MakeButton("ButtonSave", "Save", true);
   buttonSave_->setEnabled(false);
-  connect(buttonSave_, &QPushButton::clicked, actionSave_, &QAction::trigger);
-  connect(actionSave_, &QAction::changed, buttonSave_,
-          [this] { buttonSave_->setEnabled(actionSave_->isEnabled()); });
+  connect(buttonSave_, &QPushButton::clicked, this, &LeftColumn::ButtonSaveClick);
   layout->addWidget(buttonSave_);
 
   layout->addSpacing(6);
@@ -106,15 +108,82 @@ QWidget* TForm1::BuildLeftColumn() {
   labelLastError_->installEventFilter(this);
   layout->addWidget(labelLastError_);
   layout->addStretch(1);
-  return column;
 }
 
-void TForm1::ShowDisplay() {
-  const AnalysisDisplay& d = session_->Display();
+QList<QWidget*> LeftColumn::KeyForwardingControls() const {
+  return {button1_, button2_, buttonCompare_, buttonAnalyze_, buttonSave_, edit1_, edit2_};
+}
+
+// Each command reads what it needs, calls the session once, and leaves the showing to the
+// session's notifications.
+void LeftColumn::Button1Click() {
+  // The command is disabled during a run; the Test command still comes here.
+  if (context_.Busy()) {
+    context_.RefuseOpenDuringRun();
+    return;
+  }
+  if (!context_.dialogs.OpenFile(this, context_.openImageDialog)) return;
+  context_.session.LoadImage1(ToFileSystem(context_.openImageDialog.fileName));
+}
+
+void LeftColumn::Button2Click() {
+  if (context_.Busy()) {
+    context_.RefuseOpenDuringRun();
+    return;
+  }
+  if (!context_.dialogs.OpenFile(this, context_.openImageDialog)) return;
+  context_.session.LoadImage2(ToFileSystem(context_.openImageDialog.fileName));
+}
+
+void LeftColumn::ButtonCompareClick() {
+  context_.ReadControls();
+  context_.BeginLongOperation();
+  context_.session.Compare();
+  context_.EndLongOperation();
+}
+
+void LeftColumn::ButtonAnalyzeClick() {
+  AnalysisSession& session = context_.session;
+  if (session.AnalysisRunning()) {
+    // The Stop command: the caption turns back and the run winds down at its next step.
+    session.Analyze();
+    return;
+  }
+  // A comparison, a converter test or a batch run between two files is on the stack: a run
+  // started inside it would replace the images it is reading.
+  if (context_.Busy()) return;
+  context_.ReadControls();
+  context_.BeginLongOperation();
+  session.Analyze();
+  context_.EndLongOperation();
+}
+
+void LeftColumn::ButtonSaveClick() {
+  if (!context_.session.Display().saveEnabled) return;
+  FileDialogState& dialog = context_.saveDialog;
+  if (!context_.dialogs.SaveFile(this, dialog)) return;
+  std::string savedAs;
+  context_.session.SaveBest(ToFileSystem(dialog.fileName), &savedAs);
+  // The dialog keeps the name with the best result's extension.
+  if (!savedAs.empty()) dialog.fileName = FromFileSystem(savedAs);
+}
+
+void LeftColumn::LabelLastErrorClick() {
+  const std::string path = ErrorsLogPath();
+  if (!FileExists(path)) {
+    context_.dialogs.ShowMessage(this, QString::fromStdString(FileNotExistsMessage(path)));
+    return;
+  }
+  context_.dialogs.OpenUrl(QUrl::fromLocalFile(FromFileSystem(path)));
+}
+
+void LeftColumn::ShowDisplay() {
+  const AnalysisDisplay& d = context_.session.Display();
   labelBestChoice_->setText(QString::fromStdString(d.bestChoice.text));
   labelBestChoice_->setToolTip(HintText(d.bestChoice.hint));
-  const QColor textColor =
-      d.similarityColor == TextColor::Green ? QColor(0, 0x80, 0) : palette().color(QPalette::WindowText);
+  const QColor textColor = d.similarityColor == TextColor::Green
+                               ? QColor(0, 0x80, 0)
+                               : palette().color(QPalette::WindowText);
   for (auto [edit, text] : {std::pair{edit1_, &d.rgb}, std::pair{edit2_, &d.gray}}) {
     edit->setText(QString::fromStdString(text->text));
     edit->setToolTip(HintText(text->hint));
@@ -123,10 +192,26 @@ void TForm1::ShowDisplay() {
     edit->setPalette(colours);
   }
   labelSize_->setText(QString::fromStdString(d.size));
-  actionSave_->setEnabled(d.saveEnabled);
   labelLastError_->setText(QString::fromStdString(d.lastError.text));
   labelLastError_->setToolTip(HintText(d.lastError.hint));
   buttonAnalyze_->setText(QString::fromStdString(d.analyzeCaption));
+}
+
+void LeftColumn::EnableCommands(bool idle, bool saveEnabled) {
+  for (QPushButton* button : {button1_, button2_, buttonCompare_}) button->setEnabled(idle);
+  buttonSave_->setEnabled(idle && saveEnabled);
+}
+
+void LeftColumn::ShowOpenRefused() {
+  labelLastError_->setText(kNotOpenedDuringRun);
+  labelLastError_->setToolTip(kNotOpenedDuringRunHint);
+}
+
+bool LeftColumn::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == labelLastError_ && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+    LabelLastErrorClick();
+  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace pelmora

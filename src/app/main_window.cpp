@@ -1,22 +1,30 @@
 // TForm1: creation in the order of the program's start-up, the window's placement, the
-// deferred command-line load, the host's notifications, and the end (settings written once).
+// deferred command-line load, the routing of the host's notifications, keys and the settings
+// binding to the parts, and the end (settings written once).
 #include "app/main_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
-#include <QToolButton>
 
 #include "analysis/analysis_session.h"
 #include "analysis/settings.h"
 #include "analysis/user_messages.h"
-#include "app/graph_chart.h"
-#include "app/image_view.h"
+#include "app/analysis_page.h"
+#include "app/batch_page.h"
+#include "app/converters_page.h"
+#include "app/file_names.h"
+#include "app/images_page.h"
+#include "app/left_column.h"
 #include "app/open_dialog_filters.h"
+#include "app/options_page.h"
+#include "app/window_context.h"
 #include "app/window_host.h"
 #include "batch/batch_run.h"
 #include "platform/file_util.h"
@@ -28,69 +36,86 @@ TForm1::TForm1(UserDialogs& dialogs, const QStringList& arguments, QWidget* pare
     : QMainWindow(parent), dialogs_(dialogs), arguments_(arguments) {
   setObjectName("Form1");
   setWindowTitle("Pelmora");
-  // The controls take the settings' values once they are read; until then nothing is copied
-  // back.
-  binding_ = true;
   host_ = std::make_unique<WindowHost>(*this);
   session_ = std::make_unique<AnalysisSession>(*host_);
   batch_ = std::make_unique<BatchRunner>(*session_, *host_);
+  context_ = std::make_unique<WindowContext>(dialogs_, *host_, *session_, *batch_);
+  {
+    // The controls take the settings' values once they are read; until then nothing is copied
+    // back.
+    BindingScope binding(*context_);
+    FileDialogState& openImage = context_->openImageDialog;
+    openImage.title = "Open image";
+    openImage.filters = ImageOpenFilters();
+    openImage.filterIndex = kAllImageFormatsFilter;
+    context_->converterDialog.title = "Choose converter";
+    // Programs here carry no ".exe"; every file may be one.
+    context_->converterDialog.filters = QStringList{"All files (*)"};
+    context_->saveDialog.title = "Save the best choice";
+    context_->saveDialog.filters = QStringList{"All files (*)"};
 
-  openDialog1_.title = "Open image";
-  openDialog1_.filters = ImageOpenFilters();
-  openDialog1_.filterIndex = kAllImageFormatsFilter;
-  openDialog2_.title = "Choose converter";
-  // Programs here carry no ".exe"; every file may be one.
-  openDialog2_.filters = QStringList{"All files (*)"};
-  saveDialog1_.title = "Save the best choice";
-  saveDialog1_.filters = QStringList{"All files (*)"};
+    BuildMenu();
+    pageControl_ = new QTabWidget;
+    pageControl_->setObjectName("PageControl1");
+    pageControl_->setFocusPolicy(Qt::NoFocus);
+    imagesPage_ = new ImagesPage(*context_);
+    analysisPage_ = new AnalysisPage(*context_);
+    convertersPage_ = new ConvertersPage(*context_);
+    batchPage_ = new BatchPage(*context_);
+    optionsPage_ = new OptionsPage(*context_);
+    const char* captions[5] = {"Images", "Analysis", "Converters", "Batch", "Options"};
+    QWidget* pages[5] = {imagesPage_, analysisPage_, convertersPage_, batchPage_, optionsPage_};
+    for (int i = 0; i < 5; ++i) {
+      tabSheets_[i] = pages[i];
+      pages[i]->setObjectName(QString("TabSheet%1").arg(i + 1));
+      pageControl_->addTab(pages[i], captions[i]);
+    }
+    connect(pageControl_, &QTabWidget::currentChanged, this, [this](int index) {
+      if (index >= 0 && index < 5) viewActions_[index]->setChecked(true);
+    });
+    leftColumn_ = new LeftColumn(*context_);
 
-  BuildMenu();
-  pageControl_ = new QTabWidget;
-  pageControl_->setObjectName("PageControl1");
-  pageControl_->setFocusPolicy(Qt::NoFocus);
-  const char* captions[5] = {"Images", "Analysis", "Converters", "Batch", "Options"};
-  QWidget* pages[5] = {BuildImagesPage(), BuildAnalysisPage(), BuildConvertersPage(),
-                       BuildBatchPage(), BuildOptionsPage()};
-  for (int i = 0; i < 5; ++i) {
-    tabSheets_[i] = pages[i];
-    pages[i]->setObjectName(QString("TabSheet%1").arg(i + 1));
-    pageControl_->addTab(pages[i], captions[i]);
+    auto* central = new QWidget;
+    auto* layout = new QHBoxLayout(central);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(leftColumn_);
+    layout->addWidget(pageControl_, 1);
+    setCentralWidget(central);
+
+    connect(context_.get(), &WindowContext::readControlsRequested, this, &TForm1::ReadControls);
+    connect(context_.get(), &WindowContext::busyChanged, this, &TForm1::LongOperationsChanged);
+    connect(context_.get(), &WindowContext::openRefused, leftColumn_,
+            &LeftColumn::ShowOpenRefused);
+    connect(convertersPage_, &ConvertersPage::graphChanged, analysisPage_,
+            &AnalysisPage::ShowGraph);
+    connect(convertersPage_, &ConvertersPage::openImage1Requested, leftColumn_,
+            &LeftColumn::Button1Click);
+
+    timer1_ = new QTimer(this);
+    timer1_->setObjectName("Timer1");
+    timer1_->setSingleShot(true);
+    timer1_->setInterval(8);
+    connect(timer1_, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    ForwardKeysAndMouse();
+
+    // Start-up, in the program's order: the first tab, the window fitted around the pages,
+    // then the settings (with "TmpImg", the converter list and its graph series, the point
+    // series and the label options), then the command line.
+    pageControl_->setCurrentIndex(0);
+    FitWindowAroundPages();
+    session_->LoadSettingsFile(SettingsFilePath());
+    ShowSettings();
   }
-  connect(pageControl_, &QTabWidget::currentChanged, this, [this](int index) {
-    if (index >= 0 && index < 5) viewActions_[index]->setChecked(true);
-  });
-
-  auto* central = new QWidget;
-  auto* layout = new QHBoxLayout(central);
-  layout->setContentsMargins(4, 4, 4, 4);
-  layout->addWidget(BuildLeftColumn());
-  layout->addWidget(pageControl_, 1);
-  setCentralWidget(central);
-
-  timer1_ = new QTimer(this);
-  timer1_->setObjectName("Timer1");
-  timer1_->setSingleShot(true);
-  timer1_->setInterval(8);
-  connect(timer1_, &QTimer::timeout, this, &TForm1::Timer1Timer);
-  ForwardKeysAndMouse();
-
-  // Start-up, in the program's order: the first tab, the window fitted around the pages, then
-  // the settings (with "TmpImg", the converter list and its graph series, the point series and
-  // the label options), then the command line.
-  pageControl_->setCurrentIndex(0);
-  FitWindowAroundPages();
-  session_->LoadSettingsFile(SettingsFilePath());
-  ShowSettings();
-  binding_ = false;
   ApplyWindowPlacement();
-  ShowImageRow(1);
-  ShowImageRow(2);
-  ShowDisplay();
-  ShowGraph();
-  ShowBatchCounters();
+  imagesPage_->ShowImageRow(1);
+  imagesPage_->ShowImageRow(2);
+  leftColumn_->ShowDisplay();
+  UpdateCommandEnabling();
+  analysisPage_->ShowGraph();
+  batchPage_->ShowBatchCounters();
 
   if (!arguments_.isEmpty()) {
-    const std::string path = arguments_.front().toStdString();
+    const std::string path = ToFileSystem(arguments_.front());
     if (FileExists(path))
       timer1_->start();
     else
@@ -99,10 +124,15 @@ TForm1::TForm1(UserDialogs& dialogs, const QStringList& arguments, QWidget* pare
 }
 
 TForm1::~TForm1() {
-  // The batch runner refers to the session, and both to the host.
+  // The pages refer to the context, the context to the batch runner and the session, and both
+  // of those to the host.
+  delete takeCentralWidget();
+  context_.reset();
   batch_.reset();
   session_.reset();
 }
+
+GraphChart& TForm1::Chart() { return analysisPage_->Chart(); }
 
 void TForm1::FitWindowAroundPages() {
   resize(572, 387);
@@ -148,48 +178,73 @@ void TForm1::StoreWindowPlacement() {
   s.height = normal.height();
 }
 
+void TForm1::ShowSettings() {
+  BindingScope binding(*context_);
+  const Settings& s = session_->settings();
+  context_->openImageDialog.initialDir = FromFileSystem(s.openDialogDir);
+  context_->openImageDialog.filterIndex = s.openDialogFilterIndex;
+  context_->saveDialog.initialDir = FromFileSystem(s.saveDialogDir);
+  analysisPage_->ShowSettings(s);
+  convertersPage_->ShowSettings(s);
+  imagesPage_->ShowSettings(s);
+  optionsPage_->ShowSettings(s);
+  batchPage_->ShowSettings(s);
+}
+
+void TForm1::ReadControls() {
+  if (context_->Binding()) return;
+  Settings& s = session_->settings();
+  analysisPage_->ReadControls(s);
+  convertersPage_->ReadControls(s);
+  imagesPage_->ReadControls(s);
+  optionsPage_->ReadControls(s);
+  batchPage_->ReadControls(s);
+}
+
+void TForm1::UpdateCommandEnabling() {
+  const bool idle = !context_->Busy();
+  const bool save = session_->Display().saveEnabled;
+  for (QAction* action : {actionOpen1_, actionOpen2_, actionCompare_}) action->setEnabled(idle);
+  actionSave_->setEnabled(idle && save);
+  leftColumn_->EnableCommands(idle, save);
+  imagesPage_->EnableCommands(idle);
+}
+
+void TForm1::LongOperationsChanged() {
+  UpdateCommandEnabling();
+  if (!context_->Busy() && closePending_) QTimer::singleShot(0, this, &QWidget::close);
+}
+
 void TForm1::Timer1Timer() {
   timer1_->stop();
   ActionImagesExecute(1);
   QApplication::processEvents();
-  session_->LoadImage1(arguments_.front().toStdString());
+  session_->LoadImage1(ToFileSystem(arguments_.front()));
   show();
-  if (session_->settings().clAnalyze) ButtonAnalyzeClick();
+  if (session_->settings().clAnalyze) leftColumn_->ButtonAnalyzeClick();
 }
 
 void TForm1::HostNotify(HostEvent event, int index) {
   switch (event) {
     case HostEvent::Image1Changed:
-      ShowImage(1);
-      ShowImageRow(1);
-      break;
     case HostEvent::Image1Loaded:
-      ShowImage(1);
-      ShowImageRow(1);
-      // A singular view showing Image 2 returns to both images.
-      if (toolButtonSingular_->isChecked() && toolButtonIm2_->isChecked()) {
-        toolButtonSingular_->setChecked(false);
-        ToolButtonSingularClick();
-      }
+      imagesPage_->ShowImage(1);
+      imagesPage_->ShowImageRow(1);
+      if (event == HostEvent::Image1Loaded) imagesPage_->ImageLoaded(1);
       break;
     case HostEvent::Image2Changed:
-      ShowImage(2);
-      ShowImageRow(2);
-      break;
     case HostEvent::Image2Loaded:
-      ShowImage(2);
-      ShowImageRow(2);
-      if (toolButtonSingular_->isChecked() && toolButtonIm1_->isChecked()) {
-        toolButtonSingular_->setChecked(false);
-        ToolButtonSingularClick();
-      }
+      imagesPage_->ShowImage(2);
+      imagesPage_->ShowImageRow(2);
+      if (event == HostEvent::Image2Loaded) imagesPage_->ImageLoaded(2);
       break;
     case HostEvent::GraphCleared:
     case HostEvent::GraphChanged:
-      ShowGraph();
+      analysisPage_->ShowGraph();
       break;
     case HostEvent::DisplayChanged:
-      ShowDisplay();
+      leftColumn_->ShowDisplay();
+      UpdateCommandEnabling();
       break;
     case HostEvent::OptionsChanged:
       ShowSettings();
@@ -201,24 +256,26 @@ void TForm1::HostNotify(HostEvent event, int index) {
       ActionImagesExecute(1);
       break;
     case HostEvent::BatchListChanged:
-      ShowBatchList(index);
+      batchPage_->ShowBatchList(index);
       break;
     case HostEvent::BatchCountersChanged:
-      ShowBatchCounters();
+      batchPage_->ShowBatchCounters();
       break;
   }
 }
 
-void TForm1::EndLongOperation() {
-  if (busy_ > 0) --busy_;
-  if (busy_ == 0 && closePending_) QTimer::singleShot(0, this, &QWidget::close);
-}
+bool TForm1::StillRunning() const { return !closePending_ || batch_->Running(); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (busy_ > 0) {
-    // The running command winds down first (StillRunning turns false); then the window closes.
+  if (context_->Busy()) {
+    // The running command winds down first; then the window closes (LongOperationsChanged).
     closePending_ = true;
-    if (session_->AnalysisRunning()) session_->Analyze();
+    if (batch_->Running()) {
+      // As Stop does: the file being analysed is finished, the next ones are not touched.
+      if (batch_->ProcessEnabled()) batch_->Process();
+    } else if (session_->AnalysisRunning()) {
+      session_->Analyze();
+    }
     event->ignore();
     return;
   }
@@ -227,10 +284,43 @@ void TForm1::closeEvent(QCloseEvent* event) {
     ReadControls();
     StoreWindowPlacement();
     Settings& s = session_->settings();
-    s.openDialogFilterIndex = openDialog1_.filterIndex;
+    s.openDialogFilterIndex = context_->openImageDialog.filterIndex;
     SaveSettings(SettingsFilePath(), s, host_.get());
   }
   event->accept();
+}
+
+// Keys that the window handles for its controls: the keyboard commands of the Images tab
+// reach it from the controls that forward their keys; mouse moves over the window's frame
+// clear the colour readout.
+void TForm1::ForwardKeysAndMouse() {
+  QList<QWidget*> keyed = leftColumn_->KeyForwardingControls();
+  keyed << imagesPage_->KeyForwardingControls() << batchPage_->KeyForwardingControls()
+        << analysisPage_->KeyForwardingControls() << convertersPage_->KeyForwardingControls();
+  for (QWidget* widget : keyed) {
+    keyForwarders_.insert(widget);
+    widget->installEventFilter(this);
+  }
+  centralWidget()->setMouseTracking(true);
+  centralWidget()->installEventFilter(this);
+  setMouseTracking(true);
+}
+
+bool TForm1::FormKeyDown(QKeyEvent* event) {
+  return pageControl_->currentIndex() == 0 && imagesPage_->FormKeyDown(event);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  // A key the command uses is taken here; any other goes on to the control.
+  if (event->type() == QEvent::KeyPress && keyForwarders_.contains(watched) &&
+      FormKeyDown(static_cast<QKeyEvent*>(event)))
+    return true;
+  if (event->type() == QEvent::MouseMove && watched == centralWidget()) imagesPage_->FormMouseMove();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+  if (!FormKeyDown(event)) QMainWindow::keyPressEvent(event);
 }
 
 }  // namespace pelmora

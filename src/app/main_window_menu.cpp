@@ -9,6 +9,7 @@
 #include <QTabWidget>
 
 #include "app/help_location.h"
+#include "app/left_column.h"
 #include "app/main_window.h"
 #include "platform/program_version.h"
 
@@ -37,17 +38,20 @@ void TForm1::BuildMenu() {
   actionSave_->setEnabled(false);
   file->addSeparator();
   QAction* exit = AddItem(file, "ActionExit", "E&xit");
-  connect(actionOpen1_, &QAction::triggered, this, &TForm1::Button1Click);
-  connect(actionOpen2_, &QAction::triggered, this, &TForm1::Button2Click);
-  connect(actionSave_, &QAction::triggered, this, &TForm1::ButtonSaveClick);
+  // The commands are the left column's, made before it: they are looked up when triggered.
+  connect(actionOpen1_, &QAction::triggered, this, [this] { leftColumn_->Button1Click(); });
+  connect(actionOpen2_, &QAction::triggered, this, [this] { leftColumn_->Button2Click(); });
+  connect(actionSave_, &QAction::triggered, this, [this] { leftColumn_->ButtonSaveClick(); });
   connect(exit, &QAction::triggered, this, &QWidget::close);
 
   QMenu* operations = menuBar()->addMenu("&Operations");
   operations->setObjectName("MenuOperations");
   actionCompare_ = AddItem(operations, "ActionCompare", "&Compare", QKeySequence(Qt::Key_F5));
   actionAnalyze_ = AddItem(operations, "ActionAnalyze", "&Analyze", QKeySequence(Qt::Key_F9));
-  connect(actionCompare_, &QAction::triggered, this, &TForm1::ButtonCompareClick);
-  connect(actionAnalyze_, &QAction::triggered, this, &TForm1::ButtonAnalyzeClick);
+  connect(actionCompare_, &QAction::triggered, this,
+          [this] { leftColumn_->ButtonCompareClick(); });
+  connect(actionAnalyze_, &QAction::triggered, this,
+          [this] { leftColumn_->ButtonAnalyzeClick(); });
 
   QMenu* view = menuBar()->addMenu("&View");
   view->setObjectName("MenuView");

@@ -1,7 +1,5 @@
-// The "Options" tab: the tab switches, storing the best choice, clearing Image 2, the Compare
-// point, the command-line analysis, the reduction of large images with its limit, target size,
-// aspect ratio and interpolation, the minimum file size gain, and "Return to defaults". Custom
-// sizes are enabled only while they apply.
+#include "app/options_page.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -17,7 +15,7 @@
 #include "analysis/option_lists.h"
 #include "analysis/settings.h"
 #include "app/combo_list.h"
-#include "app/main_window.h"
+#include "app/window_context.h"
 
 namespace pelmora {
 
@@ -38,9 +36,9 @@ QLineEdit* MakeNumberEdit(const char* name) {
 
 }  // namespace
 
-QWidget* TForm1::BuildOptionsPage() {
-  auto* page = new QWidget;
-  auto* layout = new QVBoxLayout(page);
+OptionsPage::OptionsPage(WindowContext& context, QWidget* parent)
+    : QWidget(parent), context_(context) {
+  auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 8, 8, 8);
 
   checkBoxSwitchTo1_ =
@@ -57,7 +55,7 @@ QWidget* TForm1::BuildOptionsPage() {
   for (QCheckBox* box : {checkBoxSwitchTo1_, checkBoxSwitchTo2_, checkBoxBestTo2_,
                          checkBoxClear2_, checkBoxCompareAddPoint_, checkBoxCLAnalyze_}) {
     layout->addWidget(box);
-    connect(box, &QCheckBox::toggled, this, &TForm1::ReadControls);
+    connect(box, &QCheckBox::toggled, &context_, &WindowContext::ReadControls);
   }
 
   auto* resize = new QGroupBox;
@@ -112,24 +110,23 @@ QWidget* TForm1::BuildOptionsPage() {
   bottom->addWidget(defaults);
   layout->addLayout(bottom);
 
-  connect(checkBoxAutoResize_, &QCheckBox::toggled, this, &TForm1::UpdateOptionEnabling);
+  connect(checkBoxAutoResize_, &QCheckBox::toggled, this, &OptionsPage::UpdateOptionEnabling);
   connect(comboBoxUserMaxSize_, &QComboBox::currentIndexChanged, this,
-          &TForm1::UpdateOptionEnabling);
-  connect(radioButtonAutoSize_, &QRadioButton::toggled, this, &TForm1::UpdateOptionEnabling);
-  connect(radioButtonCustomSize_, &QRadioButton::toggled, this, &TForm1::UpdateOptionEnabling);
+          &OptionsPage::UpdateOptionEnabling);
+  connect(radioButtonAutoSize_, &QRadioButton::toggled, this, &OptionsPage::UpdateOptionEnabling);
+  connect(radioButtonCustomSize_, &QRadioButton::toggled, this, &OptionsPage::UpdateOptionEnabling);
   for (QComboBox* list : {comboBoxAspectRatio_, comboBoxInterpolation_})
-    connect(list, &QComboBox::currentIndexChanged, this, &TForm1::ReadControls);
+    connect(list, &QComboBox::currentIndexChanged, &context_, &WindowContext::ReadControls);
   for (QLineEdit* edit : {editCustomMaxX_, editCustomMaxY_, editCustomTargetX_,
                           editCustomTargetY_, editFileSizeGain_})
-    connect(edit, &QLineEdit::textChanged, this, &TForm1::ReadControls);
-  connect(defaults, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(edit, &QLineEdit::textChanged, &context_, &WindowContext::ReadControls);
+  connect(defaults, &QPushButton::clicked, this, &OptionsPage::Button3Click);
   UpdateOptionEnabling();
-  return page;
 }
 
 // The custom limit only with "Custom..."; the custom target only with "Custom"; the limit and
 // the target choice only while the reduction is on.
-void TForm1::UpdateOptionEnabling() {
+void OptionsPage::UpdateOptionEnabling() {
   const bool on = checkBoxAutoResize_->isChecked();
   const bool customLimit = on && comboBoxUserMaxSize_->currentIndex() == 0;
   const bool customTarget = on && radioButtonCustomSize_->isChecked();
@@ -143,14 +140,56 @@ void TForm1::UpdateOptionEnabling() {
                                                          radioButtonAutoSize_,
                                                          radioButtonCustomSize_})
     widget->setEnabled(on);
-  ReadControls();
+  context_.ReadControls();
 }
 
 // "Return to defaults" covers this tab's options except the custom maximum size.
-void TForm1::Button3Click() {
-  ReadControls();
-  ReturnOptionsToDefaults(session_->settings());
-  ShowSettings();
+void OptionsPage::Button3Click() {
+  context_.ReadControls();
+  Settings& settings = context_.session.settings();
+  ReturnOptionsToDefaults(settings);
+  BindingScope binding(context_);
+  ShowSettings(settings);
+}
+
+void OptionsPage::ShowSettings(const Settings& s) {
+  checkBoxSwitchTo1_->setChecked(s.switchTo1);
+  checkBoxSwitchTo2_->setChecked(s.switchTo2);
+  checkBoxBestTo2_->setChecked(s.bestTo2);
+  checkBoxClear2_->setChecked(s.clear2);
+  checkBoxCompareAddPoint_->setChecked(s.compareAddPoint);
+  checkBoxCLAnalyze_->setChecked(s.clAnalyze);
+  checkBoxAutoResize_->setChecked(s.autoResize);
+  SelectIndex(comboBoxUserMaxSize_, s.userMaxSizeIndex);
+  editCustomMaxX_->setText(QString::fromStdString(s.customMaxX));
+  editCustomMaxY_->setText(QString::fromStdString(s.customMaxY));
+  radioButtonAutoSize_->setChecked(s.autoSize);
+  radioButtonCustomSize_->setChecked(!s.autoSize);
+  editCustomTargetX_->setText(QString::fromStdString(s.customTargetX));
+  editCustomTargetY_->setText(QString::fromStdString(s.customTargetY));
+  SelectIndex(comboBoxInterpolation_, s.interpolation);
+  SelectIndex(comboBoxAspectRatio_, s.aspectRatio);
+  editFileSizeGain_->setText(QString::fromStdString(s.fileSizeGain));
+  UpdateOptionEnabling();
+}
+
+void OptionsPage::ReadControls(Settings& s) const {
+  s.switchTo1 = checkBoxSwitchTo1_->isChecked();
+  s.switchTo2 = checkBoxSwitchTo2_->isChecked();
+  s.bestTo2 = checkBoxBestTo2_->isChecked();
+  s.clear2 = checkBoxClear2_->isChecked();
+  s.compareAddPoint = checkBoxCompareAddPoint_->isChecked();
+  s.clAnalyze = checkBoxCLAnalyze_->isChecked();
+  s.autoResize = checkBoxAutoResize_->isChecked();
+  s.userMaxSizeIndex = comboBoxUserMaxSize_->currentIndex();
+  s.customMaxX = editCustomMaxX_->text().toStdString();
+  s.customMaxY = editCustomMaxY_->text().toStdString();
+  s.autoSize = radioButtonAutoSize_->isChecked();
+  s.customTargetX = editCustomTargetX_->text().toStdString();
+  s.customTargetY = editCustomTargetY_->text().toStdString();
+  s.interpolation = comboBoxInterpolation_->currentIndex();
+  s.aspectRatio = comboBoxAspectRatio_->currentIndex();
+  s.fileSizeGain = editFileSizeGain_->text().toStdString();
 }
 
 }  // namespace pelmora

@@ -8,7 +8,7 @@ namespace pelmora {
 
 void WindowHost::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
-bool WindowHost::StillRunning() { return !window_.ClosePending(); }
+bool WindowHost::StillRunning() { return window_.StillRunning(); }
 
 void WindowHost::ShowMessage(const std::string& text) {
   window_.Dialogs().ShowMessage(&window_, QString::fromStdString(text));

@@ -14,7 +14,7 @@ class WindowHost final : public AnalysisHost {
   explicit WindowHost(TForm1& window) : window_(window) {}
 
   void ProcessEvents() override;
-  // A long operation winds down once the window is asked to close.
+  // A long operation winds down once the window is asked to close (TForm1::StillRunning).
   bool StillRunning() override;
   void ShowMessage(const std::string& text) override;
   std::string Title() override;

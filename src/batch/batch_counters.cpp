@@ -16,7 +16,7 @@ std::string BatchCounters::OptimizedText() const {
 
 std::string BatchCounters::SavedText() const {
   if (!shown) return "Saved: ...";
-  const double hundredths = std::nearbyint(savedBytes / 10485.76);
+  const double hundredths = std::nearbyint(static_cast<double>(savedBytes) / 10485.76);
   return "Saved: " + ShortestDecimal(hundredths / 100) + " MB";
 }
 

@@ -9,7 +9,7 @@ namespace pelmora {
 struct BatchCounters {
   int processed = 0;        // files opened and analysed
   int optimized = 0;        // files whose better result was written
-  uint32_t savedBytes = 0;  // sum of Image1FileSize - BestSize over them (32 bits, wrapping)
+  int64_t savedBytes = 0;   // sum of Image1FileSize - BestSize over them
   bool shown = false;       // false after a refresh: the labels read "..."
 
   // "Processed: " + n, "Optimized: " + n, "Saved: " + S + " MB" with S = round(bytes /

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "analysis/user_messages.h"
+#include "codecs/error_codes.h"
+#include "codecs/format_manager.h"
 #include "platform/file_util.h"
 #include "platform/number_format.h"
 #include "platform/text_case.h"
@@ -81,10 +83,7 @@ void BatchRunner::Process() {
     if (!EnsureBatchOutputFolder(output, host_)) return;
   }
   if (running_) {
-    stopRequested_ = true;
-    caption_ = "Process";
-    enabled_ = false;
-    Notify(HostEvent::BatchListChanged);
+    RequestStop();
     return;
   }
 
@@ -97,7 +96,9 @@ void BatchRunner::Process() {
   Notify(HostEvent::BatchListChanged);
   const bool sameFolder = SameBatchFolder(input, output);
   for (size_t i = 0; i < rows_.size(); ++i) {
-    if (stopRequested_) break;
+    // The host stopping (the window closing) ends the run like Stop: later files are not
+    // touched, instead of being "analysed" by runs that measure nothing.
+    if (stopRequested_ || !host_.StillRunning()) break;
     ProcessRow(i, input, output, sameFolder);
     Notify(HostEvent::BatchCountersChanged);
     host_.ProcessEvents();
@@ -107,6 +108,14 @@ void BatchRunner::Process() {
   running_ = false;
   stopRequested_ = false;
   session_.SetBatchMode(false);
+  Notify(HostEvent::BatchListChanged);
+}
+
+void BatchRunner::RequestStop() {
+  if (!running_) return;
+  stopRequested_ = true;
+  caption_ = "Process";
+  enabled_ = false;
   Notify(HostEvent::BatchListChanged);
 }
 
@@ -124,10 +133,17 @@ void BatchRunner::ProcessRow(size_t index, const std::string& inputFolder,
   if (!session_.LoadImage1(inputPath)) {
     row.done = true;
     row.converter = kCantOpen;
+    row.errorDetail = "cannot read " + Quoted(inputPath) + ": " +
+                      std::string(ErrorText(ImageFileManager().LastError()));
     Notify(HostEvent::BatchListChanged, current_);
     return;
   }
   session_.Analyze();
+  // An analysis the host cut short found no answer for this file: nothing is written for it.
+  if (!host_.StillRunning()) {
+    Notify(HostEvent::BatchListChanged, current_);
+    return;
+  }
   ++counters_.processed;
   const AnalysisDisplay& display = session_.Display();
   row.done = true;
@@ -163,11 +179,12 @@ void BatchRunner::ProcessRow(size_t index, const std::string& inputFolder,
     row.written = request.target;
     if (better) {
       ++counters_.optimized;
-      counters_.savedBytes += session_.Image1FileSize() - best.BestSize;
+      counters_.savedBytes +=
+          static_cast<int64_t>(session_.Image1FileSize()) - static_cast<int64_t>(best.BestSize);
     }
-  } else {
-    row.error = kBatchError;
   }
+  // Not written, or written while the input it replaces could not be removed.
+  if (!placed.written || !placed.detail.empty()) row.error = kBatchError;
   row.errorDetail = placed.detail;
   Notify(HostEvent::BatchListChanged, current_);
 }

@@ -28,8 +28,10 @@ struct BatchRow {
   std::string converter;  // the best choice label, or "Can't open"
   std::string sim;        // the RGB similarity box
   std::string newSize;    // the size line up to its first comma ("23 %")
-  std::string error;      // "Error" when the result could not be written
-  std::string errorDetail;
+  // "Error" when the result could not be written, or was written but the input it replaces
+  // (equal folders) could not be removed.
+  std::string error;
+  std::string errorDetail;  // why: the system's text; for "Can't open", the reader's
   std::string written;    // the file written into the output folder (empty: none)
 };
 
@@ -59,8 +61,12 @@ class BatchRunner {
   // "Clear list".
   void ClearList();
   // "Process": refreshes, checks the folders and runs; while running, asks the run to stop
-  // after the current file.
+  // after the current file. The run also ends when the host's StillRunning turns false (the
+  // window closing): the file being analysed then had its analysis cut short, so nothing is
+  // written for it, and the files after it are not touched.
   void Process();
+  // What Stop does, without the folder checks of Process: the run ends after the current file.
+  void RequestStop();
   // A double click on row `index` (nothing while the batch runs).
   void OpenRow(size_t index);
 

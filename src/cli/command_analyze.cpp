@@ -47,7 +47,7 @@ void PrintJson(AnalysisSession& session, const std::string& path, const std::str
   const BestChoice& best = session.Best();
   const AnalysisDisplay& display = session.Display();
   const bool named = !best.BestName.empty();
-  std::cout << "{\"image\": {\"file\": " << JsonString(path)
+  std::cout << "{\"image\": {" << JsonPathMembers("file", path)
             << ", \"size\": " << image1.ImageInfo().FileSize << ", \"width\": " << image1.Width()
             << ", \"height\": " << std::abs(image1.Height()) << "},\n"
             << " \"reference\": {\"width\": " << ref.width << ", \"height\": " << ref.height
@@ -61,7 +61,7 @@ void PrintJson(AnalysisSession& session, const std::string& path, const std::str
             << ", \"extension\": " << (named ? JsonString(best.BestExtension) : "null")
             << ", \"sizeLine\": " << (named ? JsonString(display.size) : "null") << "},\n"
             << " \"lastError\": " << JsonString(display.lastError.text)
-            << ", \"saved\": " << (saved.empty() ? "null" : JsonString(saved)) << "}\n";
+            << ", " << (saved.empty() ? "\"saved\": null" : JsonPathMembers("saved", saved)) << "}\n";
 }
 
 void PrintTable(const AnalysisSession& session, const std::string& saved) {

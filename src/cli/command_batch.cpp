@@ -33,6 +33,41 @@ class BatchHost final : public ProgressHost {
   const BatchRunner* runner_ = nullptr;
 };
 
+// The row's error for --json: the reason when there is one, null for a row that went well.
+std::string ErrorJson(const BatchRow& row) {
+  if (!row.errorDetail.empty()) return JsonString(row.errorDetail);
+  return row.error.empty() ? "null" : JsonString(row.error);
+}
+
+// How many rows failed, by what failed.
+struct Failures {
+  int read = 0;        // "Can't open"
+  int written = 0;     // the result could not be written
+  int inputKept = 0;   // written, but the input it replaces could not be removed
+  int Total() const { return read + written + inputKept; }
+  std::string Summary(size_t files) const {
+    std::string parts;
+    auto add = [&](int n, const std::string& what) {
+      if (n == 0) return;
+      parts += (parts.empty() ? "" : ", ") + std::to_string(n) + " " + what;
+    };
+    add(read, "could not be read");
+    add(written, "could not be written");
+    add(inputKept, inputKept == 1 ? "input could not be removed" : "inputs could not be removed");
+    return std::to_string(Total()) + " of " + std::to_string(files) + " files failed: " + parts;
+  }
+};
+
+Failures CountFailures(const std::vector<BatchRow>& rows) {
+  Failures f;
+  for (const BatchRow& row : rows) {
+    if (row.done && row.converter == kCantOpen) ++f.read;
+    else if (!row.error.empty() && row.written.empty()) ++f.written;
+    else if (!row.error.empty()) ++f.inputKept;
+  }
+  return f;
+}
+
 }  // namespace
 
 int RunBatch(const std::vector<std::string>& words) {
@@ -63,19 +98,18 @@ int RunBatch(const std::vector<std::string>& words) {
   const BatchCounters& counters = runner.Counters();
   if (!counters.shown) return kExitFailed;  // a folder was missing: the message said which
 
-  bool failed = false;
-  for (const BatchRow& row : runner.Rows()) failed |= !row.error.empty();
+  const Failures failures = CountFailures(runner.Rows());
   if (args.Has("--json")) {
     std::string out = "{\"rows\": [";
     const auto& rows = runner.Rows();
     for (size_t i = 0; i < rows.size(); ++i) {
       const BatchRow& r = rows[i];
       out += i ? ",\n  {" : "\n  {";
-      out += "\"file\": " + JsonString(r.fileName) + ", \"resize\": " + JsonString(r.resize) +
+      out += JsonPathMembers("file", r.fileName) + ", \"resize\": " + JsonString(r.resize) +
              ", \"converter\": " + JsonString(r.converter) + ", \"sim\": " + JsonString(r.sim) +
              ", \"newSize\": " + JsonString(r.newSize) +
-             ", \"error\": " + (r.error.empty() ? "null" : JsonString(r.errorDetail.empty() ? r.error : r.errorDetail)) +
-             ", \"written\": " + (r.written.empty() ? "null" : JsonString(r.written)) + "}";
+             ", \"error\": " + ErrorJson(r) + ", " +
+             (r.written.empty() ? "\"written\": null" : JsonPathMembers("written", r.written)) + "}";
     }
     out += rows.empty() ? "],\n" : "\n ],\n";
     out += " \"processed\": " + std::to_string(counters.processed) +
@@ -93,7 +127,11 @@ int RunBatch(const std::vector<std::string>& words) {
               << counters.OptimizedText() << '\n'
               << counters.SavedText() << '\n';
   }
-  return failed ? kExitFailed : kExitOk;
+  // Every file handled (optimised, copied, or left as it was): 0. Any file that could not be
+  // read, or whose result could not be put in place: 1, with the count on standard error.
+  if (failures.Total() == 0) return kExitOk;
+  PrintError(failures.Summary(runner.Rows().size()));
+  return kExitFailed;
 }
 
 }  // namespace pelmora::cli

@@ -79,9 +79,9 @@ int RunCompare(const std::vector<std::string>& words) {
   const int width = image1.DibHandle()->Width();
   const int height = image1.DibHandle()->Height();
   if (args.Has("--json")) {
-    std::cout << "{\"image1\": {\"file\": " << JsonString(pathA) << ", \"size\": " << outcome.size1
+    std::cout << "{\"image1\": {" << JsonPathMembers("file", pathA) << ", \"size\": " << outcome.size1
               << ", \"width\": " << width << ", \"height\": " << height << "},\n"
-              << " \"image2\": {\"file\": " << JsonString(pathB) << ", \"size\": " << outcome.size2
+              << " \"image2\": {" << JsonPathMembers("file", pathB) << ", \"size\": " << outcome.size2
               << ", \"width\": " << width2 << ", \"height\": " << height2 << "},\n"
               << " \"adapted\": " << (outcome.adapted ? "true" : "false")
               << ", \"interpolation\": " << method << ",\n"

@@ -1,12 +1,43 @@
+// pelmora-cli convert: reads a file through the format manager and writes it by the extension
+// of the output name.
 #include <iostream>
+#include <memory>
 
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "codecs/error_codes.h"
 #include "codecs/format_manager.h"
 #include "imaging/image.h"
+#include "platform/bitmap_convert.h"
+#include "platform/halftone_convert.h"
 
 namespace pelmora::cli {
+
+namespace {
+
+// Writers that take no 15/16-bit pixels; a user converting such a file into them means the
+// picture, not its storage, so it is widened to 24 bits first. The codecs themselves keep
+// refusing, for callers that use them directly.
+bool RefusesHighColor(uint8_t format) {
+  switch (format) {
+    case ffJPEG: case ffPNG: case ffPCX: case ffSGI: case ffPBM: case ffPGM: case ffPPM:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The bitmap replaced by `made` (the information record kept); false when `made` is missing
+// (no memory for the copy).
+bool Replace(TpelImage& image, std::unique_ptr<Dib> made) {
+  if (!made) return false;
+  TpelImageInfo info = image.ImageInfo();
+  image.AttachHandle(std::move(made));
+  image.ImageInfo() = info;
+  return true;
+}
+
+}  // namespace
 
 int RunConvert(const std::vector<std::string>& words) {
   Arguments args(words, {"--quality", "--compression"}, {"--progressive", "--interlaced"});
@@ -39,6 +70,18 @@ int RunConvert(const std::vector<std::string>& words) {
   if (args.Has("--progressive")) image.Compression = 22;
   if (compression) image.Compression = static_cast<uint8_t>(*compression);
   if (quality) image.Quality = static_cast<uint16_t>(*quality);
+  const int bits = image.BitCount();
+  const uint8_t format = TpelImageFileMgr::FormatFromExtension(out);
+  bool ready = true;
+  // The GIF writer takes palette pictures only: deeper ones go through the fixed halftone
+  // palette, as the analysis's GIF candidate does.
+  if (format == ffGIF && bits > 8) ready = Replace(image, ConvertTo8BitsHalftone(*image.DibHandle()));
+  else if ((bits == 15 || bits == 16) && RefusesHighColor(format))
+    ready = Replace(image, ConvertTo24Bits(*image.DibHandle()));
+  if (!ready) {
+    PrintError("cannot write \"" + out + "\": " + std::string(ErrorText(ecNoMemory)));
+    return kExitFailed;
+  }
   const uint8_t writeError = image.SaveToFile(out);
   if (writeError != 0) {
     PrintError("cannot write \"" + out + "\": " + std::string(ErrorText(writeError)));

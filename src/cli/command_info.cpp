@@ -38,7 +38,7 @@ int RunInfo(const std::vector<std::string>& words) {
     if (json) {
       jsonOut += first ? "\n  {" : ",\n  {";
       first = false;
-      jsonOut += "\"file\": " + JsonString(path) + ", \"sizeKB\": " + row.sizeKB +
+      jsonOut += JsonPathMembers("file", path) + ", \"sizeKB\": " + row.sizeKB +
                  ", \"width\": " + std::to_string(row.width) +
                  ", \"height\": " + std::to_string(row.height) +
                  ", \"bits\": " + std::to_string(row.bitCount) +

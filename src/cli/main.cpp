@@ -7,6 +7,8 @@
 #include "cli/analysis_options.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "cli/interruption.h"
+#include "platform/program_folder.h"
 #include "platform/program_version.h"
 
 namespace {
@@ -49,6 +51,7 @@ void PrintCommandHelp(const Command& c) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pelmora::cli::InstallInterruptionHandlers();
   if (argc < 2) {
     PrintUsage(std::cerr);
     return pelmora::cli::kExitUsage;
@@ -59,7 +62,8 @@ int main(int argc, char** argv) {
     return pelmora::cli::kExitOk;
   }
   if (name == "--version") {
-    std::cout << "pelmora-cli " << pelmora::kProgramVersion << '\n';
+    std::cout << "pelmora-cli " << pelmora::kProgramVersion << '\n'
+              << pelmora::ProgramFoldersText(pelmora::ProgramFoldersInUse());
     return pelmora::cli::kExitOk;
   }
   std::vector<std::string> args(argv + 2, argv + argc);

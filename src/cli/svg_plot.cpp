@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/number_format.h"
+#include "platform/utf8_text.h"
 
 namespace pelmora::cli {
 
@@ -24,17 +25,24 @@ std::string Color(uint32_t bgr) {
   return text;
 }
 
+// Text content as well-formed XML: markup characters as entities, ill-formed UTF-8 and the
+// characters XML does not allow at all (controls other than tab and line ends, U+FFFE, U+FFFF)
+// as U+FFFD.
 std::string Escape(const std::string& text) {
   std::string out;
-  for (const char c : text) {
-    switch (c) {
+  ForEachCodePoint(text, [&](uint32_t cp, std::string_view bytes) {
+    switch (cp) {
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '&': out += "&amp;"; break;
       case '"': out += "&quot;"; break;
-      default: out += c;
+      default: {
+        const bool allowed =
+            (cp >= 0x20 || cp == '\t' || cp == '\n' || cp == '\r') && cp != 0xFFFE && cp != 0xFFFF;
+        out += allowed ? bytes : kReplacementCharacter;
+      }
     }
-  }
+  });
   return out;
 }
 

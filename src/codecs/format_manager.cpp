@@ -159,7 +159,7 @@ std::unique_ptr<Dib> TpelImageFileMgr::LoadFromStream(Stream* stream, uint8_t fo
   if (result) {
     imageInfo_.FileName.clear();
     imageInfo_.FileFormat = used;
-    imageInfo_.FileSize = static_cast<uint32_t>(stream->Position() - start);
+    imageInfo_.FileSize = static_cast<uint64_t>(stream->Position() - start);
   }
   return result;
 }

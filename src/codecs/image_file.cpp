@@ -54,7 +54,7 @@ bool TpelImageFile::BeginWrite(Stream* stream) {
 void TpelImageFile::CloseFile(FileStream& file) {
   if (Buffer.Writing()) Buffer.Flush();
   Buffer.Attach(nullptr);
-  if (Info && file.IsOpen()) Info->FileSize = static_cast<uint32_t>(file.Size());
+  if (Info && file.IsOpen()) Info->FileSize = static_cast<uint64_t>(file.Size());
   file.Close();
 }
 

@@ -121,6 +121,10 @@ std::vector<std::string> SubstitutePlaceholders(std::vector<std::string> words,
   return words;
 }
 
+std::string PathAsArgument(std::string_view path) {
+  return !path.empty() && path.front() == '-' ? "./" + std::string(path) : std::string(path);
+}
+
 ConverterCommand BuildConverterCommand(std::string_view executable, std::string_view parameters,
                                        std::string_view inputPath, std::string_view outputPath,
                                        int quality) {
@@ -136,7 +140,8 @@ ConverterCommand BuildConverterCommand(std::string_view executable, std::string_
   }
   command.argv.emplace_back(executable);
   for (std::string& word :
-       SubstitutePlaceholders(std::move(split.words), inputPath, outputPath, quality))
+       SubstitutePlaceholders(std::move(split.words), PathAsArgument(inputPath),
+                              PathAsArgument(outputPath), quality))
     command.argv.push_back(std::move(word));
   return command;
 }

@@ -38,7 +38,12 @@ struct ConverterCommand {
   bool ok() const { return error.empty(); }
 };
 
-// The argument vector for one run: the executable, then the expanded template words.
+// A relative path that starts with '-' as "./-name", so that a program never takes a file for
+// one of its options; every other path as it is.
+std::string PathAsArgument(std::string_view path);
+
+// The argument vector for one run: the executable, then the expanded template words. The paths
+// go in through PathAsArgument.
 ConverterCommand BuildConverterCommand(std::string_view executable, std::string_view parameters,
                                        std::string_view inputPath, std::string_view outputPath,
                                        int quality);

@@ -7,7 +7,6 @@
 #include "converters/command_template.h"
 #include "platform/file_util.h"
 #include "platform/process_runner.h"
-#include "platform/program_folder.h"
 
 namespace pelmora {
 
@@ -42,6 +41,8 @@ ConverterResult RunConverter(std::string_view executable, std::string_view param
     host->ProcessEvents();
     return host->StillRunning();
   });
+  // Nothing the converter started outlives its run, whatever way the run ended.
+  child.EndDescendants();
   switch (outcome) {
     case WaitOutcome::TimedOut:
       result.status = ConverterRunStatus::TimedOut;
@@ -77,8 +78,9 @@ bool ConverterOutputReady(const std::string& path) {
   return true;
 }
 
-std::string ConverterTempOutputPath(int quality, std::string_view extension) {
-  return TmpImgFolder() + "Tmp" + std::to_string(quality) + "." + std::string(extension);
+std::string ConverterTempOutputPath(const std::string& workFolder, int quality,
+                                    std::string_view extension) {
+  return workFolder + "Tmp" + std::to_string(quality) + "." + std::string(extension);
 }
 
 }  // namespace pelmora

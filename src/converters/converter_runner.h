@@ -31,6 +31,8 @@ struct ConverterRunOptions {
 //   the program (Stopped). Past the time limit the program is killed (TimedOut).
 // - A program that cannot be started is a result (StartFailed, with the system's text), never
 //   an exception.
+// - When the run ends, whatever the program started and left running is ended
+//   (ChildProcess::EndDescendants), also descendants that left its process group.
 // `host` may be null (no messages, no events, never stopped).
 ConverterResult RunConverter(std::string_view executable, std::string_view parameters,
                              const std::string& inputPath, const std::string& outputPath,
@@ -44,8 +46,9 @@ ConverterResult RunConverter(const TConverterInfo& converter, const std::string&
 // closes it and changes nothing).
 bool ConverterOutputReady(const std::string& path);
 
-// Where the analysis lets a converter write at quality q: TmpImgFolder() + "Tmp" + q + "." +
-// extension.
-std::string ConverterTempOutputPath(int quality, std::string_view extension);
+// Where the analysis lets a converter write at quality q: the session's work folder (with its
+// trailing '/') + "Tmp" + q + "." + extension.
+std::string ConverterTempOutputPath(const std::string& workFolder, int quality,
+                                    std::string_view extension);
 
 }  // namespace pelmora

@@ -4,6 +4,7 @@
 #include "converters/converter_list.h"
 #include "converters/converter_runner.h"
 #include "platform/file_util.h"
+#include "platform/safe_write.h"
 
 namespace pelmora {
 
@@ -29,24 +30,27 @@ ConverterTestResult RunConverterTest(const ConverterTestRequest& request, Analys
     return result;
   }
   result.outputPath = ChangeFileExt(request.saveName, "." + editor.extension);
-  if (FileExists(result.outputPath)) {
-    if (!host.AskYesNo("The file " + Quoted(result.outputPath) + " already exists. Overwrite?")) {
-      host.ShowMessage("Testing canceled!");
-      result.status = ConverterTestStatus::OverwriteRefused;
-      return result;
-    }
-    // A stale file must never be taken for the converter's result.
-    RemoveFile(result.outputPath);
+  if (FileExists(result.outputPath) &&
+      !host.AskYesNo("The file " + Quoted(result.outputPath) + " already exists. Overwrite?")) {
+    host.ShowMessage("Testing canceled!");
+    result.status = ConverterTestStatus::OverwriteRefused;
+    return result;
   }
   ConverterRunOptions options;
   options.timeout = request.timeout;
   options.hidden = false;
-  result.run = RunConverter(editor.fileName, editor.parameters, request.imagePath,
-                            result.outputPath, request.quality, options, &host);
+  // The converter writes into an empty scratch folder beside the target, so no stale file can
+  // pass for its result, and an existing file is replaced only once the converter made one.
+  WriteFileSafely(result.outputPath, [&](const std::string& scratch) {
+    result.run = RunConverter(editor.fileName, editor.parameters, request.imagePath, scratch,
+                              request.quality, options, &host);
+    return result.run.status == ConverterRunStatus::Finished && result.run.outputReady;
+  });
   if (result.run.status == ConverterRunStatus::StartFailed ||
       result.run.status == ConverterRunStatus::CommandError)
     host.ShowMessage(std::string(kStartErrorPrefix) + result.run.detail);
-  if (result.run.status != ConverterRunStatus::Finished || !result.run.outputReady) {
+  if (result.run.status != ConverterRunStatus::Finished || !result.run.outputReady ||
+      !RegularFileExists(result.outputPath)) {
     host.ShowMessage("File, which converter should make, not found");
     result.status = ConverterTestStatus::NoOutput;
     return result;

@@ -42,9 +42,11 @@ struct ConverterTestResult {
 };
 
 // Steps: the executable must be found; the image is read; the output path is the save name
-// with "." + extension (as typed); an existing output is deleted only after a Yes to
+// with "." + extension (as typed); an existing output is replaced only after a Yes to
 // "The file "<out>" already exists. Overwrite?"; the converter runs in view (not hidden) and is
-// waited for; its output is read back. A start failure is shown as "Start error: " + the
+// waited for; its output is read back. The converter writes through WriteFileSafely (its
+// <OutputFile> is the same name in a scratch folder beside the target): a converter that makes
+// nothing leaves an existing file as it was. A start failure is shown as "Start error: " + the
 // system's text and reported as NoOutput.
 ConverterTestResult RunConverterTest(const ConverterTestRequest& request, AnalysisHost& host);
 

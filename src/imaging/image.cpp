@@ -8,7 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "codecs/error_codes.h"
 #include "codecs/format_manager.h"
+#include "platform/safe_write.h"
 
 namespace pelmora {
 
@@ -166,14 +168,24 @@ uint8_t TpelImage::SaveToFile(const std::string& name) {
   manager.Compression = Compression;
   manager.SetQuality(Quality);
   manager.Interlaced = Interlaced;
-  manager.SaveToFile(name, ffByExtension, dib_);
-  if (manager.LastError() == 0 && info_) {
+  // Nothing to write (no pixels, or no codec for the name): the manager does nothing either.
+  if (!dib_ || TpelImageFileMgr::FormatFromExtension(name) >= ffUnknown) return manager.LastError();
+  // The encoder writes under the same name in a scratch folder; an existing file is replaced
+  // only by a complete result, and a refused or failed write leaves no stub.
+  uint8_t error = ecNone;
+  const bool written = WriteFileSafely(name, [&](const std::string& scratch) {
+    manager.SaveToFile(scratch, ffByExtension, dib_);
+    error = manager.LastError();
+    return error == ecNone;
+  });
+  if (error == ecNone && !written) error = ecCannotCreate;
+  if (error == ecNone && info_) {
     info_->FileFormat = TpelImageFileMgr::FormatFromExtension(name);
     info_->FileName = name;
     info_->Compression = Compression;
     info_->Quality = Quality;
   }
-  return manager.LastError();
+  return error;
 }
 
 uint8_t TpelImage::LoadFromStream(Stream& stream, uint8_t format) {

@@ -51,6 +51,9 @@ class TpelImage {
   // Reads a file through the format manager (format by extension, falling back to every reader).
   // Returns the manager's error code; the image is unchanged when no bitmap came back.
   uint8_t LoadFromFile(const std::string& name);
+  // Writes by the name's extension through WriteFileSafely: an existing file is replaced only by
+  // a complete result, and a write the encoder refuses leaves the file as it was and no stub.
+  // Returns the encoder's error code (ecCannotCreate when the result could not be put in place).
   uint8_t SaveToFile(const std::string& name);
   uint8_t LoadFromStream(Stream& stream, uint8_t format);
 

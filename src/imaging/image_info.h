@@ -45,7 +45,7 @@ class TpelImageInfo {
   double JfifVersion = 0;
   std::string FileName;
   uint8_t FileFormat = ffBMP;
-  uint32_t FileSize = 0;
+  uint64_t FileSize = 0;  // bytes; files past 4 GiB are real
   double FileDate = 0;  // seconds since the Unix epoch, local clock of the file system
   uint8_t ResolutionUnit = 6;
   double XResolutionPerMetre = 0, YResolutionPerMetre = 0;

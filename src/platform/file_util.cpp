@@ -6,7 +6,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <random>
+
+#include "platform/safe_write.h"
 
 namespace pelmora {
 
@@ -90,26 +91,15 @@ std::string WithTrailingSlash(std::string_view folder) {
 }
 
 bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
-  std::random_device rd;
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    const std::string temp = path + ".tmp" + std::to_string(rd() % 1000000u);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return false;
-    }
-    // Keep the permissions of the file being replaced.
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-    const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  return WriteFileSafely(path, [&](const std::string& scratch) {
+    const int fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool written = WriteAll(fd, bytes);
+    const int error = errno;
     const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
-      ::unlink(temp.c_str());
-      return false;
-    }
-    return true;
-  }
-  return false;
+    errno = written ? errno : error;
+    return written && closed;
+  });
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {

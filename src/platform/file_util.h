@@ -31,8 +31,8 @@ std::string ChangeFileExt(std::string_view path, std::string_view extension);
 // The path with exactly one '/' at its end.
 std::string WithTrailingSlash(std::string_view folder);
 
-// Writes `bytes` to a temporary file beside `path` and renames it over `path`, so that a
-// failed write (full disk, no permission) leaves the old file as it was.
+// Writes `bytes` through WriteFileSafely: a failed write (full disk, no permission) leaves the
+// old file as it was.
 bool ReplaceFileContents(const std::string& path, std::string_view bytes);
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::string& path);

@@ -3,13 +3,20 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <thread>
+
+#include "platform/exit_cleanup.h"
+#include "platform/file_util.h"
 
 extern char** environ;
 
@@ -57,9 +64,47 @@ class SpawnSetup {
   posix_spawnattr_t attributes_;
 };
 
+// Descendants that leave their process group must still be found when a run ends: as a
+// subreaper this process becomes their parent when the one they had ends.
+void BecomeChildSubreaper() {
+  static std::once_flag once;
+  std::call_once(once, [] { ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0); });
+}
+
+std::string NewRunMark() {
+  static std::atomic<unsigned long> serial{0};
+  return std::string(kRunMarkVariable) + "=" + std::to_string(::getpid()) + "." +
+         std::to_string(++serial);
+}
+
+// The process's environment with `mark` in place of any mark it carries itself.
+std::vector<char*> MarkedEnvironment(const std::string& mark) {
+  const std::string prefix = std::string(kRunMarkVariable) + "=";
+  std::vector<char*> env;
+  for (char** entry = environ; entry && *entry; ++entry)
+    if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0) env.push_back(*entry);
+  env.push_back(const_cast<char*>(mark.c_str()));
+  env.push_back(nullptr);
+  return env;
+}
+
+bool CarriesMark(pid_t pid, const std::string& mark) {
+  const std::optional<std::string> env = ReadWholeFile("/proc/" + std::to_string(pid) + "/environ");
+  if (!env) return false;
+  for (size_t at = env->find(mark); at != std::string::npos; at = env->find(mark, at + 1)) {
+    const bool starts = at == 0 || (*env)[at - 1] == '\0';
+    const size_t end = at + mark.size();
+    if (starts && (end == env->size() || (*env)[end] == '\0')) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-ChildProcess::~ChildProcess() { Kill(); }
+ChildProcess::~ChildProcess() {
+  Kill();
+  EndDescendants();
+}
 
 int ChildProcess::Start(const std::vector<std::string>& argv, const ProcessOptions& options) {
   if (pid_ > 0) return EBUSY;
@@ -68,12 +113,18 @@ int ChildProcess::Start(const std::vector<std::string>& argv, const ProcessOptio
   args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  BecomeChildSubreaper();
+  std::string mark = NewRunMark();
+  std::vector<char*> env = MarkedEnvironment(mark);
   SpawnSetup setup(options);
   pid_t pid = -1;
   const int rc = ::posix_spawnp(&pid, argv[0].c_str(), setup.actions(), setup.attributes(),
-                                args.data(), environ);
+                                args.data(), env.data());
   if (rc != 0) return rc;
+  RegisterChildGroup(pid);
   pid_ = pid;
+  group_ = pid;
+  mark_ = std::move(mark);
   ended_ = false;
   exitCode_ = -1;
   termSignal_ = 0;
@@ -81,6 +132,7 @@ int ChildProcess::Start(const std::vector<std::string>& argv, const ProcessOptio
 }
 
 void ChildProcess::Record(int status) {
+  UnregisterChildGroup(pid_);
   pid_ = -1;
   ended_ = true;
   if (WIFEXITED(status)) {
@@ -104,6 +156,7 @@ bool ChildProcess::Poll() {
     if (r == 0) return false;
     if (errno == EINTR) continue;
     // Reaped elsewhere (SIGCHLD ignored by the host): it has ended, the status is lost.
+    UnregisterChildGroup(pid_);
     pid_ = -1;
     ended_ = true;
     return true;
@@ -122,9 +175,47 @@ void ChildProcess::Kill() {
       return;
     }
     if (r < 0 && errno == EINTR) continue;
+    UnregisterChildGroup(pid_);
     pid_ = -1;
     ended_ = true;
     return;
+  }
+}
+
+void ChildProcess::EndDescendants() {
+  if (group_ <= 0 || pid_ > 0) return;
+  // Members of the group are children here once the child itself has ended: reap them.
+  ::kill(-group_, SIGKILL);
+  while (::waitpid(-group_, nullptr, 0) > 0 || errno == EINTR) {
+  }
+  group_ = -1;
+  struct Scan {
+    const std::string* mark;
+    std::vector<pid_t> marked;
+    std::vector<pid_t> zombies;
+  } scan{&mark_, {}, {}};
+  // Each descendant ended here hands its own children to this process: repeat until a round
+  // finds none (bounded, should one keep starting others faster than they are ended).
+  for (int round = 0; round < 100; ++round) {
+    scan.marked.clear();
+    scan.zombies.clear();
+    ForEachChildProcess(
+        [](pid_t pid, bool zombie, void* context) {
+          Scan& s = *static_cast<Scan*>(context);
+          if (IsRegisteredChildGroup(pid)) return;
+          if (zombie) s.zombies.push_back(pid);
+          else if (CarriesMark(pid, *s.mark)) s.marked.push_back(pid);
+        },
+        &scan);
+    for (const pid_t pid : scan.zombies) ::waitpid(pid, nullptr, WNOHANG);
+    if (scan.marked.empty()) break;
+    for (const pid_t pid : scan.marked) {
+      ::kill(-pid, SIGKILL);
+      ::kill(pid, SIGKILL);
+    }
+    for (const pid_t pid : scan.marked)
+      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
   }
 }
 

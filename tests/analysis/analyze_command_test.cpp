@@ -2,9 +2,14 @@
 // and wrong usage.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "analysis/analysis_fixtures.h"
+#include "platform/process_runner.h"
+#include "platform/utf8_text.h"
 
 namespace pelmora {
 namespace {
@@ -22,6 +27,19 @@ class AnalyzeCommand : public ::testing::Test {
     return test::RunCommand(Cli() + " analyze " + arguments + " 2>" + test::ShellQuote(dir_.File("err")), out);
   }
   std::string Errors() { return ReadWholeFile(dir_.File("err")).value_or(""); }
+  // One checked converter in the settings file.
+  void Register(const std::string& name, const std::string& script, const std::string& parameters,
+                const std::string& extension = "bmp") {
+    std::ofstream(home_.File("Pelmora.ini"))
+        << "[Converters]\nConvertersCount=1\nName1=" << name << "\nExtension1=" << extension
+        << "\nFileName1=" << script << "\nParameters1=" << parameters << "\nChecked1=1\n";
+  }
+  std::vector<std::string> TmpImgEntries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(home_.File("TmpImg"))) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
   test::ProgramHome home_;
   test::TempDir dir_;
   std::string blocks_;
@@ -97,6 +115,125 @@ TEST_F(AnalyzeCommand, WrongUsageAndUnreadableFiles) {
                 &out),
             1);
   EXPECT_NE(Errors().find("nothing to save: the best choice is \"Original\""), std::string::npos);
+}
+
+TEST_F(AnalyzeCommand, RunsSharingAProgramFolderNeverMeet) {
+  // Four pictures, each reduced (the converter reads the resized copy) and put through a
+  // converter over three qualities, with the best result saved: at once they must give exactly
+  // what they give one at a time.
+  const std::string conv = test::Script(dir_, "conv", "sleep 0.05\ncp \"$1\" \"$2\"");
+  Register("Copy", conv, "<InputFile> <OutputFile> <Quality>");
+  std::vector<std::string> pictures;
+  for (int i = 0; i < 4; ++i) {
+    pictures.push_back(test::WriteBmp(dir_.File("p" + std::to_string(i) + ".bmp"),
+                                      test::Picture(64 + 8 * i, 48 + 6 * i, 24, [i](int x, int y) {
+                                        return i % 2 ? test::Noise(x + i, y) : test::Blocks(x + i, y);
+                                      })));
+  }
+  const std::string options = " --json --step 33 --no-gif --no-png --max-size 40x30 --save ";
+  auto command = [&](int i, const std::string& folder) {
+    return test::ShellQuote(PELMORA_CLI_PATH) + " analyze " + test::ShellQuote(pictures[i]) + options +
+           test::ShellQuote(dir_.File(folder + "/best" + std::to_string(i))) + " > " +
+           test::ShellQuote(dir_.File(folder + "/out" + std::to_string(i))) + " 2>/dev/null";
+  };
+  fs::create_directory(dir_.File("alone"));
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(test::RunCommand(command(i, "alone")), 0);
+  for (const std::string round : {"together1", "together2"}) {
+    fs::create_directory(dir_.File(round));
+    std::string all;
+    for (int i = 0; i < 4; ++i) all += command(i, round) + " & ";
+    ASSERT_EQ(test::RunCommand(all + "wait"), 0);
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(round + " " + std::to_string(i));
+      std::string expected = ReadWholeFile(dir_.File("alone/out" + std::to_string(i))).value_or("");
+      for (size_t at; (at = expected.find("/alone/")) != std::string::npos;) expected.replace(at, 7, "/" + round + "/");
+      EXPECT_NE(expected.find("\"name\": \"Copy BMP_73\""), std::string::npos) << expected;
+      EXPECT_EQ(ReadWholeFile(dir_.File(round + "/out" + std::to_string(i))), expected);
+      EXPECT_EQ(ReadWholeFile(dir_.File(round + "/best" + std::to_string(i) + ".bmp")),
+                ReadWholeFile(dir_.File("alone/best" + std::to_string(i) + ".bmp")));
+    }
+  }
+  EXPECT_TRUE(TmpImgEntries().empty());
+}
+
+TEST_F(AnalyzeCommand, AStartRemovesOnlyWorkFoldersWhoseOwnerIsGone) {
+  ChildProcess ended;
+  ASSERT_EQ(ended.Start({"true"}), 0);
+  const std::string gone = "run-" + std::to_string(ended.Id()) + "-abcdef";
+  ASSERT_EQ(WaitForProcess(ended, std::chrono::seconds(10)), WaitOutcome::Exited);
+  const std::string living = "run-" + std::to_string(::getpid()) + "-ghijkl";
+  const std::string tmp = home_.File("TmpImg/");
+  for (const std::string& folder : {gone, gone + "/.pelmora-x", living, std::string("mine")})
+    fs::create_directories(tmp + folder);
+  for (const std::string& file : {gone + "/Tmp40.bmp", gone + "/.pelmora-x/a.bmp", living + "/Best.jpg",
+                                  std::string("mine/a"), std::string("Best.jpg")})
+    std::ofstream(tmp + file) << "x";
+  std::string out;
+  ASSERT_EQ(Run(test::ShellQuote(blocks_) + " --no-converters --no-jpeg", &out), 0) << Errors();
+  EXPECT_EQ(TmpImgEntries(), (std::vector<std::string>{"Best.jpg", "mine", living}));
+  EXPECT_TRUE(fs::exists(tmp + living + "/Best.jpg"));
+}
+
+TEST_F(AnalyzeCommand, APathStartingWithADashReachesConvertersAsAFile) {
+  // Like most programs, this converter takes a word starting with '-' for an option.
+  const std::string conv =
+      test::Script(dir_, "conv", "case \"$1\" in -*) exit 3;; esac\ncp \"$1\" \"$2\"");
+  Register("Copy", conv, "<InputFile> <OutputFile>");
+  fs::copy_file(blocks_, dir_.File("-blocks.bmp"));
+  std::string out;
+  ASSERT_EQ(test::RunCommand("cd " + test::ShellQuote(dir_.path()) + " && " + test::ShellQuote(PELMORA_CLI_PATH) +
+                                 " analyze -blocks.bmp --json --no-jpeg --no-gif --no-png 2>/dev/null",
+                             &out),
+            0);
+  EXPECT_NE(out.find("{\"name\": \"Copy BMP\", \"quality\": null, \"size\": " +
+                     std::to_string(fs::file_size(blocks_)) + ", \"sizePercent\": 100, \"rgb\": 100"),
+            std::string::npos)
+      << out;
+}
+
+TEST_F(AnalyzeCommand, AnOutputFarLargerThanThePictureIsRefusedUnread) {
+  // A real picture followed by gigabytes (a sparse file: nothing is written to disk).
+  const std::string conv = test::Script(dir_, "conv", "cp \"$1\" \"$2\"\ntruncate -s 5G \"$2\"");
+  Register("Huge", conv, "<InputFile> <OutputFile>");
+  std::string out;
+  ASSERT_EQ(Run(test::ShellQuote(blocks_) + " --json --no-jpeg --no-gif --no-png", &out), 0) << Errors();
+  EXPECT_NE(out.find("{\"name\": \"Huge BMP\", \"quality\": null, \"size\": 0, \"sizePercent\": 0, "
+                     "\"rgb\": null, \"gray\": null, \"error\": \"R/W error: Huge bmp\"}"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("\"best\": {\"name\": \"Original\""), std::string::npos);
+}
+
+TEST_F(AnalyzeCommand, NamesOfAnyBytesGiveValidJsonAndSvg) {
+  // A file name that is not UTF-8 and holds a control character; a converter whose name holds
+  // markup characters and a control character.
+  const std::string name = dir_.File(std::string("bad\xff\x01name.bmp"));
+  fs::copy_file(blocks_, name);
+  const std::string conv = test::Script(dir_, "conv", "cp \"$1\" \"$2\"");
+  Register("A<&>\x02\"B", conv, "<InputFile> <OutputFile>");
+  const std::string svg = dir_.File("graph.svg");
+  std::string out;
+  ASSERT_EQ(Run(test::ShellQuote(name) + " --json --no-jpeg --no-gif --no-png --plot " + test::ShellQuote(svg), &out),
+            0)
+      << Errors();
+  EXPECT_TRUE(IsValidUtf8(out));
+  std::ofstream(dir_.File("out.json")) << out;
+  std::string checked;
+  ASSERT_EQ(test::RunCommand("/usr/bin/python3 -c \"import json,sys,urllib.parse,xml.dom.minidom;"
+                             "d=json.load(open(sys.argv[1]));i=d['image'];"
+                             "print(ascii(i['file'][-13:]), urllib.parse.unquote_to_bytes(i['fileBytes'])==sys.argv[3].encode('utf-8','surrogateescape'));"
+                             "print(ascii([c['name'] for c in d['candidates']]));"
+                             "t=xml.dom.minidom.parse(sys.argv[2]).getElementsByTagName('text');"
+                             "print(ascii([n.firstChild.data for n in t if n.firstChild and 'A<' in n.firstChild.data]))\" " +
+                                 test::ShellQuote(dir_.File("out.json")) + " " + test::ShellQuote(svg) + " " +
+                                 test::ShellQuote(name),
+                             &checked),
+            0)
+      << out;
+  EXPECT_EQ(checked,
+            "'bad\\ufffd\\x01name.bmp' True\n"
+            "['A<&>\\x02\"B BMP']\n"
+            "['A<&>\\ufffd\"B BMP']\n");
 }
 
 }  // namespace

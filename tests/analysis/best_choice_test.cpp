@@ -68,19 +68,21 @@ TEST(BestChoice, ThresholdSizeAndTheOriginalRule) {
 
 TEST(BestChoice, EqualSizesKeepTheEarlierInternalAndTakeTheLaterExternal) {
   test::ProgramHome home;
-  CreateTmpImgFolder();
+  const std::string folder = home.File("work/");
+  CreateFolder(folder);
   BestChoice best;
+  best.SetFolder(folder);
   best.StartRun();
   EXPECT_TRUE(best.OfferInternal(99.5, 99, 99, 1000, "Int JPG_40", ".jpg", Bytes(1000, 1)));
   EXPECT_FALSE(best.OfferInternal(99.9, 99, 99, 1000, "Int JPG_44", ".jpg", Bytes(1000, 2)));
   EXPECT_EQ(best.BestName, "Int JPG_40");
 
-  const std::string first = TmpImgFolder() + "Tmp40.png", second = TmpImgFolder() + "Tmp40.gif";
+  const std::string first = folder + "Tmp40.png", second = folder + "Tmp40.gif";
   std::ofstream(first) << "first";
   std::ofstream(second) << "second";
   EXPECT_TRUE(best.OfferExternal(99.5, 99, 99, 1000, "A PNG", "png", first));
   EXPECT_TRUE(best.BestData.empty());
-  EXPECT_EQ(best.BestFilePath(), TmpImgFolder() + "Best.png");
+  EXPECT_EQ(best.BestFilePath(), folder + "Best.png");
   EXPECT_EQ(ReadWholeFile(best.BestFilePath()), "first");
   EXPECT_FALSE(FileExists(first));  // moved, not copied
   EXPECT_TRUE(best.OfferExternal(99.5, 99, 99, 1000, "B GIF", "gif", second));
@@ -88,11 +90,11 @@ TEST(BestChoice, EqualSizesKeepTheEarlierInternalAndTakeTheLaterExternal) {
   EXPECT_EQ(best.BestExtension, ".gif");
   // A winning Image 2 drops the bytes and the best file; the extension stays.
   EXPECT_TRUE(best.OfferImage2(99.5, 99, 99, 999));
-  EXPECT_FALSE(FileExists(TmpImgFolder() + "Best.gif"));
+  EXPECT_FALSE(FileExists(folder + "Best.gif"));
   EXPECT_EQ(best.BestExtension, ".gif");
   EXPECT_FALSE(best.CanSave());
   // A result whose file cannot be moved is not taken: the best choice never names nothing.
-  EXPECT_FALSE(best.OfferExternal(100, 100, 99, 10, "C BMP", "bmp", TmpImgFolder() + "missing.bmp"));
+  EXPECT_FALSE(best.OfferExternal(100, 100, 99, 10, "C BMP", "bmp", folder + "missing.bmp"));
   EXPECT_EQ(best.BestName, "Image 2");
 }
 

@@ -87,16 +87,16 @@ TEST_F(ConverterStage, EveryFailureIsReportedLoggedNotPlottedAndTheRunGoesOn) {
   ASSERT_EQ(plotted.size(), 1u);
   EXPECT_EQ(plotted[0].label, "Good BMP");
   // Every temporary output is gone; the winner waits as the best file; Image 2 holds it.
-  EXPECT_FALSE(FileExists(TmpImgFolder() + "Tmp40.bmp"));
-  EXPECT_TRUE(FileExists(TmpImgFolder() + "Best.bmp"));
+  EXPECT_FALSE(FileExists(session_.WorkFolderPath() + "Tmp40.bmp"));
+  EXPECT_TRUE(FileExists(session_.WorkFolderPath() + "Best.bmp"));
   ASSERT_FALSE(session_.Image2().IsEmpty());
-  EXPECT_EQ(session_.Row2().back(), FormatCrc32(*FileCrc32(TmpImgFolder() + "Best.bmp")));
+  EXPECT_EQ(session_.Row2().back(), FormatCrc32(*FileCrc32(session_.WorkFolderPath() + "Best.bmp")));
 
   // Save moves the best file; a second Save cannot find it.
   EXPECT_EQ(session_.SaveBest(dir_.File("out.jpg")), SaveOutcome::Saved);
   EXPECT_EQ(ReadWholeFile(dir_.File("out.bmp")), ReadWholeFile(same_));
   EXPECT_EQ(session_.SaveBest(dir_.File("again")), SaveOutcome::Failed);
-  EXPECT_EQ(host_.messages.back(), "Can't rename file \"" + TmpImgFolder() + "Best.bmp\" to \"" +
+  EXPECT_EQ(host_.messages.back(), "Can't rename file \"" + session_.WorkFolderPath() + "Best.bmp\" to \"" +
                                        dir_.File("again.bmp") + "\"");
 }
 
@@ -110,7 +110,7 @@ TEST_F(ConverterStage, QualitySequencesOnTheirOwnLinesAndTheTempFileNames) {
   test::AddChecked(s, test::FakeConverter("B", Exe("b.sh", body), "<InputFile> <OutputFile> <Quality>"));
   test::AddChecked(s, test::FakeConverter("C", Exe("c.sh", body), "<InputFile> <OutputFile> once"));
   Run(s);
-  const std::string tmp = TmpImgFolder();
+  const std::string tmp = session_.WorkFolderPath();
   EXPECT_EQ(ReadWholeFile(seen),
             "40 " + tmp + "Tmp40.bmp\n73 " + tmp + "Tmp73.bmp\n100 " + tmp + "Tmp100.bmp\n"
             "40 " + tmp + "Tmp40.bmp\n73 " + tmp + "Tmp73.bmp\n100 " + tmp + "Tmp100.bmp\n"
@@ -168,7 +168,7 @@ TEST_F(ConverterStage, HostileFileNamesRunNothing) {
     ASSERT_TRUE(session_.Analyze());
     fs::current_path(cwd);
   }
-  EXPECT_EQ(ReadWholeFile(args), hostile + '\0' + TmpImgFolder() + "Tmp40.bmp" + '\0');
+  EXPECT_EQ(ReadWholeFile(args), hostile + '\0' + session_.WorkFolderPath() + "Tmp40.bmp" + '\0');
   EXPECT_FALSE(FileExists(dir_.File("pwned")));
   EXPECT_FALSE(FileExists(dir_.File("pwned2")));
   EXPECT_EQ(session_.Display().bestChoice.text, "Rec BMP");

@@ -106,8 +106,8 @@ TEST(Reduction, RunOnAReducedImage) {
   EXPECT_EQ(session.Graph().TitleLines()[0].text, ReductionTitle(0.5, ref.loss));
   EXPECT_EQ(session.Graph().TitleLines()[0].color, kGreen);
   // The converter read the reduced copy, which is gone after the run.
-  EXPECT_EQ(ReadWholeFile(log), TmpResizePath() + "\n");
-  EXPECT_FALSE(FileExists(TmpResizePath()));
+  EXPECT_EQ(ReadWholeFile(log), session.WorkFolderPath() + "TmpResize.bmp\n");
+  EXPECT_FALSE(FileExists(session.WorkFolderPath() + "TmpResize.bmp"));
   const AnalysisDisplay& d = session.Display();
   EXPECT_EQ(d.bestChoice.text, "Pass BMP");
   EXPECT_EQ(d.rgb.text, "100 %");

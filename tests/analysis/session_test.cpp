@@ -98,6 +98,28 @@ TEST_F(Session, CompareAdaptsImage2AndPlotsItsPoint) {
   EXPECT_EQ(host_.messages.back(), "Two images required");
 }
 
+TEST_F(Session, TheImage2CandidateFallsBackToBilinearLikeCompare) {
+  // An interpolation index the settings file should not hold: Compare, Adapt 2 and the
+  // reduction use bilinear, and so does the Image 2 candidate.
+  auto image2Similarity = [&](int interpolation) {
+    Settings s = test::QuietSettings();
+    s.im2Check = true;
+    s.clear2 = false;
+    s.interpolation = interpolation;
+    session_.UseSettings(s);
+    EXPECT_TRUE(session_.LoadImage1(blocks_));
+    EXPECT_TRUE(session_.LoadImage2(small_));
+    EXPECT_TRUE(session_.Analyze());
+    const std::vector<CandidateRecord>& c = session_.Candidates();
+    EXPECT_EQ(c.size(), 1u);
+    return c.empty() ? std::optional<double>() : c[0].rgb;
+  };
+  const std::optional<double> bilinear = image2Similarity(1);
+  ASSERT_TRUE(bilinear.has_value());
+  EXPECT_LT(*bilinear, 100);
+  for (const int odd : {7, -1}) EXPECT_EQ(image2Similarity(odd), bilinear) << odd;
+}
+
 TEST_F(Session, AnalysisTabToDefaultsKeepsThePoints) {
   ASSERT_TRUE(session_.LoadImage1(blocks_));
   Settings& s = session_.settings();

@@ -1,5 +1,9 @@
 #include "app_fixture.h"
 
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
 #include <QAbstractButton>
 #include <QFile>
 #include <QListWidget>
@@ -13,6 +17,11 @@ namespace pelmora {
 AppHome::AppHome(const QString& ini) {
   qputenv("PELMORA_HOME", dir_.path().toUtf8());
   if (!ini.isEmpty()) WriteText(Path("Pelmora.ini"), ini);
+}
+
+AppHome::~AppHome() {
+  std::error_code ignored;
+  std::filesystem::remove_all(QFile::encodeName(dir_.path()).toStdString(), ignored);
 }
 
 QString AppHome::Path(const QString& name) const {
@@ -61,6 +70,15 @@ bool WritePatternBmp(const QString& path, int width, int height) {
   return WriteBmp(path, width, height, [&](int x, int y) {
     return QColor(x * 255 / width, y * 255 / height, (x + y) * 127 / (width + height) + 64);
   });
+}
+
+QString GiveNonUtf8Name(const QString& path) {
+  const QByteArray old = QFile::encodeName(path);
+  QByteArray renamed = old;
+  const qsizetype dot = renamed.lastIndexOf('.');
+  renamed.insert(dot > renamed.lastIndexOf('/') ? dot : renamed.size(), '\xE9');
+  if (std::rename(old.constData(), renamed.constData()) != 0) qFatal("cannot rename a test file");
+  return QFile::decodeName(renamed);
 }
 
 std::unique_ptr<TForm1> OpenWindow(ScriptedDialogs& dialogs, const QStringList& arguments) {

@@ -25,6 +25,8 @@ inline constexpr const char* kNoConverters = "[Converters]\nConvertersCount=0\n"
 class AppHome {
  public:
   explicit AppHome(const QString& ini = kNoConverters);
+  // Removes the folder by its bytes: Qt cannot remove names that are not valid UTF-8.
+  ~AppHome();
   QString Path(const QString& name = {}) const;
 
  private:
@@ -37,6 +39,10 @@ QString ReadText(const QString& path);
 // 24-bit BMP files: one colour, or a smooth pattern that the JPEG coder keeps above 99 %.
 bool WriteSolidBmp(const QString& path, int width, int height, const QColor& color);
 bool WritePatternBmp(const QString& path, int width, int height);
+
+// Renames the file or folder at `path` to a name holding the byte 0xE9, which is not valid
+// UTF-8 (before the extension), and returns the new path as Qt decodes it: with U+FFFD there.
+QString GiveNonUtf8Name(const QString& path);
 
 // The window, built (start-up included), shown and laid out.
 std::unique_ptr<TForm1> OpenWindow(ScriptedDialogs& dialogs, const QStringList& arguments = {});

@@ -2,8 +2,10 @@
 // their labels, Image 2 and its row), Stop, a large image that keeps the window responsive,
 // Save of internal and external results, the reduction's title, invalid option texts, and the
 // graph's zoom.
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,6 +77,7 @@ class AnalysisTest : public QObject {
   void graphZoomPanAndDefaults();
   void failingConverterFillsTheErrorLabelAndLog();
   void closingDuringARunWaitsForItsEnd();
+  void commandsThatCannotActAreDisabledDuringARun();
 };
 
 void AnalysisTest::analyzeToTheEnd() {
@@ -245,7 +248,9 @@ void AnalysisTest::saveExternalResultOnce() {
   // Stored into Image 2 from the best file, whose CRC-32 the row shows.
   QCOMPARE(Cell(window.get(), 2, 1), QString("Best: IM JPG"));
   QCOMPARE(Cell(window.get(), 2, 7).size(), 8);
-  const QString bestFile = home.Path("TmpImg/Best.jpg");
+  // In the session's own work folder inside TmpImg.
+  const QString bestFile = QString::fromStdString(window->Session().Best().BestFilePath());
+  QVERIFY(bestFile.startsWith(home.Path("TmpImg/run-")) && bestFile.endsWith("/Best.jpg"));
   const QByteArray bytes = FileBytes(bestFile);
   QVERIFY(!bytes.isEmpty());
   // The converter's point, in its own colour, labelled with its name.
@@ -412,6 +417,62 @@ void AnalysisTest::closingDuringARunWaitsForItsEnd() {
   QVERIFY(window->Chart().SeriesPoints(0).size() < 16);  // and the run wound down early
   QTRY_VERIFY(!window->isVisible());
   QVERIFY(ReadText(home.Path("Pelmora.ini")).contains("[Analyze]"));
+}
+
+void AnalysisTest::commandsThatCannotActAreDisabledDuringARun() {
+  AppHome home(QString(kNoConverters) + "[Analyze]\nGifCheck=0\nPngCheck=0\n");
+  const QString image = home.Path("pattern.bmp");
+  QVERIFY(WritePatternBmp(image, 96, 64));
+  QDir(home.Path()).mkdir("in");
+  QVERIFY(WritePatternBmp(home.Path("in/other.bmp"), 16, 16));
+  ScriptedDialogs dialogs;
+  auto window = OpenWindow(dialogs);
+  Child<QLineEdit>(window.get(), "EditOutputFolder")->setText(home.Path());
+  Child<QLineEdit>(window.get(), "EditInputFolder")->setText(home.Path("in"));
+  Click(Child<QPushButton>(window.get(), "ButtonRefresh"));
+  OpenImage1(*window, dialogs, image);
+  dialogs.openAnswers << image;
+  Click(Child<QPushButton>(window.get(), "Button2"));
+  Analyze(*window);
+  QVERIFY(Child<QPushButton>(window.get(), "ButtonSave")->isEnabled());
+
+  const QStringList commands = {"Button1",          "Button2",          "ButtonCompare",
+                                "ButtonSave",       "ToolButtonAdapt2", "ToolButtonClear2",
+                                "ActionOpenImage1", "ActionOpenImage2", "ActionCompare",
+                                "ActionSave"};
+  const auto enabled = [&] {
+    QStringList on;
+    for (const QString& name : commands) {
+      QObject* command = window->findChild<QObject*>(name);
+      if (auto* widget = qobject_cast<QWidget*>(command); widget && widget->isEnabled()) on << name;
+      if (auto* action = qobject_cast<QAction*>(command); action && action->isEnabled()) on << name;
+    }
+    return on;
+  };
+  QStringList enabledDuringRun;
+  QString labelAfterDoubleClick;
+  QStringList dialogsBeforeTest, dialogsAfterTest;
+  QTimer::singleShot(0, window.get(), [&] {
+    enabledDuringRun = enabled();
+    // The two ways that still lead to opening an image say why they do not.
+    auto* batchList = Child<QTreeWidget>(window.get(), "ListView2");
+    const QRect row = batchList->visualItemRect(batchList->topLevelItem(0));
+    QTest::mouseClick(batchList->viewport(), Qt::LeftButton, {}, row.center());
+    QTest::mouseDClick(batchList->viewport(), Qt::LeftButton, {}, row.center());
+    labelAfterDoubleClick = Text(window.get(), "LabelLastError");
+    dialogsBeforeTest = dialogs.fileDialogTitles;
+    Child<QLineEdit>(window.get(), "EditFileName")->setText("/bin/true");
+    Click(Child<QPushButton>(window.get(), "ButtonText"));
+    dialogsAfterTest = dialogs.fileDialogTitles;
+  });
+  Analyze(*window);
+  QCOMPARE(enabledDuringRun, QStringList());
+  QCOMPARE(labelAfterDoubleClick, QString("Not opened during a run"));
+  QCOMPARE(dialogsAfterTest, dialogsBeforeTest);
+  QCOMPARE(Cell(window.get(), 1, 1), QString("pattern.bmp"));
+  // At the end of the run every command is back.
+  QCOMPARE(enabled(), commands);
+  QCOMPARE(Text(window.get(), "LabelLastError"), QString("No errors"));
 }
 
 QTEST_MAIN(AnalysisTest)

@@ -76,6 +76,8 @@ class BatchTest : public QObject {
   void listingFilterAndFolderChecks();
   void processWritesEveryFile();
   void stopAfterTheCurrentFile();
+  void closingStopsAfterTheCurrentFile();
+  void folderWhoseNameIsNotUtf8();
   void doubleClickShowsTheFileAndItsResult();
   void folderChooserSelectsAndReportsAFolder();
 };
@@ -182,6 +184,41 @@ void BatchTest::stopAfterTheCurrentFile() {
   QVERIFY(process->isEnabled());
   QCOMPARE(process->text(), QString("Process"));
   QVERIFY(Child<QLineEdit>(window.get(), "EditInputFolder")->isEnabled());
+}
+
+void BatchTest::closingStopsAfterTheCurrentFile() {
+  AppHome home(kQuickBatch);
+  const Folders folders = MakeFolders(home);
+  ScriptedDialogs dialogs;
+  auto window = OpenWindow(dialogs);
+  SetFolders(window.get(), folders);
+  bool openAfterClose = true;
+  QTimer::singleShot(0, window.get(), [&] {
+    window->close();
+    openAfterClose = window->isVisible();
+  });
+  Click(Child<QPushButton>(window.get(), "ButtonProcess"));
+  QVERIFY(openAfterClose);  // the window waited for the run
+  // As with Stop: the file being analysed was finished and written, the others were not touched.
+  QCOMPARE(Counter(window.get(), "LabelProcessed"), QString("Processed: 1"));
+  QVERIFY(Row(window.get(), 0)[3].startsWith("Int JPG_"));
+  QCOMPARE(Row(window.get(), 1)[3], QString());
+  QCOMPARE(QDir(folders.output).entryList(QDir::Files), QStringList{"a.jpg"});
+  QTRY_VERIFY(!window->isVisible());
+  QVERIFY(ReadText(home.Path("Pelmora.ini")).contains("[Batch]"));
+}
+
+void BatchTest::folderWhoseNameIsNotUtf8() {
+  AppHome home(kQuickBatch);
+  Folders folders = MakeFolders(home);
+  folders.input = GiveNonUtf8Name(folders.input);
+  ScriptedDialogs dialogs;
+  auto window = OpenWindow(dialogs);
+  Child<QLineEdit>(window.get(), "EditOutputFolder")->setText(folders.output);
+  dialogs.folders << folders.input;  // the chooser shows the name as Qt decodes it
+  Click(Child<QToolButton>(window.get(), "SpeedButtonInputFolder"));
+  QCOMPARE(Names(window.get()), (QStringList{"a.bmp", "b.bmp", "broken.bmp", "c.bmp"}));
+  QVERIFY(dialogs.messages.isEmpty());
 }
 
 void BatchTest::doubleClickShowsTheFileAndItsResult() {

@@ -3,11 +3,13 @@
 // singular and fit modes with the keyboard table, and the colour readout under the mouse.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -60,6 +62,8 @@ class ImagesTest : public QObject {
   void loadingLeavesSingularViewOfTheOtherImage();
   void colourReadoutUnderTheMouse();
   void errorLabelOpensTheLog();
+  void runsStartNotDuringCompare_data();
+  void runsStartNotDuringCompare();
 };
 
 void ImagesTest::loadBothImagesAndCompare() {
@@ -348,6 +352,38 @@ void ImagesTest::errorLabelOpensTheLog() {
   WriteText(home.Path("Errors.log"), "2026-01-01 10:00:00;.bmp;8*8;24 bit; Timeout: IM jpg 44\n");
   QTest::mouseClick(label, Qt::LeftButton);
   QCOMPARE(dialogs.urls, QList<QUrl>{QUrl::fromLocalFile(home.Path("Errors.log"))});
+}
+
+// A run started while Compare measures would replace the images under it.
+void ImagesTest::runsStartNotDuringCompare_data() {
+  QTest::addColumn<QString>("command");
+  QTest::newRow("Analyze") << "ButtonAnalyze";
+  QTest::newRow("Process") << "ButtonProcess";
+}
+
+void ImagesTest::runsStartNotDuringCompare() {
+  QFETCH(QString, command);
+  AppHome home(QString(kNoConverters) + "[Analyze]\nGifCheck=0\nPngCheck=0\n");
+  const QString image = home.Path("pattern.bmp");
+  QVERIFY(WritePatternBmp(image, 96, 64));
+  QDir(home.Path()).mkdir("in");
+  QVERIFY(WritePatternBmp(home.Path("in/other.bmp"), 16, 16));
+  ScriptedDialogs dialogs;
+  auto window = OpenWindow(dialogs);
+  Child<QLineEdit>(window.get(), "EditOutputFolder")->setText(home.Path());
+  Child<QLineEdit>(window.get(), "EditInputFolder")->setText(home.Path("in"));
+  OpenImage(*window, dialogs, "Button1", image);
+  OpenImage(*window, dialogs, "Button2", image);
+  QTimer::singleShot(0, window.get(), [&] {
+    Click(Child<QPushButton>(window.get(), qPrintable(command)));
+  });
+  Click(Child<QPushButton>(window.get(), "ButtonCompare"));
+  QCOMPARE(Child<QLineEdit>(window.get(), "Edit1")->text(), QString("100 %"));
+  QCOMPARE(Child<QLabel>(window.get(), "LabelBestChoice")->text(), QString("..."));
+  QVERIFY(window->Chart().SeriesPoints(0).isEmpty());
+  QCOMPARE(Cell(window.get(), 1, 1), QString("pattern.bmp"));
+  QCOMPARE(Cell(window.get(), 2, 1), QString("pattern.bmp"));
+  QCOMPARE(Child<QLabel>(window.get(), "LabelProcessed")->text(), QString("Processed: ..."));
 }
 
 QTEST_MAIN(ImagesTest)

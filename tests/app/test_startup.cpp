@@ -62,6 +62,7 @@ class StartupTest : public QObject {
   void commandLineOpensAndAnalyses();
   void commandLineWithoutAnalysis();
   void commandLineMissingFile();
+  void namesThatAreNotUtf8Open();
   void settingsWrittenAtExitAndReadAtNextStart();
   void settingsFileValuesPlaceTheWindow_data();
   void settingsFileValuesPlaceTheWindow();
@@ -231,6 +232,24 @@ void StartupTest::commandLineMissingFile() {
   QVERIFY(!Child<QTimer>(window.get(), "Timer1")->isActive());
   QTest::qWait(50);
   QVERIFY(window->Session().Image1().IsEmpty());
+}
+
+// Qt shows such a name with U+FFFD, on the command line and in a file dialog alike.
+void StartupTest::namesThatAreNotUtf8Open() {
+  AppHome home(QString(kNoConverters) + "[Options]\nCLAnalyze=0\n");
+  QVERIFY(WritePatternBmp(home.Path("first.bmp"), 32, 32));
+  QVERIFY(WriteSolidBmp(home.Path("second.bmp"), 8, 8, QColor(200, 0, 0)));
+  const QString first = GiveNonUtf8Name(home.Path("first.bmp"));
+  const QString second = GiveNonUtf8Name(home.Path("second.bmp"));
+  QVERIFY(first.contains(QChar::ReplacementCharacter));
+  ScriptedDialogs dialogs;
+  auto window = OpenWindow(dialogs, {first});
+  QTRY_VERIFY(!window->Session().Image1().IsEmpty());
+  dialogs.openAnswers << second;
+  Click(Child<QPushButton>(window.get(), "Button2"));
+  QVERIFY(!window->Session().Image2().IsEmpty());
+  QCOMPARE(Child<QTreeWidget>(window.get(), "ListView1")->topLevelItem(1)->text(3), QString("8"));
+  QVERIFY(dialogs.messages.isEmpty());
 }
 
 void StartupTest::settingsWrittenAtExitAndReadAtNextStart() {

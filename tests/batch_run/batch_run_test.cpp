@@ -86,7 +86,7 @@ TEST_F(BatchRun, DifferentFoldersEveryImageEndsUpOptimisedOrCopied) {
   const BatchCounters& c = runner_.Counters();
   EXPECT_EQ(c.processed, 2);
   EXPECT_EQ(c.optimized, 1);
-  EXPECT_EQ(c.savedBytes, blocks.size() - fs::file_size(out_ + "/blocks.gif"));
+  EXPECT_EQ(c.savedBytes, static_cast<int64_t>(blocks.size() - fs::file_size(out_ + "/blocks.gif")));
   EXPECT_EQ(c.ProcessedText(), "Processed: 2");
   EXPECT_EQ(c.OptimizedText(), "Optimized: 1");
   EXPECT_EQ(c.SavedText(), "Saved: 0.01 MB");
@@ -174,6 +174,42 @@ TEST_F(BatchRun, StopLetsTheCurrentFileFinish) {
   EXPECT_EQ(Names(out_), (std::vector<std::string>{"1.gif", "2.gif", "3.gif"}));
 }
 
+TEST_F(BatchRun, TheHostStoppingEndsTheRunAndWritesNothingMore) {
+  // The window closing mid-file: that file's analysis is cut short and no later file is
+  // touched (they must not be "analysed" by runs that measure nothing and copied as Original).
+  for (const char* name : {"1.bmp", "2.bmp", "3.bmp"})
+    test::WriteBmp(in_ + "/" + name, test::Picture(64, 48, 24, test::Blocks));
+  fs::create_directory(out_);
+  host_.onEvents = [&] {
+    if (runner_.CurrentRow() == 1 && host_.stopAfterEvents < 0) host_.stopAfterEvents = host_.events;
+  };
+  runner_.Process();
+  EXPECT_TRUE(runner_.Rows()[0].done);
+  EXPECT_FALSE(runner_.Rows()[1].done);
+  EXPECT_FALSE(runner_.Rows()[2].done);
+  EXPECT_EQ(Names(out_), (std::vector<std::string>{"1.gif"}));
+  EXPECT_EQ(runner_.Counters().processed, 1);
+  EXPECT_FALSE(runner_.Running());
+}
+
+TEST_F(BatchRun, AnInputThatCannotBeRemovedIsAnErrorOfItsRow) {
+  test::WriteBmp(in_ + "/blocks.bmp", test::Picture(64, 48, 24, test::Blocks));
+  session_.settings().outputFolder = in_;
+  // The result is written; then something takes the input's place that cannot be unlinked.
+  runner_.SetWriter([&](const std::string& path, std::string_view bytes) {
+    if (!ReplaceFileContents(path, bytes)) return false;
+    fs::remove(in_ + "/blocks.bmp");
+    fs::create_directories(in_ + "/blocks.bmp/inside");
+    return true;
+  });
+  runner_.Process();
+  const BatchRow& row = runner_.Rows().at(0);
+  EXPECT_EQ(row.written, in_ + "/blocks.gif");
+  EXPECT_EQ(row.error, "Error");
+  EXPECT_NE(row.errorDetail.find("could not be removed"), std::string::npos) << row.errorDetail;
+  EXPECT_EQ(runner_.Counters().optimized, 1);
+}
+
 TEST_F(BatchRun, AFailingWriterMarksTheRowAndKeepsTheInput) {
   Fill(in_);
   session_.settings().outputFolder = in_;
@@ -203,6 +239,8 @@ TEST(BatchCounters, Texts) {
   EXPECT_EQ(c.SavedText(), "Saved: 1.5 MB");
   c.savedBytes = 0;
   EXPECT_EQ(c.SavedText(), "Saved: 0 MB");
+  c.savedBytes = int64_t{5} << 30;  // past what 32 bits hold
+  EXPECT_EQ(c.SavedText(), "Saved: 5120 MB");
   EXPECT_EQ(NewSizeCell("23 %, 5 KB"), "23 %");
   EXPECT_EQ(NewSizeCell("..."), "");
 }

@@ -262,7 +262,7 @@ TEST(ConverterRunner, DefaultSetWithTheRealPrograms) {
   ASSERT_EQ(list.CheckedConverters().size(), 4u);
   const int quality = 70;
   for (const TConverterInfo& c : list.CheckedConverters()) {
-    const std::string output = ConverterTempOutputPath(quality, c.Extension);
+    const std::string output = ConverterTempOutputPath(home.File("TmpImg/"), quality, c.Extension);
     EXPECT_EQ(output, home.File("TmpImg/Tmp70." + c.Extension));
     RemoveFile(output);
     const ConverterResult r = RunConverter(c, input, output, quality, milliseconds(60000), &host);

@@ -95,18 +95,29 @@ TEST_F(TestCommand, Refusals) {
   EXPECT_EQ(ReadWholeFile(dir_.File("exists.bmp")), "old");  // refused: untouched
 }
 
-TEST_F(TestCommand, AnsweringYesDeletesTheOldFileFirst) {
-  // The converter writes nothing, so a stale file could only be found if it had been kept.
+TEST_F(TestCommand, AnsweringYesReplacesTheOldFileOnlyWithANewResult) {
+  // The converter writes nothing: the stale file is neither taken for its result nor lost.
   std::ofstream(dir_.File("stale.bmp")) << "stale";
   ConverterTestRequest request = Request(Script("silent", "exit 0"));
   request.saveName = dir_.File("stale.bmp");
   host_.answers = {true};
-  const ConverterTestResult r = RunConverterTest(request, host_);
+  ConverterTestResult r = RunConverterTest(request, host_);
   EXPECT_EQ(r.status, ConverterTestStatus::NoOutput);
   EXPECT_EQ(host_.questions,
             (std::vector<std::string>{"The file \"" + dir_.File("stale.bmp") +
                                       "\" already exists. Overwrite?"}));
-  EXPECT_FALSE(FileExists(dir_.File("stale.bmp")));
+  EXPECT_EQ(ReadWholeFile(dir_.File("stale.bmp")), "stale");
+  // A converter that does write replaces it, under its own name, read from there.
+  request.editor.fileName = Script("copy", "cp \"$1\" \"$2\"");
+  host_.answers = {true};
+  r = RunConverterTest(request, host_);
+  ASSERT_EQ(r.status, ConverterTestStatus::Done);
+  EXPECT_EQ(ReadWholeFile(dir_.File("stale.bmp")), ReadWholeFile(image_));
+  EXPECT_EQ(r.image2->ImageInfo().FileName, dir_.File("stale.bmp"));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"copy", "in.bmp", "silent", "stale.bmp"}));
 }
 
 }  // namespace

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "codecs/format_manager.h"
 #include "imaging/image.h"
+#include "platform/file_util.h"
 #include "support/test_support.h"
 
 namespace pelmora {
@@ -113,6 +119,52 @@ TEST(Image, FailedLoadKeepsPreviousPicture) {
   EXPECT_EQ(ImageFileManager().LastError(), error);
   ASSERT_FALSE(image.IsEmpty());
   EXPECT_EQ(image.Width(), 3);
+}
+
+TEST(Image, FileSizesPastFourGigabytesAreKept) {
+  // A small BMP followed by zeros up to 4 GiB + 220062 bytes: a sparse file, nothing on disk.
+  test::TempDir dir;
+  const std::string path = dir.File("huge.bmp");
+  TpelImage image;
+  image.AttachHandle(Filled24(8, 8, 1, 2, 3));
+  ASSERT_EQ(image.SaveToFile(path), 0);
+  const uint64_t size = (uint64_t{4} << 30) + 220062;
+  std::filesystem::resize_file(path, size);
+  TpelImage read;
+  read.LoadFromFile(path);
+  ASSERT_FALSE(read.IsEmpty());
+  EXPECT_EQ(read.ImageInfo().FileSize, size);
+}
+
+TEST(Image, ARefusedWriteLeavesTheFileAsItWas) {
+  test::TempDir dir;
+  TpelImage image;
+  image.AttachHandle(Filled24(8, 8, 1, 2, 3));
+  const std::string path = dir.File("out.pbm");  // colour into a bilevel format: refused
+  std::ofstream(path) << "old";
+  EXPECT_NE(image.SaveToFile(path), 0);
+  EXPECT_EQ(ReadWholeFile(path), "old");
+  EXPECT_NE(image.SaveToFile(dir.File("new.pbm")), 0);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"out.pbm"});
+  // A write that works replaces the file and keeps its permissions.
+  ::chmod(path.c_str(), 0600);
+  const std::string bmp = dir.File("out.bmp");
+  std::ofstream(bmp) << "old";
+  ::chmod(bmp.c_str(), 0640);
+  ASSERT_EQ(image.SaveToFile(bmp), 0);
+  EXPECT_EQ(std::filesystem::file_size(bmp), 54u + 8 * 8 * 3);
+  EXPECT_EQ(std::filesystem::status(bmp).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                std::filesystem::perms::group_read);
+  // Written through a link, the link stays and the file it names is replaced.
+  const std::string link = dir.File("link.bmp");
+  std::ofstream(dir.File("target.bmp")) << "old";
+  std::filesystem::create_symlink(dir.File("target.bmp"), link);
+  ASSERT_EQ(image.SaveToFile(link), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(std::filesystem::file_size(dir.File("target.bmp")), 54u + 8 * 8 * 3);
 }
 
 TEST(ImageInfo, ResolutionUnits) {

@@ -213,3 +213,48 @@ TEST(JpegReader, InformationAndStreamPosition) {
 
 }  // namespace
 }  // namespace pelmora::test
+
+namespace pelmora::test {
+namespace {
+
+// Some encoders pad the end of the scan data with zero bytes before the next marker: a pair of
+// them is a zero word the marker loop skips; anything else there is data the image did not use.
+TEST(JpegReader, ZeroPaddingAfterScanData) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> padding;
+    uint8_t error;
+  };
+  const Case cases[] = {
+      {"one zero word", {0, 0}, 0},
+      {"three zero words", {0, 0, 0, 0, 0, 0}, 0},
+      {"odd zero byte", {0}, 9},
+      {"non-zero word", {0, 1}, 9},
+  };
+  for (const char* file : {"testorig.jpg", "progressive_test.jpg"}) {
+    const std::vector<uint8_t> plain = ReadFileBytes(DataPath(std::string("jpeg/") + file));
+    const ReadResult reference = ReadJpeg(plain);
+    ASSERT_EQ(reference.error, 0);
+    // Offsets of the markers that follow scan data, last first.
+    std::vector<size_t> afterScans;
+    const auto segments = Segments(plain);
+    for (size_t i = 0; i + 1 < segments.size(); ++i)
+      if (segments[i].marker == 0xFFDA) afterScans.insert(afterScans.begin(), segments[i + 1].offset);
+    ASSERT_FALSE(afterScans.empty());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(file) + ": " + c.what);
+      std::vector<uint8_t> padded = plain;
+      for (const size_t offset : afterScans)
+        padded.insert(padded.begin() + static_cast<std::ptrdiff_t>(offset), c.padding.begin(), c.padding.end());
+      const ReadResult r = ReadJpeg(padded);
+      EXPECT_EQ(r.error, c.error);
+      if (c.error) continue;
+      ASSERT_NE(r.dib, nullptr);
+      EXPECT_EQ(r.consumed, static_cast<int64_t>(padded.size()));
+      EXPECT_EQ(r.dib->bits, reference.dib->bits);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pelmora::test

@@ -1,10 +1,13 @@
 // The settings file: first-start values, read defaults of present sections, the converter
-// section, writing every key while keeping the rest of the file, and the program folder.
+// section, writing every key while keeping the rest of the file, and the rule that finds the
+// program's folders.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "analysis/settings.h"
 #include "platform/file_util.h"
@@ -175,6 +178,22 @@ TEST(Settings, AHugeCountReadsOnlyTheEntriesThatAreThere) {
   EXPECT_TRUE(host.messages.empty());
 }
 
+TEST(Settings, TheConverterCountIsCappedWithOneMessage) {
+  // A huge count and an entry far past the cap: one message names the cap, the entries in
+  // between (none of their keys written) are passed over, and only the cap's worth is read.
+  test::ProgramHome home;
+  const std::string conv = MakeScript(home.dir(), "conv");
+  std::string text = "[Converters]\nConvertersCount=2147483647\nName1=A\nFileName1=" + conv +
+                     "\nParameters1=<InputFile> <OutputFile>\nName1000=B\nFileName1000=" + conv +
+                     "\nParameters1000=<InputFile> <OutputFile>\nName1000000=C\n";
+  Put(SettingsFilePath(), text);
+  test::RecordingHost host;
+  const Settings s = LoadSettings(SettingsFilePath(), &host);
+  ASSERT_EQ(s.converters.Count(), 2u);
+  EXPECT_EQ(s.converters[1].info.Name, "B");
+  EXPECT_EQ(host.messages, (std::vector<std::string>{"Only the first 1000 converters of the settings file are read."}));
+}
+
 TEST(Settings, SaveWritesEveryKeyAndReadsBackTheSame) {
   test::ProgramHome home;
   const std::string conv = MakeScript(home.dir(), "conv");
@@ -304,22 +323,116 @@ TEST(Settings, ReturnToDefaultsLeavesTheCustomMaximumSize) {
   EXPECT_EQ(s.stepIndex, 0);
 }
 
-TEST(ProgramFolder, HomeVariableAndTheExecutableFolder) {
-  {
-    test::TempDir dir;
-    test::ScopedEnv env("PELMORA_HOME", dir.File("made/here"));
-    EXPECT_EQ(ProgramFolder(), dir.File("made/here") + "/");
-    EXPECT_TRUE(DirectoryExists(dir.File("made/here")));
-    EXPECT_EQ(SettingsFilePath(), dir.File("made/here/Pelmora.ini"));
-    EXPECT_EQ(TmpImgFolder(), dir.File("made/here/TmpImg/"));
-    EXPECT_EQ(ErrorsLogPath(), dir.File("made/here/Errors.log"));
-    EXPECT_EQ(BestStatLogPath(), dir.File("made/here/BestStat.log"));
-    EXPECT_EQ(TmpResizePath(), dir.File("made/here/TmpImg/TmpResize.bmp"));
+TEST(ProgramFolder, HomeVariableHoldsEverything) {
+  test::TempDir dir;
+  test::ScopedEnv env("PELMORA_HOME", dir.File("made/here"));
+  EXPECT_EQ(ProgramFoldersInUse().source, ProgramFolderSource::kHomeVariable);
+  EXPECT_EQ(SettingsFilePath(), dir.File("made/here/Pelmora.ini"));
+  EXPECT_TRUE(DirectoryExists(dir.File("made/here")));
+  EXPECT_EQ(TmpImgFolder(), dir.File("made/here/TmpImg/"));
+  EXPECT_EQ(ErrorsLogPath(), dir.File("made/here/Errors.log"));
+  EXPECT_EQ(BestStatLogPath(), dir.File("made/here/BestStat.log"));
+  EXPECT_EQ(TmpResizePath(), dir.File("made/here/TmpImg/TmpResize.bmp"));
+}
+
+// A stand-in installation: <dir>/bin is the executable's folder, <dir>/share/pelmora makes it an
+// installed program.
+TEST(ProgramFolder, RuleFirstMatchWins) {
+  test::TempDir dir;
+  const std::string bin = dir.File("bin") + "/", home = dir.File("home");
+  ASSERT_TRUE(CreateFolder(bin));
+  const std::string config = home + "/.config/pelmora/", state = home + "/.local/state/pelmora/";
+  const auto kXdg = ProgramFolderSource::kXdgFolders;
+  struct Case {
+    const char* what;
+    bool iniBeside, installed;
+    std::string pelmoraHome, xdgConfig, xdgState, exeFolder;
+    ProgramFolderSource source;
+    std::string settings, state, earlier;
+  };
+  const Case cases[] = {
+      {"nothing beside the executable", false, false, "", "", "", bin, kXdg, config, state,
+       bin + "Pelmora.ini"},
+      {"XDG variables", false, false, "", dir.File("c"), dir.File("s"), bin, kXdg,
+       dir.File("c/pelmora/"), dir.File("s/pelmora/"), bin + "Pelmora.ini"},
+      {"relative XDG variables are ignored", false, false, "", "c", "s", bin, kXdg, config, state,
+       bin + "Pelmora.ini"},
+      {"portable", true, false, "", dir.File("c"), "", bin, ProgramFolderSource::kExecutableFolder,
+       bin, bin, ""},
+      {"installed: the old settings file is copied", true, true, "", "", "", bin, kXdg, config,
+       state, bin + "Pelmora.ini"},
+      {"PELMORA_HOME first", true, false, dir.File("h"), "", "", bin,
+       ProgramFolderSource::kHomeVariable, dir.File("h/"), dir.File("h/"), ""},
+      {"no executable folder: older builds' data folder", false, false, "", "", "", "", kXdg,
+       config, state, home + "/.local/share/pelmora/Pelmora.ini"},
+  };
+  for (const Case& c : cases) {
+    if (c.iniBeside) Put(bin + "Pelmora.ini", "");
+    else RemoveFile(bin + "Pelmora.ini");
+    std::filesystem::remove_all(dir.File("share"));
+    if (c.installed) std::filesystem::create_directories(dir.File("share/pelmora"));
+    FolderEnvironment e;
+    e.pelmoraHome = c.pelmoraHome;
+    e.home = home;
+    e.xdgConfigHome = c.xdgConfig;
+    e.xdgStateHome = c.xdgState;
+    e.executableFolder = c.exeFolder;
+    const ProgramFolders f = ResolveProgramFolders(e);
+    EXPECT_EQ(f.source, c.source) << c.what;
+    EXPECT_EQ(f.settingsFolder, c.settings) << c.what;
+    EXPECT_EQ(f.stateFolder, c.state) << c.what;
+    EXPECT_EQ(f.earlierSettingsFile, c.earlier) << c.what;
   }
-  test::ScopedEnv env("PELMORA_HOME", "");
-  // The test program's own folder is writable (the build folder).
-  const std::string exe = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-  EXPECT_EQ(ProgramFolder(), exe + "/");
+  EXPECT_FALSE(DirectoryExists(home));  // resolving makes nothing
+}
+
+TEST(ProgramFolder, EarlierSettingsAreCopiedOnlyIntoAnEmptyPlace) {
+  test::TempDir dir;
+  ProgramFolders f;
+  f.settingsFolder = dir.File("new") + "/";
+  f.earlierSettingsFile = dir.File("old.ini");
+  ASSERT_TRUE(CreateFolder(dir.File("new")));
+  Put(f.earlierSettingsFile, "[Main]\nLeft=7\n");
+  std::ostringstream note;
+  EXPECT_TRUE(CopyEarlierSettings(f, note));
+  EXPECT_EQ(ReadWholeFile(f.SettingsFile()), "[Main]\nLeft=7\n");
+  EXPECT_EQ(note.str(), "pelmora: copied the settings of an earlier version from \"" +
+                            f.earlierSettingsFile + "\" to \"" + f.SettingsFile() + "\"\n");
+
+  note.str("");
+  Put(f.earlierSettingsFile, "[Main]\nLeft=8\n");  // the new file is the user's from now on
+  EXPECT_FALSE(CopyEarlierSettings(f, note));
+  EXPECT_EQ(ReadWholeFile(f.SettingsFile()), "[Main]\nLeft=7\n");
+  EXPECT_EQ(note.str(), "");
+
+  RemoveFile(f.SettingsFile());
+  f.earlierSettingsFile = dir.File("none.ini");
+  EXPECT_FALSE(CopyEarlierSettings(f, note));
+  EXPECT_FALSE(FileExists(f.SettingsFile()));
+  EXPECT_EQ(note.str(), "");
+
+  f.earlierSettingsFile = dir.File("old.ini");
+  f.settingsFolder = dir.File("missing") + "/";  // cannot be written: said, not hidden
+  EXPECT_FALSE(CopyEarlierSettings(f, note));
+  EXPECT_NE(note.str().find("could not copy"), std::string::npos) << note.str();
+}
+
+TEST(ProgramFolder, XdgFoldersAreMadePrivateWhenUsed) {
+  test::TempDir dir;
+  test::ScopedEnv noHome("PELMORA_HOME", "");
+  test::ScopedEnv config("XDG_CONFIG_HOME", dir.File("cfg"));
+  test::ScopedEnv state("XDG_STATE_HOME", dir.File("st"));
+  // The test program's folder holds no Pelmora.ini.
+  ASSERT_EQ(ProgramFoldersInUse().source, ProgramFolderSource::kXdgFolders);
+  EXPECT_EQ(SettingsFilePath(), dir.File("cfg/pelmora/Pelmora.ini"));
+  EXPECT_EQ(ErrorsLogPath(), dir.File("st/pelmora/Errors.log"));
+  CreateTmpImgFolder();
+  EXPECT_TRUE(DirectoryExists(dir.File("st/pelmora/TmpImg")));
+  for (const char* folder : {"cfg", "cfg/pelmora", "st", "st/pelmora"}) {
+    struct stat info {};
+    ASSERT_EQ(::stat(dir.File(folder).c_str(), &info), 0) << folder;
+    EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
+  }
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "codecs/format_manager.h"
+#include "platform/bitmap_convert.h"
+#include "platform/halftone_convert.h"
 #include "sideformats/side_helpers.h"
 
 namespace pelmora::test {
@@ -44,6 +47,55 @@ TEST(CliConvert, SideFormatsByExtension) {
     ASSERT_NE(dib, nullptr);
     EXPECT_EQ(Difference(ToRgb(*dib), ToRgb(*picture)), 0);
   }
+}
+
+std::vector<std::string> Names(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A 16-bit picture goes into every writer that takes no such depth, widened to 24 bits first
+// (into GIF through the fixed halftone palette); a write the encoder still refuses (colour into
+// a bilevel or gray format) leaves an existing target as it was and nothing else in the folder.
+TEST(CliConvert, HighColorIsWidenedAndARefusedWriteDestroysNothing) {
+  TempDir dir;
+  const std::string source = dir.File("rgb16.bmp");
+  std::filesystem::copy_file(DataPath("bmpsuite/g/rgb16.bmp"), source);
+  TpelImageFileMgr manager;
+  const std::unique_ptr<Dib> picture = manager.LoadFromFile(source);
+  ASSERT_NE(picture, nullptr);
+  ASSERT_EQ(picture->BitCount(), 16);
+  const RgbImage wide = ToRgb(*ConvertTo24Bits(*picture));
+  const RgbImage halftone = ToRgb(*ConvertTo8BitsHalftone(*picture));
+  struct Case {
+    const char* extension;
+    const RgbImage* expected;
+    int tolerance;  // -1: only the size is compared
+  };
+  for (const Case c : {Case{"png", &wide, 0}, Case{"pcx", &wide, 0}, Case{"sgi", &wide, 0},
+                       Case{"ppm", &wide, 0}, Case{"jpg", &wide, -1}, Case{"gif", &halftone, 0}}) {
+    SCOPED_TRACE(c.extension);
+    const std::string out = dir.File(std::string("wide.") + c.extension);
+    ASSERT_EQ(Cli("convert " + ShellQuote(source) + " " + ShellQuote(out)), 0);
+    RgbImage written;
+    ASSERT_TRUE(DecodeWithImageMagick(out, written));
+    EXPECT_EQ(written.width, wide.width);
+    EXPECT_EQ(written.height, wide.height);
+    if (c.tolerance >= 0) EXPECT_LE(Difference(written, *c.expected), c.tolerance);
+  }
+  for (const char* extension : {"pbm", "pgm"}) {
+    SCOPED_TRACE(extension);
+    const std::string out = dir.File(std::string("old.") + extension);
+    WriteBytes(out, {'o', 'l', 'd'});
+    const std::vector<std::string> before = Names(dir);
+    EXPECT_EQ(Cli("convert " + ShellQuote(source) + " " + ShellQuote(out)), 1);
+    EXPECT_EQ(ReadBytes(out), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(Names(dir), before);
+  }
+  EXPECT_EQ(Cli("convert " + ShellQuote(source) + " " + ShellQuote(dir.File("new.pbm"))), 1);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("new.pbm")));
 }
 
 TEST(CliConvert, IconsAreReadButNotWritten) {

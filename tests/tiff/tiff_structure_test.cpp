@@ -256,3 +256,31 @@ TEST(TiffStructure, TallPictureOfFewBytes) {
 
 }  // namespace
 }  // namespace pelmora::test
+
+namespace pelmora::test {
+namespace {
+
+// The writer puts the colour map last, so a file cut by one byte loses part of it: that is a
+// failed read, not a picture in gray levels.
+TEST(TiffStructure, PaletteWhoseColourMapIsCutOff) {
+  std::vector<RgbQuad> colors(16);
+  for (int i = 0; i < 16; ++i)
+    colors[i] = RgbQuad{static_cast<uint8_t>(i * 16), static_cast<uint8_t>(255 - i * 9), static_cast<uint8_t>(i * 5), 0};
+  auto dib = Dib::Create(6, 3, 4, colors);
+  for (size_t i = 0; i < dib->bits.size(); ++i) dib->bits[i] = static_cast<uint8_t>(i * 37);
+  TempDir dir;
+  ASSERT_EQ(WriteTiff(dir.File("pal.tif"), *dib, TpelTIFFImage::kNone), 0);
+  std::vector<uint8_t> file = ReadFileBytes(dir.File("pal.tif"));
+  const OurRead whole = ReadBytes(file);
+  ASSERT_EQ(whole.error, 0);
+  ASSERT_TRUE(whole.dib);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(whole.dib->PixelColor(x, y), dib->PixelColor(x, y));
+  file.pop_back();
+  const OurRead cut = ReadBytes(file);
+  EXPECT_EQ(cut.error, ecException);
+  EXPECT_FALSE(cut.dib);
+}
+
+}  // namespace
+}  // namespace pelmora::test

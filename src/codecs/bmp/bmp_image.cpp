@@ -203,10 +203,14 @@ bool TpelBmpImage::ReadPixels() {
     }
     return true;  // a short file leaves the missing rows zero
   }
+  // The coded rows are read whole, but never more than any coding of these pixels can take
+  // (a pixel costs at most a 4-byte delta), so a huge file behind a small header stays unread.
+  const int64_t most = int64_t{Header.width} * height * 8 + int64_t{height} * 8 + 65536;
   std::vector<uint8_t> data;
   uint8_t chunk[65536];
-  for (;;) {
-    const int64_t n = Buffer.Read(chunk, sizeof chunk);
+  while (static_cast<int64_t>(data.size()) < most) {
+    const int64_t want = std::min<int64_t>(sizeof chunk, most - static_cast<int64_t>(data.size()));
+    const int64_t n = Buffer.Read(chunk, want);
     if (n <= 0) break;
     data.insert(data.end(), chunk, chunk + n);
   }

@@ -1,23 +1,25 @@
-// Fast reader of JPEG entropy-coded data from bytes in memory. 0xFF 0x00 is the data byte 0xFF;
-// 0xFF followed by anything else is a marker, where reading stops: the marker stays unread and
-// zero bits are supplied from there on (also past the end of the data). A DNL marker met that
-// way is remembered for the caller to report.
+// Fast reader of JPEG entropy-coded data from the bytes of a stream, which it reads further as it
+// goes. 0xFF 0x00 is the data byte 0xFF; 0xFF followed by anything else is a marker, where
+// reading stops: the marker stays unread and zero bits are supplied from there on (also past the
+// end of the data). A DNL marker met that way is remembered for the caller to report.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "codecs/jpeg/huffman.h"
+#include "codecs/jpeg/stream_bytes.h"
 
 namespace pelmora::jpeg {
 
 class BitReader {
  public:
-  BitReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  explicit BitReader(StreamBytes& source) : source_(source) { Refresh(); }
 
   // Starts afresh at a byte position (after a marker, at a restart).
   void Reset(size_t position) {
     pos_ = position;
+    start_ = position;
     acc_ = 0;
     bits_ = 0;
     filler_ = 0;
@@ -45,17 +47,17 @@ class BitReader {
     return DecodeUnchecked(table);
   }
 
-  // Codes longer than the lookahead table.
+  // Codes longer than the lookahead table. Needs at least 16 buffered bits; the length is
+  // tested before each shift, so no code longer than 16 bits is ever formed.
   int DecodeLong(const TpelHuffmanJPEG& table) {
-    int length = TpelHuffmanJPEG::kLookaheadBits + 1;
-    int32_t code = static_cast<int32_t>(acc_ >> (bits_ - length)) & ((1 << length) - 1);
-    while (length <= 16 && code > table.MaxCode[length]) {
-      ++length;
-      code = static_cast<int32_t>(acc_ >> (bits_ - length)) & ((1 << length) - 1);
+    for (int length = TpelHuffmanJPEG::kLookaheadBits + 1; length <= 16; ++length) {
+      const int32_t code = static_cast<int32_t>(acc_ >> (bits_ - length)) & ((1 << length) - 1);
+      if (code <= table.MaxCode[length]) {
+        bits_ -= length;
+        return table.Symbols[static_cast<size_t>(code + table.ValueOffset[length])];
+      }
     }
-    if (length > 16) return -1;
-    bits_ -= length;
-    return table.Symbols[static_cast<size_t>(code + table.ValueOffset[length])];
+    return -1;
   }
 
   // Makes at least 32 bits available, so that one code and its extra bits can follow unchecked.
@@ -87,6 +89,17 @@ class BitReader {
   // Bits still buffered that came from the data (not from the zero filler).
   int DataBitsLeft() const { return bits_ > filler_ ? bits_ - filler_ : 0; }
   bool AtMarker() const { return atMarker_; }
+  // Position of the first whole byte taken into the bit buffer but not used: the bytes from
+  // there to Position() can be given back to whoever reads on after the entropy data.
+  size_t UnusedPosition() const {
+    size_t p = pos_;
+    for (int whole = DataBitsLeft() / 8; whole > 0 && p > start_; --whole) {
+      // Data bytes are plain, or 0xFF stuffed with a 0x00 after it: counted back from the end, a
+      // 0x00 after 0xFF is always the second byte of such a pair.
+      p -= p - start_ >= 2 && data_[p - 1] == 0x00 && data_[p - 2] == 0xFF ? 2 : 1;
+    }
+    return p;
+  }
   bool DnlSeen() const { return dnlSeen_; }
 
  private:
@@ -94,6 +107,7 @@ class BitReader {
     if (filler_ > bits_) filler_ = bits_;
     while (bits_ <= 56) {
       uint32_t byte = 0;
+      if (!atMarker_ && pos_ + 1 >= size_) Load(pos_ + 2);  // 0xFF needs the byte after it
       if (atMarker_) {
         filler_ += 8;
       } else if (pos_ >= size_) {
@@ -114,9 +128,20 @@ class BitReader {
     }
   }
 
-  const uint8_t* data_;
-  size_t size_;
+  void Load(size_t end) {
+    source_.Ensure(end);
+    Refresh();
+  }
+  void Refresh() {
+    data_ = source_.data();
+    size_ = source_.size();
+  }
+
+  StreamBytes& source_;
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
   size_t pos_ = 0;
+  size_t start_ = 0;
   uint64_t acc_ = 0;
   int bits_ = 0;
   int filler_ = 0;

@@ -25,14 +25,16 @@ using namespace jpeg;
 
 class Decoder {
  public:
-  Decoder(TpelJPEGImage& codec, std::span<const uint8_t> data) : codec_(codec), data_(data) {}
+  Decoder(TpelJPEGImage& codec, StreamBytes& bytes) : codec_(codec), data_(bytes) {}
 
   // Runs the marker loop; returns the number of bytes consumed.
   size_t Run();
 
  private:
   uint8_t& Error() { return codec_.Error; }
-  bool Has(size_t n) const { return pos_ + n <= data_.size(); }
+  bool Has(size_t n) { return data_.Ensure(pos_ + n); }
+  // The byte at an offset, or -1 past the end of the stream.
+  int At(size_t offset) { return data_.Ensure(offset + 1) ? data_[offset] : -1; }
   uint8_t U8() { return data_[pos_++]; }
   uint16_t U16() {
     const uint16_t v = static_cast<uint16_t>((data_[pos_] << 8) | data_[pos_ + 1]);
@@ -80,7 +82,7 @@ class Decoder {
   }
 
   TpelJPEGImage& codec_;
-  std::span<const uint8_t> data_;
+  StreamBytes& data_;
   size_t pos_ = 0;
 
   std::vector<std::unique_ptr<TpelJPEGComponent>> components_;  // frame order
@@ -90,6 +92,10 @@ class Decoder {
   bool frameSeen_ = false, jfifSeen_ = false, progressive_ = false;
   int restartInterval_ = 0;
   int expectedRestart_ = 0;
+  // Zero words and fill bytes skipped since the last marker; a run as long as kMostPadding is
+  // no padding any encoder writes, and is refused before a huge file is read through.
+  static constexpr size_t kMostPadding = size_t{1} << 20;
+  size_t padding_ = 0;
   int width_ = 0, height_ = 0, maxH_ = 1, maxV_ = 1, mcuRows_ = 0, mcuColumns_ = 0;
   // Current scan.
   std::vector<TpelJPEGComponent*> scan_;
@@ -104,7 +110,7 @@ class Decoder {
 bool Decoder::BeginSegment(size_t& end) {
   if (!Has(2)) return Error() = ecReadError, false;
   const uint16_t length = U16();
-  if (length < 2 || pos_ + length - 2 > data_.size()) return Error() = ecReadError, false;
+  if (length < 2 || !data_.Ensure(pos_ + length - 2)) return Error() = ecReadError, false;
   end = pos_ + length - 2;
   return true;
 }
@@ -122,7 +128,7 @@ size_t Decoder::Run() {
       break;
     }
     uint16_t marker = U16();
-    while (marker == 0x0000 && Has(2)) marker = U16();
+    while (marker == 0x0000 && Has(2) && ++padding_ < kMostPadding) marker = U16();
     if (marker < 0xFF00) {
       Error() = ecUnknownFormat;
       break;
@@ -130,8 +136,11 @@ size_t Decoder::Run() {
     if (marker == kEOI) break;
     if (marker == 0xFFFF) {  // fill byte
       --pos_;
-      continue;
+      if (++padding_ < kMostPadding) continue;
+      Error() = ecUnknownFormat;
+      break;
     }
+    padding_ = 0;
     if (marker == kTEM) continue;
     if (marker >= kRST0 && marker <= kRST7) {
       Error() = ecUnknownFormat;
@@ -316,7 +325,7 @@ void Decoder::App1(size_t end) {
   if (end - pos_ < 6 || !codec_.Info) return;
   const uint8_t* p = data_.data() + pos_;
   if (std::memcmp(p, "Exif\0\0", 6) != 0) return;
-  ReadExifBody(data_.subspan(pos_ + 6, end - pos_ - 6), *codec_.Info);
+  ReadExifBody(std::span<const uint8_t>(data_.data() + pos_ + 6, end - pos_ - 6), *codec_.Info);
 }
 
 void Decoder::Comment(size_t end) {
@@ -421,23 +430,27 @@ void Decoder::Scan(size_t end) {
       fullPlanes_ = true;
     }
   }
-  BitReader bits(data_.data(), data_.size());
+  BitReader bits(data_);
   bits.Reset(pos_);
   expectedRestart_ = 0;
   const uint8_t e = progressive_ ? DecodeProgressive(bits) : DecodeBaseline(bits);
   if (e) Error() = e;
   if (!e && bits.DnlSeen()) Error() = ecException;  // "JPEG, Unexpected DNL marker."
-  // Give back whole bytes the bit reader fetched but did not use.
-  pos_ = bits.Position();
-  if (!Error() && bits.DataBitsLeft() >= 8) Error() = ecUnknownFormat;
+  // Whole bytes the bit reader fetched but did not use go back to the marker loop, which skips
+  // zero words (padding some encoders put after the scan); anything else there is data the image
+  // did not use.
+  pos_ = bits.UnusedPosition();
+  for (size_t p = pos_; p < bits.Position() && !Error(); ++p)
+    if (data_[p] != 0) Error() = ecUnknownFormat;
 }
 
 uint8_t Decoder::Restart(BitReader& bits) {
   if (bits.DataBitsLeft() >= 8) return ecDecompressionNotSupported;
   size_t p = bits.Position();
-  if (p >= data_.size() || data_[p] != 0xFF) return ecDecompressionNotSupported;
-  while (p < data_.size() && data_[p] == 0xFF) ++p;
-  if (p >= data_.size() || data_[p] != 0xD0 + expectedRestart_) return ecDecompressionNotSupported;
+  if (At(p) != 0xFF) return ecDecompressionNotSupported;
+  const size_t first = p;
+  while (At(p) == 0xFF && p - first < kMostPadding) ++p;
+  if (At(p) != 0xD0 + expectedRestart_) return ecDecompressionNotSupported;
   ++p;
   expectedRestart_ = (expectedRestart_ + 1) & 7;
   for (TpelJPEGComponent* c : scan_) {
@@ -602,18 +615,9 @@ void TpelJPEGImage::LoadFromStream(Stream* stream) {
   if (ReadHeader(stream) == ecNotOpen) return;
   Error = ecNone;
   Compression = 21;
-  // The whole rest of the stream is read at once; the stream is left after the bytes used.
-  const int64_t available = std::max<int64_t>(stream->Size() - StreamStart, 0);
-  std::vector<uint8_t> data;
-  try {
-    data.resize(static_cast<size_t>(available));
-  } catch (const std::bad_alloc&) {
-    Error = ecNoMemory;
-    return;
-  }
+  // The stream is read only as far as decoding needs; it is left after the bytes used.
   stream->Seek(StreamStart);
-  const int64_t got = stream->Read(data.data(), available);
-  data.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
+  StreamBytes data(stream);
   size_t consumed = 0;
   try {
     Decoder decoder(*this, data);

@@ -118,9 +118,13 @@ void TpelPCXImage::LoadFromStream(Stream* stream) {
   coder.SetLayout(bitsPerPlane, planes, bytesPerLine);
   coder.SetImage(ResultDib.get());
   std::vector<uint8_t> chunk(32768);
-  while (!coder.Finished()) {
+  // Any encoder codes a byte in at most two; only runs of nothing (count 0) could take more,
+  // and those are no reason to read a huge file through.
+  int64_t left = int64_t{bytesPerLine} * planes * Header.height * 2 + 65536;
+  while (!coder.Finished() && left > 0) {
     const int64_t at = Buffer.GetPosition();
-    const int64_t n = Buffer.Read(chunk.data(), static_cast<int64_t>(chunk.size()));
+    const int64_t n = Buffer.Read(chunk.data(), std::min<int64_t>(static_cast<int64_t>(chunk.size()), left));
+    left -= std::max<int64_t>(n, 0);
     if (n <= 0) break;
     coder.Decompress(std::span<const uint8_t>(chunk.data(), static_cast<size_t>(n)));
     if (coder.Finished()) Buffer.Seek(at + coder.Consumed());

@@ -67,14 +67,15 @@ class TpelTIFFImage : public TpelImageFile {
   std::vector<uint32_t> ChainIfds();
   bool ReadImageParameters(const TpelExifImage& ifd);
   bool ReadStripTable(const TpelExifImage& ifd, int rowsPerStrip);
-  void ReadColorTable(const TpelExifImage& ifd);
+  // False (Error set) when the colour map cannot be read.
+  bool ReadColorTable(const TpelExifImage& ifd);
   void ReadResolution(const TpelExifImage& ifd);
   bool MakeDecoder();
   void ReadStrips();
   // Uncompressed rows of a strip into rows from firstRow on; got counts the rows read.
   uint8_t ReadRawRows(const Strip& strip, Dib& rows, int firstRow, int& got);
-  // A compressed strip's bytes (as many as the stream holds).
-  uint8_t ReadStripData(const Strip& strip, std::vector<uint8_t>& data);
+  // A compressed strip's bytes: as many as the stream holds, up to what its rows justify.
+  uint8_t ReadStripData(const Strip& strip, int64_t rowBytes, std::vector<uint8_t>& data);
   // Most rows of rowBytes that dataBytes of compressed data can decode to.
   int64_t DecodableRows(size_t dataBytes, int64_t rowBytes) const;
   void PlaceRows(Dib& rows, int firstRow, int planeIndex);

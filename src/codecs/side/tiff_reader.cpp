@@ -25,6 +25,10 @@ bool IsFax(uint32_t compression) {
 
 int64_t RowBytes(int width, int bits) { return (int64_t{width} * bits + 7) / 8; }
 
+// Coded bytes a strip may take per byte of its rows: far above what fax, LZW or PackBits data
+// takes (fax, the most, about a byte a pixel, 8 per byte of rows, for alternating colours).
+constexpr int64_t kMostCodedBytesPerByte = 64;
+
 }  // namespace
 
 void TpelTIFFImage::LoadFromStream(Stream* stream) {
@@ -121,7 +125,7 @@ bool TpelTIFFImage::ReadImageParameters(const TpelExifImage& ifd) {
   Header.planes = 1;
   Header.bitCount = static_cast<uint16_t>(bitCount);
   ColorTable.fill(RgbQuad{});
-  if (bitCount <= 8) ReadColorTable(ifd);
+  if (bitCount <= 8 && !ReadColorTable(ifd)) return false;
   ReadResolution(ifd);
 
   uint32_t rowsPerStrip = ifd.Integer(tiff_tag::RowsPerStrip, height);
@@ -129,17 +133,21 @@ bool TpelTIFFImage::ReadImageParameters(const TpelExifImage& ifd) {
   return ReadStripTable(ifd, static_cast<int>(rowsPerStrip));
 }
 
-void TpelTIFFImage::ReadColorTable(const TpelExifImage& ifd) {
+bool TpelTIFFImage::ReadColorTable(const TpelExifImage& ifd) {
   if (Photometric != 3) {
     FillGrayPalette(Photometric == 0 ? 0 : 1);
-    return;
+    return true;
   }
+  // A colour map whose values lie past the end of the file (a cut file) is a failed read, not
+  // a gray picture.
+  const TpelTIFFTAG* mapTag = ifd.Find(tiff_tag::ColorMap);
+  if (mapTag && !mapTag->Loaded) return (Error = ecException), false;
   const size_t entries = size_t{1} << Header.bitCount;
   const std::vector<uint32_t> map = ifd.Integers(tiff_tag::ColorMap);
   if (map.size() < 3 * entries) {
     // Without a usable colour map the indices are shown as gray levels.
     FillGrayPalette(1);
-    return;
+    return true;
   }
   // Some writers store 8-bit values; a map without any value above 255 is taken as such.
   const bool eightBit = std::all_of(map.begin(), map.begin() + static_cast<std::ptrdiff_t>(3 * entries),
@@ -147,6 +155,7 @@ void TpelTIFFImage::ReadColorTable(const TpelExifImage& ifd) {
   auto level = [&](size_t i) { return static_cast<uint8_t>(eightBit ? map[i] : map[i] >> 8); };
   for (size_t i = 0; i < entries; ++i)
     ColorTable[i] = RgbQuad{level(2 * entries + i), level(entries + i), level(i), 0};
+  return true;
 }
 
 void TpelTIFFImage::ReadResolution(const TpelExifImage& ifd) {
@@ -254,7 +263,7 @@ void TpelTIFFImage::ReadStrips() {
         // cost a buffer (and a copy) of a picture's height.
         int64_t decodable = strip.rows;
         if (Coder) {
-          result = ReadStripData(strip, data);
+          result = ReadStripData(strip, rowBytes, data);
           decodable = std::min<int64_t>(strip.rows, DecodableRows(data.size(), rowBytes));
         } else {
           decodable = std::min<int64_t>(strip.rows, std::max<int64_t>(streamSize_ - strip.offset, 0) / rowBytes + 1);
@@ -318,12 +327,15 @@ int64_t TpelTIFFImage::DecodableRows(size_t dataBytes, int64_t rowBytes) const {
   return output / std::max<int64_t>(rowBytes, 1) + 1;
 }
 
-uint8_t TpelTIFFImage::ReadStripData(const Strip& strip, std::vector<uint8_t>& data) {
+uint8_t TpelTIFFImage::ReadStripData(const Strip& strip, int64_t rowBytes, std::vector<uint8_t>& data) {
   const int64_t available = streamSize_ - strip.offset;
   data.clear();
   if (available <= 0) return ecUnexpectedEof;
   Buffer.Seek(StreamStart + strip.offset);
-  data.resize(static_cast<size_t>(std::min<int64_t>(strip.byteCount, available)));
+  // No coder needs more than this for the strip's rows; a byte count that is missing ("to the
+  // end of the stream") or absurd must not read a huge file into memory.
+  const int64_t justified = int64_t{strip.rows} * rowBytes * kMostCodedBytesPerByte + 65536;
+  data.resize(static_cast<size_t>(std::min({int64_t{strip.byteCount}, available, justified})));
   const int64_t got = Buffer.Read(data.data(), static_cast<int64_t>(data.size()));
   Buffer.ClearFailures();
   data.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));

@@ -1,4 +1,9 @@
-#include "app/screenshot_tour.h"
+// pelmora_screenshots FOLDER [IMAGE]: the README's screenshots, taken from the real window.
+// The window starts as the program does (IMAGE as its command line), waits until its start-up
+// work (the command-line image and its analysis) is done, saves the Images, Analysis and
+// Converters tabs, runs the batch of its settings, saves the Batch tab, and closes.
+// scripts/screenshots.sh builds it on demand and runs it under xvfb-run.
+#include <cstdio>
 
 #include <QApplication>
 #include <QDir>
@@ -8,11 +13,12 @@
 
 #include "analysis/analysis_session.h"
 #include "app/main_window.h"
+#include "app/user_dialogs.h"
 #include "batch/batch_run.h"
 
-namespace pelmora {
-
 namespace {
+
+using pelmora::TForm1;
 
 void SaveTab(TForm1& window, int page, const QString& path) {
   window.findChild<QTabWidget*>("PageControl1")->setCurrentIndex(page);
@@ -32,11 +38,9 @@ void TakeScreenshots(TForm1& window, const QString& folder) {
   window.close();
 }
 
-}  // namespace
-
-void StartScreenshotTour(TForm1& window, const QString& folder) {
-  // The command-line image is loaded 8 ms after start and analysed right away; the tour starts
-  // once nothing is running any more.
+// The command-line image is loaded 8 ms after start and analysed right away; the tour starts
+// once nothing has run for three polls.
+void StartTour(TForm1& window, const QString& folder) {
   auto* poll = new QTimer(&window);
   poll->setInterval(200);
   QObject::connect(poll, &QTimer::timeout, &window, [&window, folder, poll, waited = 0]() mutable {
@@ -50,4 +54,21 @@ void StartScreenshotTour(TForm1& window, const QString& folder) {
   poll->start();
 }
 
-}  // namespace pelmora
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Pelmora");
+  QStringList arguments = QApplication::arguments();
+  arguments.removeFirst();
+  if (arguments.isEmpty()) {
+    std::fprintf(stderr, "usage: pelmora_screenshots FOLDER [IMAGE]\n");
+    return 2;
+  }
+  const QString folder = arguments.takeFirst();
+  pelmora::QtUserDialogs dialogs;
+  TForm1 window(dialogs, arguments);
+  window.show();
+  StartTour(window, folder);
+  return QApplication::exec();
+}

@@ -1,0 +1,80 @@
+// ImagesPage (the "Images" tab): the information list of both slots, the tool bar, and the two
+// image views side by side or one at a time, fitted or unscaled; the keyboard commands of the
+// tab; and the colour readout under the mouse.
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+class QFrame;
+class QKeyEvent;
+class QLabel;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+
+namespace pelmora {
+
+struct Settings;
+class TpelImageCtrl;
+class WindowContext;
+
+class ImagesPage final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ImagesPage(WindowContext& context, QWidget* parent = nullptr);
+
+  void ShowSettings(const Settings& settings);
+  void ReadControls(Settings& settings) const;
+
+  void ToolButtonSingularClick();
+  void ToolButtonIm1Click();
+  void ToolButtonIm2Click();
+  void ToolButtonFitClick();
+  void ToolButtonAdapt2Click();
+  void ToolButtonClear2Click();
+  void ShowImage1Only();
+  void ShowImage2Only();
+  void TabSheet1Resize();
+  // The tab's keyboard commands; true when the key was one of them and acted.
+  bool FormKeyDown(QKeyEvent* event);
+  void pelImageCtrl1MouseMove(int x, int y);
+  // The pointer left the views: the colour readout is cleared.
+  void FormMouseMove();
+
+  void ShowImageRow(int row);
+  void ShowImage(int slot);
+  // Slot `slot` was loaded from a file: a singular view showing the other image shows both.
+  void ImageLoaded(int slot);
+  // Adapt 2 and Clear 2 are disabled while a long operation runs.
+  void EnableCommands(bool idle);
+  QList<QWidget*> KeyForwardingControls() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  WindowContext& context_;
+  QTreeWidget* listView1_ = nullptr;
+  QToolBar* toolBarFit_ = nullptr;
+  QToolButton* toolButtonSingular_ = nullptr;
+  QToolButton* toolButtonIm1_ = nullptr;
+  QToolButton* toolButtonIm2_ = nullptr;
+  QToolButton* toolButtonFit_ = nullptr;
+  QToolButton* toolButtonAdapt2_ = nullptr;
+  QToolButton* toolButtonClear2_ = nullptr;
+  QFrame* panelColor1_ = nullptr;
+  QFrame* panelColor2_ = nullptr;
+  QFrame* panelColorDifference_ = nullptr;
+  QLabel* labelR_ = nullptr;
+  QLabel* labelG_ = nullptr;
+  QLabel* labelB_ = nullptr;
+  QWidget* viewArea_ = nullptr;
+  TpelImageCtrl* view1_ = nullptr;
+  TpelImageCtrl* view2_ = nullptr;
+  int view1Width_ = 0;  // view 1's width beside view 2: half the tab's width minus its border
+};
+
+}  // namespace pelmora
