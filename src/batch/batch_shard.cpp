@@ -66,7 +66,18 @@ BatchShardChoice BatchShardFromEnvironment(const EnvironmentLookup& environment,
         "--shard auto needs SLURM_ARRAY_TASK_ID (a task of a Slurm job array) or "
         "JOB_COMPLETION_INDEX (a pod of a Kubernetes Indexed Job)");
   std::optional<int> count = shards;
-  if (!count && countText) count = WholeNumber(*countText, 1, kMaxBatchShards);
+  if (!count && countText) {
+    count = WholeNumber(*countText, 1, kMaxBatchShards);
+    // The count is the number of tasks, not the top index: an array such as --array=0-15:2 or
+    // one task submitted again (--array=5) would silently cover the wrong files.
+    const std::optional<std::string> low = environment("SLURM_ARRAY_TASK_MIN");
+    const std::optional<std::string> high = environment("SLURM_ARRAY_TASK_MAX");
+    if (count && low && high &&
+        (*low != "0" || WholeNumber(*high, 0, kMaxBatchShards) != *count - 1))
+      return Refused("the Slurm array runs tasks " + *low + "-" + *high + " (" + *countText +
+                     " of them), not 0-" + std::to_string(*count - 1) +
+                     ": give the shard count with --shards N (N tasks numbered 0 to N-1)");
+  }
   if (!count)
     return Refused(countText ? "SLURM_ARRAY_TASK_COUNT is not a shard count: \"" + *countText + "\""
                              : std::string("--shard auto with JOB_COMPLETION_INDEX needs --shards N "

@@ -40,7 +40,8 @@ EnvironmentLookup ProcessEnvironment();
 
 // The worker's shard from its scheduler: in a Slurm job array SLURM_ARRAY_TASK_ID is the index
 // and SLURM_ARRAY_TASK_COUNT the count (`shards`, when given, overrides the count, so that one
-// task of an array can be submitted again on its own); in a Kubernetes Indexed Job
+// task of an array can be submitted again on its own; without it an array that is not 0..N-1,
+// by SLURM_ARRAY_TASK_MIN and _MAX, is refused); in a Kubernetes Indexed Job
 // JOB_COMPLETION_INDEX is the index and `shards` must give the count (the Job's completions).
 BatchShardChoice BatchShardFromEnvironment(const EnvironmentLookup& environment,
                                            std::optional<int> shards);

@@ -346,7 +346,8 @@ TEST_F(ShardedBatch, TheShardComesFromTheCommandLineOrTheScheduler) {
     const std::string out = dir_.File("out");
     fs::remove_all(out);
     const int status = test::RunCommand(
-        "env -u SLURM_ARRAY_TASK_ID -u SLURM_ARRAY_TASK_COUNT -u JOB_COMPLETION_INDEX " +
+        "env -u SLURM_ARRAY_TASK_ID -u SLURM_ARRAY_TASK_COUNT -u SLURM_ARRAY_TASK_MIN "
+        "-u SLURM_ARRAY_TASK_MAX -u JOB_COMPLETION_INDEX " +
         std::string(c.environment) + " " + Cli() + " batch " + test::ShellQuote(in_) + " " +
         test::ShellQuote(out) + " " + kOptions + " " + c.options + " >/dev/null 2>" +
         test::ShellQuote(dir_.File("err")));
