@@ -37,9 +37,11 @@ stop() {
 }
 
 write_conf() {
-  local host cpus
+  local host cpus memory
   host=$(hostname -s)
   cpus=$(nproc)
+  # Jobs that ask for memory (--mem-per-cpu) need the node's memory, in MB, a little kept back.
+  memory=$(awk '/^MemTotal:/ { print int($2 / 1024 * 0.9) }' /proc/meminfo)
   cat >"$conf" <<EOF
 ClusterName=pelmora
 SlurmctldHost=$host(127.0.0.1)
@@ -68,7 +70,7 @@ SchedulerType=sched/backfill
 InactiveLimit=0
 KillWait=5
 MinJobAge=300
-NodeName=$host NodeAddr=127.0.0.1 CPUs=$cpus State=UNKNOWN
+NodeName=$host NodeAddr=127.0.0.1 CPUs=$cpus RealMemory=$memory State=UNKNOWN
 PartitionName=local Nodes=$host Default=YES MaxTime=INFINITE State=UP
 EOF
 }

@@ -8,7 +8,7 @@
 #   pelmora-cli batch-report /shared/photos-small --input /shared/photos
 #
 # INPUT and OUTPUT must be on a file system every node sees. Options after OUTPUT are passed on to
-# `pelmora-cli batch` (for example --similarity 99 --jobs 4). PELMORA_HOME names the settings
+# `pelmora-cli batch` (for example --similarity 99). PELMORA_HOME names the settings
 # folder the tasks share; by default each node uses the user's own.
 #SBATCH --job-name=pelmora-batch
 #SBATCH --array=0-15
@@ -22,5 +22,4 @@ if [[ $# -lt 2 ]]; then
 fi
 input=$1 output=$2
 shift 2
-exec "${PELMORA_CLI:-pelmora-cli}" batch "$input" "$output" --shard auto \
-  --jobs "${SLURM_CPUS_PER_TASK:-1}" "$@"
+exec "${PELMORA_CLI:-pelmora-cli}" batch "$input" "$output" --shard auto "$@"
