@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -180,6 +182,12 @@ TEST_F(ShardedBatch, AKilledRunResumesWithoutDoingAFinishedFileAgain) {
   ASSERT_EQ(::kill(cli.Id(), SIGKILL), 0);
   ASSERT_EQ(WaitForProcess(cli, 10s), WaitOutcome::Exited);
   cli.EndDescendants();
+  // A converter the program had just started outlives SIGKILL (it carries the program's mark, not
+  // this test's) and comes to this process: wait for it, or its log line counts for the next run.
+  for (;;) {
+    if (::waitpid(-1, nullptr, 0) > 0) continue;
+    if (errno != EINTR) break;
+  }
   const std::vector<std::string> before = JournalFiles(out)["shard-0-of-1.jsonl"];
   ASSERT_GE(before.size(), 3u);
   ASSERT_LT(before.size(), 8u) << "the run finished before it was killed";
@@ -195,7 +203,7 @@ TEST_F(ShardedBatch, AKilledRunResumesWithoutDoingAFinishedFileAgain) {
     std::string path;
     if (std::getline(lines, path) && !path.empty()) analysed.insert(fs::path(path).filename());
   }
-  EXPECT_EQ(analysed.size() + before.size(), 8u);
+  EXPECT_EQ(analysed.size() + before.size(), 8u) << ReadWholeFile(log).value_or("");
   for (const std::string& file : before) EXPECT_EQ(analysed.count(file), 0u) << file;
   for (const std::string& file : analysed) EXPECT_EQ(analysed.count(file), 1u) << file;
   std::vector<std::string> after = JournalFiles(out)["shard-0-of-1.jsonl"];
