@@ -3,7 +3,7 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets for a minute shared
 # between them. The desktop program's tests drive the real window on Qt's offscreen platform
 # (no display needed). The Debian package made from the Release build is installed, tried and
-# removed in a step of its own.
+# removed in a step of its own; the Slurm job-array test starts a single-node Slurm in another.
 # Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -13,17 +13,21 @@ jobs=$(nproc 2>/dev/null || echo 2)
 echo "== Release build and tests"
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMORA_TESTS=ON -DPELMORA_GUI=ON >/dev/null
 cmake --build build-test
-ctest --test-dir build-test --output-on-failure -j "$jobs" -LE package
+ctest --test-dir build-test --output-on-failure -j "$jobs" -LE 'package|slurm'
 
 echo "== Debian package: build, lintian, install, run, remove"
 ctest --test-dir build-test --output-on-failure -L package
+
+echo "== Slurm job array on a single-node Slurm"
+scripts/setup.sh slurm
+PELMORA_REQUIRE_SLURM=1 ctest --test-dir build-test --output-on-failure -L slurm
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_SANITIZE=ON \
   -DPELMORA_TESTS=ON -DPELMORA_GUI=ON >/dev/null
 cmake --build build-asan
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE slow
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE 'slow|slurm'
 
 echo "== Fuzzing"
 scripts/fuzz.sh "${PELMORA_FUZZ_SECONDS:-60}"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Pelmora needs that are missing. Usage: scripts/setup.sh [build|test|gui]...
+# Installs the Debian packages Pelmora needs that are missing.
+# Usage: scripts/setup.sh [build|test|gui|package|slurm]...
 # "build" is what compiling needs; "test" adds the peer tools the tests compare with; "gui" adds Qt;
-# "package" adds what the Debian package and its manual pages are made and checked with.
+# "package" adds what the Debian package and its manual pages are made and checked with; "slurm" a
+# single-node Slurm for the cluster tests.
 set -euo pipefail
 
 want=(cmake ninja-build g++ make pkg-config python3)
@@ -14,6 +16,7 @@ for group in "$@"; do
              hyperfine zlib1g-dev libimage-exiftool-perl python3-pil) ;;
     gui) want+=(qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev xvfb xauth) ;;
     package) want+=(help2man dpkg-dev file lintian) ;;
+    slurm) want+=(slurm-wlm munge) ;;
     *) echo "setup.sh: unknown group $group" >&2; exit 2 ;;
   esac
 done

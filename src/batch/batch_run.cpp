@@ -5,6 +5,7 @@
 #include "analysis/user_messages.h"
 #include "codecs/error_codes.h"
 #include "codecs/format_manager.h"
+#include "platform/exit_cleanup.h"
 #include "platform/file_util.h"
 #include "platform/number_format.h"
 #include "platform/text_case.h"
@@ -75,6 +76,7 @@ void BatchRunner::Process() {
     // The refresh has already named a missing input folder and asked about the output folder;
     // the same message or question a second time would only repeat itself.
     if (!Refresh()) return;
+    if (hooks_.chooseRows) hooks_.chooseRows(rows_);
   } else {
     if (!DirectoryExists(input)) {
       host_.ShowMessage("Input folder " + Quoted(input) + " is not exists.");
@@ -130,11 +132,22 @@ void BatchRunner::ProcessRow(size_t index, const std::string& inputFolder,
   row = BatchRow{};
   row.fileName = fileName;
   row.sizeKB = sizeKB;
+  if (hooks_.rowStarting) hooks_.rowStarting(row, inputPath);
+  const BatchCounters before = counters_;
+  auto finished = [&] {
+    if (!hooks_.rowFinished) return;
+    BatchCounters counted;
+    counted.processed = counters_.processed - before.processed;
+    counted.optimized = counters_.optimized - before.optimized;
+    counted.savedBytes = counters_.savedBytes - before.savedBytes;
+    hooks_.rowFinished(row, counted);
+  };
   if (!session_.LoadImage1(inputPath)) {
     row.done = true;
     row.converter = kCantOpen;
     row.errorDetail = "cannot read " + Quoted(inputPath) + ": " +
                       std::string(ErrorText(ImageFileManager().LastError()));
+    finished();
     Notify(HostEvent::BatchListChanged, current_);
     return;
   }
@@ -169,11 +182,14 @@ void BatchRunner::ProcessRow(size_t index, const std::string& inputFolder,
     }
   } else if (sameFolder) {
     // Nothing better, and the input is already where its result would go.
+    finished();
     Notify(HostEvent::BatchListChanged, current_);
     return;
   } else {
     request.sourcePath = inputPath;
   }
+  // Ctrl-C or a scheduler's cancel waits until the result and its record are both in place.
+  const InterruptionDeferral keepTogether;
   const BatchOutputResult placed = PlaceBatchOutput(request, writer_);
   if (placed.written) {
     row.written = request.target;
@@ -186,6 +202,7 @@ void BatchRunner::ProcessRow(size_t index, const std::string& inputFolder,
   // Not written, or written while the input it replaces could not be removed.
   if (!placed.written || !placed.detail.empty()) row.error = kBatchError;
   row.errorDetail = placed.detail;
+  if (placed.written) finished();
   Notify(HostEvent::BatchListChanged, current_);
 }
 

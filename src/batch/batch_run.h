@@ -4,6 +4,7 @@
 // The same button starts the run and asks it to stop after the current file.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +50,20 @@ BatchRowFiles BatchRowPaths(const std::string& inputFolder, const std::string& o
 // "New size": the size line up to, not including, its first comma; empty without a comma.
 std::string NewSizeCell(const std::string& sizeLine);
 
+// What a run that keeps a journal adds (the command line's sharded batch). Each may be empty.
+struct BatchRunHooks {
+  // After the list is rebuilt, before the first file: narrows the rows to the files this run
+  // works on, in their order.
+  std::function<void(std::vector<BatchRow>& rows)> chooseRows;
+  // A file is taken up, before it is read and before anything is written for it.
+  std::function<void(const BatchRow& row, const std::string& inputPath)> rowStarting;
+  // A file is finished and whatever it gave is in place: its result written or copied (also
+  // when the input it replaces could not be removed), nothing to write, or a file that could
+  // not be read. `counted` is what the file added to the counters. Not called for a result
+  // that could not be written nor for an analysis cut short: those files are not finished.
+  std::function<void(const BatchRow& row, const BatchCounters& counted)> rowFinished;
+};
+
 class BatchRunner {
  public:
   // The folders and the filter are the session's settings (inputFolder, outputFolder,
@@ -82,6 +97,7 @@ class BatchRunner {
 
   // How results are written (tests put in a writer that fails).
   void SetWriter(BatchFileWriter writer) { writer_ = std::move(writer); }
+  void SetHooks(BatchRunHooks hooks) { hooks_ = std::move(hooks); }
 
  private:
   // The folders as they were when the run started.
@@ -92,6 +108,7 @@ class BatchRunner {
   AnalysisSession& session_;
   AnalysisHost& host_;
   BatchFileWriter writer_;
+  BatchRunHooks hooks_;
   std::vector<BatchRow> rows_;
   BatchCounters counters_;
   std::string caption_ = "Process";
