@@ -21,6 +21,7 @@
 #include "analysis/candidate_record.h"
 #include "analysis/compare.h"
 #include "analysis/graph_model.h"
+#include "analysis/parallel_candidates.h"
 #include "analysis/settings.h"
 #include "imaging/image.h"
 #include "platform/work_folder.h"
@@ -91,6 +92,8 @@ class AnalysisSession {
   // The results of the last run, in run order, and its reference image.
   const std::vector<CandidateRecord>& Candidates() const { return candidates_; }
   const ReferenceReport& Reference() const { return reference_; }
+  // What the last run's workers did (all zero after a serial run).
+  const ParallelRunReport& LastParallelReport() const { return lastParallelReport_; }
 
   // Save: chosenName gets BestExtension as its extension; an existing file is overwritten only
   // after Yes to "The file "<name>" already exists. Overwrite?". BestData is written, or the
@@ -141,6 +144,7 @@ class AnalysisSession {
   bool stopRequested_ = false;
   std::vector<CandidateRecord> candidates_;
   ReferenceReport reference_;
+  ParallelRunReport lastParallelReport_;
 };
 
 }  // namespace pelmora
