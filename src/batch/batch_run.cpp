@@ -3,11 +3,13 @@
 #include <cmath>
 
 #include "analysis/user_messages.h"
+#include "batch/parallel_batch.h"
 #include "codecs/error_codes.h"
 #include "codecs/format_manager.h"
 #include "platform/file_util.h"
 #include "platform/number_format.h"
 #include "platform/text_case.h"
+#include "platform/worker_pool.h"
 
 namespace pelmora {
 
@@ -95,13 +97,18 @@ void BatchRunner::Process() {
   session_.SetBatchMode(true);
   Notify(HostEvent::BatchListChanged);
   const bool sameFolder = SameBatchFolder(input, output);
-  for (size_t i = 0; i < rows_.size(); ++i) {
-    // The host stopping (the window closing) ends the run like Stop: later files are not
-    // touched, instead of being "analysed" by runs that measure nothing.
-    if (stopRequested_ || !host_.StillRunning()) break;
-    ProcessRow(i, input, output, sameFolder);
-    Notify(HostEvent::BatchCountersChanged);
-    host_.ProcessEvents();
+  const int workers = WorkerCountFor(s.jobs);
+  if (workers > 1 && rows_.size() > 1) {
+    ParallelBatch::Run(*this, input, output, sameFolder, workers);
+  } else {
+    for (size_t i = 0; i < rows_.size(); ++i) {
+      // The host stopping (the window closing) ends the run like Stop: later files are not
+      // touched, instead of being "analysed" by runs that measure nothing.
+      if (stopRequested_ || !host_.StillRunning()) break;
+      ProcessRow(i, input, output, sameFolder);
+      Notify(HostEvent::BatchCountersChanged);
+      host_.ProcessEvents();
+    }
   }
   enabled_ = true;
   caption_ = "Process";
@@ -144,15 +151,22 @@ void BatchRunner::ProcessRow(size_t index, const std::string& inputFolder,
     Notify(HostEvent::BatchListChanged, current_);
     return;
   }
+  PlaceResult(row, session_, inputPath, outputFolder, sameFolder);
+  Notify(HostEvent::BatchListChanged, current_);
+}
+
+void BatchRunner::PlaceResult(BatchRow& row, const AnalysisSession& session,
+                              const std::string& inputPath, const std::string& outputFolder,
+                              bool sameFolder) {
   ++counters_.processed;
-  const AnalysisDisplay& display = session_.Display();
+  const AnalysisDisplay& display = session.Display();
   row.done = true;
-  row.resize = ShortestDecimal(std::nearbyint(session_.ResizeFactor() * 100)) + "%";
+  row.resize = ShortestDecimal(std::nearbyint(session.ResizeFactor() * 100)) + "%";
   row.converter = display.bestChoice.text;
   row.sim = display.rgb.text;
   row.newSize = NewSizeCell(display.size);
 
-  const BestChoice& best = session_.Best();
+  const BestChoice& best = session.Best();
   BatchOutputRequest request;
   request.inputPath = inputPath;
   request.sameFolder = sameFolder;
@@ -169,7 +183,6 @@ void BatchRunner::ProcessRow(size_t index, const std::string& inputFolder,
     }
   } else if (sameFolder) {
     // Nothing better, and the input is already where its result would go.
-    Notify(HostEvent::BatchListChanged, current_);
     return;
   } else {
     request.sourcePath = inputPath;
@@ -180,13 +193,12 @@ void BatchRunner::ProcessRow(size_t index, const std::string& inputFolder,
     if (better) {
       ++counters_.optimized;
       counters_.savedBytes +=
-          static_cast<int64_t>(session_.Image1FileSize()) - static_cast<int64_t>(best.BestSize);
+          static_cast<int64_t>(session.Image1FileSize()) - static_cast<int64_t>(best.BestSize);
     }
   }
   // Not written, or written while the input it replaces could not be removed.
   if (!placed.written || !placed.detail.empty()) row.error = kBatchError;
   row.errorDetail = placed.detail;
-  Notify(HostEvent::BatchListChanged, current_);
 }
 
 void BatchRunner::OpenRow(size_t index) {

@@ -84,9 +84,13 @@ class BatchRunner {
   void SetWriter(BatchFileWriter writer) { writer_ = std::move(writer); }
 
  private:
+  friend class ParallelBatch;  // the same run with several files analysed at once
   // The folders as they were when the run started.
   void ProcessRow(size_t index, const std::string& inputFolder, const std::string& outputFolder,
                   bool sameFolder);
+  // The result cells of an analysed row, its output placed and counted.
+  void PlaceResult(BatchRow& row, const AnalysisSession& session, const std::string& inputPath,
+                   const std::string& outputFolder, bool sameFolder);
   void Notify(HostEvent event, int index = -1) { host_.Notify(event, index); }
 
   AnalysisSession& session_;
