@@ -140,6 +140,8 @@ void RemovePassFolder(Task& task) {
 ParallelRunReport RunCandidatesInParallel(RunContext& context, const CandidatePlan& plan,
                                           TpelImage& image2, int workers) {
   ParallelRunReport report;
+  // Stopped before the candidates (during the reduction): the serial run measures none.
+  if (!context.StillRunning()) return report;
   RunShared shared;
   shared.options = OptionsOf(context);
   shared.plan = &plan;

@@ -87,7 +87,7 @@ bool ApplyAnalysisOptions(Arguments& args, Settings& s, std::string* error) {
   if (auto v = args.Value("--gain")) s.fileSizeGain = *v;
   if (auto q = args.IntValue("--quality", 1, 100)) s.jpgUserQuality = *q;
   if (auto n = args.IntValue("--interpolation", 0, 4)) s.interpolation = *n;
-  if (auto n = args.IntValue("--jobs", 1, 1024)) s.jobs = *n;
+  if (auto n = args.IntValue("--jobs", 1, 256)) s.jobs = *n;
   if (!args.ok()) return fail(args.error());
   if (auto v = args.Value("--step")) {
     int index = -1;

@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace pelmora {
@@ -19,7 +20,9 @@ int AvailableCores() {
   return hardware > 0 ? static_cast<int>(hardware) : 1;
 }
 
-int WorkerCountFor(int requested) { return requested >= 1 ? requested : AvailableCores(); }
+int WorkerCountFor(int requested) {
+  return std::min(requested >= 1 ? requested : AvailableCores(), kMostWorkers);
+}
 
 WorkerPool::WorkerPool(int threads) {
   if (threads < 1) threads = 1;

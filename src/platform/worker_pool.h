@@ -20,7 +20,11 @@ namespace pelmora {
 // The processors this process may run on (sched_getaffinity), at least 1.
 int AvailableCores();
 
-// The number of workers a run uses: `requested` when it is at least 1, else AvailableCores().
+// The most workers a run uses (each may run a converter and hold a work folder).
+inline constexpr int kMostWorkers = 256;
+
+// The number of workers a run uses: `requested` when it is at least 1, else AvailableCores(),
+// at most kMostWorkers.
 int WorkerCountFor(int requested);
 
 class WorkerPool {
