@@ -5,8 +5,10 @@
 // controls into settings(), calls one operation per command, and redraws from the data here
 // when the host is notified. The command line and the tests drive the same object.
 //
-// One thread does everything: long operations pump the host's events, and a second Analyze
-// while one runs is the Stop command. Commands that would change the images under a running
+// The session and its host are used from one thread: long operations pump the host's events,
+// and a second Analyze while one runs is the Stop command. The candidates' encoding, converting
+// and measuring may run on worker threads (analysis/parallel_candidates.h); their results are
+// taken on the session's thread in the fixed candidate order. Commands that would change the images under a running
 // analysis (loading, clearing, Compare, Adapt 2, Save) are refused while it runs.
 #pragma once
 
