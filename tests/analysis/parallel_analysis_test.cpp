@@ -46,6 +46,9 @@ RunOutputs AnalyzeWithJobs(const std::string& image, const std::string& options,
   // Save gives the file the winner's extension.
   for (const auto& entry : fs::directory_iterator(home.path()))
     if (entry.path().stem() == "best") r.saved = entry.path().extension().string() + ":" + ReadWholeFile(entry.path()).value_or("");
+  // A PNG carries the moment it was written (tIME: 7 bytes and the chunk's CRC).
+  const size_t time = r.saved.rfind(".png:", 0) == 0 ? r.saved.find("tIME") : std::string::npos;
+  if (time != std::string::npos && time + 4 + 11 <= r.saved.size()) r.saved.replace(time + 4, 11, 11, '\0');
   r.bestStat = ReadWholeFile(home.File("BestStat.log")).value_or("");
   // "Errors.log" without the time of writing.
   std::istringstream log(ReadWholeFile(home.File("Errors.log")).value_or(""));
@@ -188,6 +191,8 @@ TEST_F(ParallelSession, ManagerEndsInTheSerialStateAndPredictionsHold) {
       EXPECT_EQ(session.LastParallelReport().redone, 0);
     }
   }
+  // The last read-back was the PNG, whose date is the moment of its write.
+  states[1].info.FileDate = states[0].info.FileDate;
   EXPECT_TRUE(SameCodecInputs(states[0], states[1]));
   EXPECT_EQ(states[0].lastError, states[1].lastError);
   ASSERT_EQ(results[0].size(), results[1].size());
