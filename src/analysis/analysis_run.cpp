@@ -9,6 +9,7 @@
 #include "analysis/image_resample.h"
 #include "analysis/internal_candidates.h"
 #include "analysis/option_checks.h"
+#include "analysis/parallel_candidates.h"
 #include "analysis/quality_sequence.h"
 #include "analysis/reduction.h"
 #include "analysis/run_context.h"
@@ -16,6 +17,7 @@
 #include "platform/bitmap_convert.h"
 #include "platform/file_util.h"
 #include "platform/program_folder.h"
+#include "platform/worker_pool.h"
 
 namespace pelmora {
 
@@ -72,6 +74,7 @@ bool AnalysisSession::Analyze() {
   const std::string tmpResize = workFolder_.Path() + "TmpResize.bmp";
   running_ = true;
   stopRequested_ = false;
+  lastParallelReport_ = {};
   display_.analyzeCaption = "Stop";
   graph_.SetAxisTitles(s.xAxisIndex, s.yAxisIndex);
 
@@ -150,15 +153,28 @@ bool AnalysisSession::Analyze() {
   context.Pump();
   context.userSimilarity = CheckUserSimilarity(s, host_);
 
-  if (s.jpgCheck) RunInternalJpeg(context);
-  if (s.gifCheck && context.StillRunning()) RunInternalGif(context);
-  if (s.pngCheck && context.StillRunning()) RunInternalPng(context);
-  if (!batchMode_ && s.im2Check && !image2_->IsEmpty() && context.StillRunning())
-    RunImage2Candidate(context, *image2_);
   const std::string converterInput = wasResized ? tmpResize : image1_->ImageInfo().FileName;
   const std::chrono::milliseconds timeout{int64_t{s.converterTimeout} * 1000};
-  for (const TConverterInfo& converter : s.converters.CheckedConverters())
-    RunConverterStage(context, converter, converterInput, *image2_, timeout);
+  const bool image2Candidate = !batchMode_ && s.im2Check && !image2_->IsEmpty();
+  const int workers = WorkerCountFor(s.jobs);
+  if (workers <= 1) {
+    if (s.jpgCheck) RunInternalJpeg(context);
+    if (s.gifCheck && context.StillRunning()) RunInternalGif(context);
+    if (s.pngCheck && context.StillRunning()) RunInternalPng(context);
+    if (image2Candidate && context.StillRunning()) RunImage2Candidate(context, *image2_);
+    for (const TConverterInfo& converter : s.converters.CheckedConverters())
+      RunConverterStage(context, converter, converterInput, *image2_, timeout);
+  } else {
+    CandidatePlan plan;
+    plan.jpeg = s.jpgCheck;
+    plan.gif = s.gifCheck;
+    plan.png = s.pngCheck;
+    plan.image2 = image2Candidate;
+    plan.converters = s.converters.CheckedConverters();
+    plan.converterInput = converterInput;
+    plan.timeout = timeout;
+    lastParallelReport_ = RunCandidatesInParallel(context, plan, *image2_, workers);
+  }
 
   RemoveFile(tmpResize);
   best_.Decide(context.similarityAxis, context.userSimilarity, ParsedFloatOr(s.fileSizeGain, 0),

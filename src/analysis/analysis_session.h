@@ -5,8 +5,10 @@
 // controls into settings(), calls one operation per command, and redraws from the data here
 // when the host is notified. The command line and the tests drive the same object.
 //
-// One thread does everything: long operations pump the host's events, and a second Analyze
-// while one runs is the Stop command. Commands that would change the images under a running
+// The session and its host are used from one thread: long operations pump the host's events,
+// and a second Analyze while one runs is the Stop command. The candidates' encoding, converting
+// and measuring may run on worker threads (analysis/parallel_candidates.h); their results are
+// taken on the session's thread in the fixed candidate order. Commands that would change the images under a running
 // analysis (loading, clearing, Compare, Adapt 2, Save) are refused while it runs.
 #pragma once
 
@@ -22,6 +24,7 @@
 #include "analysis/compare.h"
 #include "analysis/graph_model.h"
 #include "analysis/information_row.h"
+#include "analysis/parallel_candidates.h"
 #include "analysis/settings.h"
 #include "imaging/image.h"
 #include "platform/work_folder.h"
@@ -99,6 +102,8 @@ class AnalysisSession {
   // The results of the last run, in run order, and its reference image.
   const std::vector<CandidateRecord>& Candidates() const { return candidates_; }
   const ReferenceReport& Reference() const { return reference_; }
+  // What the last run's workers did (all zero after a serial run).
+  const ParallelRunReport& LastParallelReport() const { return lastParallelReport_; }
 
   // Save: chosenName gets BestExtension as its extension; an existing file is overwritten only
   // after Yes to "The file "<name>" already exists. Overwrite?". BestData is written, or the
@@ -156,6 +161,7 @@ class AnalysisSession {
   bool stopRequested_ = false;
   std::vector<CandidateRecord> candidates_;
   ReferenceReport reference_;
+  ParallelRunReport lastParallelReport_;
 };
 
 }  // namespace pelmora

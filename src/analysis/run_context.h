@@ -1,5 +1,5 @@
 // The state the stages of one analysis share: the reference bitmap, the options as checked at
-// the start, the work stream, the graph, the best choice, and the list of results so far.
+// the start, the graph, the best choice, and the list of results so far.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,6 @@
 #include "analysis/graph_model.h"
 #include "analysis/settings.h"
 #include "platform/dib.h"
-#include "platform/stream.h"
 
 namespace pelmora {
 
@@ -41,7 +40,6 @@ struct RunContext {
   int startQuality = 40;
   uint64_t image1FileSize = 1;
   ErrorLogImage image1;  // what "Errors.log" says of Image 1
-  MemoryStream work;     // each internal coder's output, emptied after each candidate
   std::vector<CandidateRecord> candidates;
 
   bool StillRunning() { return host.StillRunning(); }

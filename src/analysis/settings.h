@@ -72,6 +72,10 @@ struct Settings {
   // Seconds one external converter may run before it is killed ("Timeout: "). Values below 1
   // read as the default.
   int32_t converterTimeout = 120;
+  // Worker threads of an analysis and files analysed at once by the batch; 0 (the default, and
+  // what values below 1 read as) means every core the process may use. 1 works serially.
+  // Every number the program reports is the same for any value.
+  int32_t jobs = 0;
 
   // "Batch".
   std::string inputFolder;

@@ -100,9 +100,17 @@ class BatchRunner {
   void SetHooks(BatchRunHooks hooks) { hooks_ = std::move(hooks); }
 
  private:
+  friend class ParallelBatch;  // the same run with several files analysed at once
   // The folders as they were when the run started.
   void ProcessRow(size_t index, const std::string& inputFolder, const std::string& outputFolder,
                   bool sameFolder);
+  // The result cells of an analysed row, its output placed and counted. True when the file is
+  // finished: its result is in place, or there was nothing to write.
+  bool PlaceResult(BatchRow& row, const AnalysisSession& session, const std::string& inputPath,
+                   const std::string& outputFolder, bool sameFolder);
+  // The journal's hooks around one file; `before` is the counters as the file was taken up.
+  void RowStarting(const BatchRow& row, const std::string& inputPath);
+  void RowFinished(const BatchRow& row, const BatchCounters& before);
   void Notify(HostEvent event, int index = -1) { host_.Notify(event, index); }
 
   AnalysisSession& session_;

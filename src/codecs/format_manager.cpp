@@ -19,10 +19,22 @@ constexpr uint32_t kSupportedFormats = (1u << ffGIF) | (1u << ffCRI) | (1u << ff
 
 TpelImageFileMgr::TpelImageFileMgr() : SupportedFormats(kSupportedFormats) {}
 
+namespace {
+thread_local TpelImageFileMgr* t_threadManager = nullptr;
+}  // namespace
+
 TpelImageFileMgr& ImageFileManager() {
+  if (t_threadManager) return *t_threadManager;
   static TpelImageFileMgr manager;
   return manager;
 }
+
+ThreadFormatManager::ThreadFormatManager(TpelImageFileMgr& manager)
+    : previous_(t_threadManager) {
+  t_threadManager = &manager;
+}
+
+ThreadFormatManager::~ThreadFormatManager() { t_threadManager = previous_; }
 
 uint8_t TpelImageFileMgr::FormatFromExtension(std::string_view name) {
   const size_t dot = name.find_last_of('.');
@@ -48,6 +60,7 @@ uint8_t TpelImageFileMgr::FormatFromExtension(std::string_view name) {
 }
 
 void TpelImageFileMgr::SetQuality(int quality) {
+  written_ |= kWrittenQuality;
   quality_ = static_cast<uint16_t>(std::clamp(quality, 1, 100));
 }
 
@@ -77,6 +90,7 @@ void TpelImageFileMgr::Guarded(TpelImageFile& codec, Fn&& fn) {
 
 std::unique_ptr<Dib> TpelImageFileMgr::LoadFromFile(const std::string& name, uint8_t format) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
+  written_ |= kWrittenInfo | kWrittenLastError;
   if (format == ffByExtension) format = FormatFromExtension(name);
   std::unique_ptr<Dib> result;
   std::unique_ptr<TpelImageFile> codec;
@@ -100,6 +114,7 @@ std::unique_ptr<Dib> TpelImageFileMgr::LoadFromFile(const std::string& name, uin
     used = i;
   }
   if (!result) return nullptr;
+  written_ |= kWrittenCompression | kWrittenQuality | kWrittenInterlaced | kWrittenMultiImage;
   Compression = codec->Compression;
   quality_ = codec->Quality;
   Interlaced = codec->Interlaced;
@@ -107,13 +122,17 @@ std::unique_ptr<Dib> TpelImageFileMgr::LoadFromFile(const std::string& name, uin
   imageInfo_.FileFormat = used;
   const int count = codec->ImageCount();
   MultiImage = count >= 2;
-  if (MultiImage) ImageIndex = codec->ImageIndex;
+  if (MultiImage) {
+    written_ |= kWrittenImageIndex;
+    ImageIndex = codec->ImageIndex;
+  }
   lastError_ = codec->Error;
   return result;
 }
 
 std::unique_ptr<Dib> TpelImageFileMgr::LoadFromStream(Stream* stream, uint8_t format) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
+  written_ |= kWrittenLastError;
   if (!stream) {
     lastError_ = ecNoStream;
     return nullptr;
@@ -126,6 +145,7 @@ std::unique_ptr<Dib> TpelImageFileMgr::LoadFromStream(Stream* stream, uint8_t fo
     Guarded(codec, [&] { codec.LoadFromStream(stream); });
     result = codec.TakeResult();
     if (result || codec.Error == ecNone) {
+      written_ |= kWrittenCompression | kWrittenQuality | kWrittenInterlaced;
       Compression = codec.Compression;
       quality_ = codec.Quality;
       Interlaced = codec.Interlaced;
@@ -134,10 +154,12 @@ std::unique_ptr<Dib> TpelImageFileMgr::LoadFromStream(Stream* stream, uint8_t fo
   };
   if (format < ffUnknown) {
     std::unique_ptr<TpelImageFile> codec = Make(format);
+    written_ |= kWrittenInfo;
     imageInfo_.Reset();
     if (codec) {
       run(*codec);
       // The settings are reported also when the read failed.
+      written_ |= kWrittenCompression | kWrittenQuality | kWrittenInterlaced;
       Compression = codec->Compression;
       quality_ = codec->Quality;
       Interlaced = codec->Interlaced;
@@ -149,6 +171,7 @@ std::unique_ptr<Dib> TpelImageFileMgr::LoadFromStream(Stream* stream, uint8_t fo
     for (uint8_t i = 0; i < ffUnknown && !result && lastError_ == ecUnknownFormat; ++i) {
       std::unique_ptr<TpelImageFile> codec = Make(i);
       if (!codec) continue;
+      written_ |= kWrittenInfo;
       imageInfo_.Reset();
       run(*codec);
       used = i;
@@ -175,6 +198,7 @@ void TpelImageFileMgr::SaveToFile(const std::string& name, uint8_t format, const
   codec->Quality = quality_;
   codec->Interlaced = Interlaced;
   Guarded(*codec, [&] { codec->SaveToFile(name, dib); });
+  written_ |= kWrittenInfo | kWrittenLastError;
   imageInfo_.Reset();
   lastError_ = codec->Error;
 }
@@ -189,6 +213,7 @@ void TpelImageFileMgr::SaveToStream(Stream* stream, uint8_t format, const Dib* d
   codec->Quality = quality_;
   codec->Interlaced = Interlaced;
   Guarded(*codec, [&] { codec->SaveToStream(stream); });
+  written_ |= kWrittenInfo | kWrittenLastError;
   imageInfo_.Reset();
   lastError_ = codec->Error;
 }

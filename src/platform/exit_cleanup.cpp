@@ -16,8 +16,9 @@ namespace pelmora {
 
 namespace {
 
-constexpr int kGroupSlots = 64;
-constexpr int kFolderSlots = 32;
+// Enough for one converter per worker and a work folder per batch file in progress.
+constexpr int kGroupSlots = 256;
+constexpr int kFolderSlots = 128;
 
 enum FolderState : int { kFree = 0, kFilling = 1, kReady = 2 };
 

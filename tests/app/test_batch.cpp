@@ -27,6 +27,10 @@ namespace {
 // Small images and only the internal JPEG coder keep a run short.
 const char* kQuickBatch =
     "[Analyze]\nGifCheck=0\nPngCheck=0\nJpgUserQuality=80\n[Converters]\nConvertersCount=0\n";
+// The same, one file at a time: Stop and closing then finish exactly the file being analysed.
+const char* kQuickSerialBatch =
+    "[Analyze]\nGifCheck=0\nPngCheck=0\nJpgUserQuality=80\n[Converters]\nConvertersCount=0\n"
+    "[Options]\nJobs=1\n";
 
 struct Folders {
   QString input, output;
@@ -191,7 +195,7 @@ void BatchTest::processWritesEveryFile() {
 }
 
 void BatchTest::stopAfterTheCurrentFile() {
-  AppHome home(kQuickBatch);
+  AppHome home(kQuickSerialBatch);
   const Folders folders = MakeFolders(home);
   ScriptedDialogs dialogs;
   auto window = OpenWindow(dialogs);
@@ -221,7 +225,7 @@ void BatchTest::stopAfterTheCurrentFile() {
 }
 
 void BatchTest::closingStopsAfterTheCurrentFile() {
-  AppHome home(kQuickBatch);
+  AppHome home(kQuickSerialBatch);
   const Folders folders = MakeFolders(home);
   ScriptedDialogs dialogs;
   auto window = OpenWindow(dialogs);

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
@@ -39,6 +40,7 @@ void SetOption(QWidget* window, const OptionValue& option) {
   else if (auto* list = qobject_cast<QComboBox*>(control)) list->setCurrentIndex(option.value.toInt());
   else if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->setText(option.value.toString());
   else if (auto* slider = qobject_cast<QSlider*>(control)) slider->setValue(option.value.toInt());
+  else if (auto* spin = qobject_cast<QSpinBox*>(control)) spin->setValue(option.value.toInt());
   else qFatal("unknown option control %s", option.name);
 }
 
@@ -49,6 +51,7 @@ QVariant OptionOf(QWidget* window, const char* name) {
   if (auto* list = qobject_cast<QComboBox*>(control)) return list->currentIndex();
   if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text();
   if (auto* slider = qobject_cast<QSlider*>(control)) return slider->value();
+  if (auto* spin = qobject_cast<QSpinBox*>(control)) return spin->value();
   qFatal("unknown option control %s", name);
 }
 
@@ -272,6 +275,7 @@ void StartupTest::settingsWrittenAtExitAndReadAtNextStart() {
       {"ComboBoxAspectRatio", 2},   {"EditFileSizeGain", "10"},
       {"EditInputFolder", home.Path()}, {"EditOutputFolder", home.Path("out")},
       {"CheckBoxAutoscroll", false}, {"ComboBoxFilter", 2},
+      {"SpinEditJobs", 3},
   };
   QPoint placedAt;
   QSize placedSize;
@@ -303,6 +307,7 @@ void StartupTest::settingsWrittenAtExitAndReadAtNextStart() {
   QVERIFY(ini.contains("WindowState=wsNormal"));
   QVERIFY(ini.contains("Name1=Mine"));
   QVERIFY(ini.contains("Checked1=1"));
+  QVERIFY(ini.contains("Jobs=3"));
 
   ScriptedDialogs dialogs;
   auto window = OpenWindow(dialogs);

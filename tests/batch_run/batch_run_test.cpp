@@ -155,6 +155,7 @@ TEST_F(BatchRun, MissingFoldersAreNamedOnce) {
 }
 
 TEST_F(BatchRun, StopLetsTheCurrentFileFinish) {
+  session_.settings().jobs = 1;  // one file at a time
   for (const char* name : {"1.bmp", "2.bmp", "3.bmp", "4.bmp"})
     test::WriteBmp(in_ + "/" + name, test::Picture(64, 48, 24, test::Blocks));
   fs::create_directory(out_);
@@ -177,6 +178,7 @@ TEST_F(BatchRun, StopLetsTheCurrentFileFinish) {
 TEST_F(BatchRun, TheHostStoppingEndsTheRunAndWritesNothingMore) {
   // The window closing mid-file: that file's analysis is cut short and no later file is
   // touched (they must not be "analysed" by runs that measure nothing and copied as Original).
+  session_.settings().jobs = 1;
   for (const char* name : {"1.bmp", "2.bmp", "3.bmp"})
     test::WriteBmp(in_ + "/" + name, test::Picture(64, 48, 24, test::Blocks));
   fs::create_directory(out_);

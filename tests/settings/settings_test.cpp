@@ -74,7 +74,7 @@ TEST(Settings, PresentSectionsUseTheReadDefaults) {
   Put(SettingsFilePath(),
       "[Main]\nLeft=0x20\nTop=junk\n"
       "[Analyze]\nUserSimilarity=abc\n"
-      "[Options]\nConverterTimeout=0\n"
+      "[Options]\nConverterTimeout=0\nJobs=-3\n"
       "[OpenDialog]\n"
       "[SaveDialog]\nDir=/saved\n"
       "[Batch]\n"
@@ -91,6 +91,7 @@ TEST(Settings, PresentSectionsUseTheReadDefaults) {
   EXPECT_EQ(s.userSimilarity, "99");
   EXPECT_EQ(s.stepIndex, 2);
   EXPECT_EQ(s.converterTimeout, 120);
+  EXPECT_EQ(s.jobs, 0);  // every core
   EXPECT_EQ(s.openDialogFilterIndex, 0);
   EXPECT_EQ(s.saveDialogDir, "/saved");  // read because [OpenDialog] exists
   EXPECT_EQ(s.outputFolder, "/tmp");
@@ -226,6 +227,7 @@ TEST(Settings, SaveWritesEveryKeyAndReadsBackTheSame) {
   s.aspectRatio = 2;
   s.fileSizeGain = "10";
   s.converterTimeout = 7;
+  s.jobs = 3;
   s.inputFolder = "/in";
   s.outputFolder = "/out";
   s.batchFilterIndex = 2;
@@ -257,6 +259,7 @@ TEST(Settings, SaveWritesEveryKeyAndReadsBackTheSame) {
   EXPECT_EQ(std::tie(r.interpolation, r.aspectRatio), std::tie(s.interpolation, s.aspectRatio));
   EXPECT_EQ(r.fileSizeGain, "10");
   EXPECT_EQ(r.converterTimeout, 7);
+  EXPECT_EQ(r.jobs, 3);
   EXPECT_EQ(std::tie(r.inputFolder, r.outputFolder), std::tie(s.inputFolder, s.outputFolder));
   EXPECT_EQ(r.batchFilterIndex, 2);
   EXPECT_FALSE(r.autoscroll);
