@@ -429,7 +429,10 @@ void ImagesTest::wheelZoomsBothViewsTogether() {
   QWheelEvent more(middle, view1->viewport()->mapToGlobal(middle), {}, QPoint(0, 120),
                    Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(view1->viewport(), &more);
-  QVERIFY((view1->PicturePointAt(middle) - under).manhattanLength() < 1);
+  // Scroll positions are whole screen pixels: the point may move by up to one of them.
+  const QPointF moved = view1->PicturePointAt(middle) - under;
+  const double onePixel = 1 / view1->Scale();
+  QVERIFY(std::fabs(moved.x()) <= onePixel && std::fabs(moved.y()) <= onePixel);
   QVERIFY(view1->horizontalScrollBar()->value() > 0);
 
   // Scrolling one view scrolls the other.
