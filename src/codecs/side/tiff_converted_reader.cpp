@@ -108,6 +108,12 @@ bool TpelTIFFImage::ReadConvertedParameters(const TpelExifImage& ifd) {
       if (PlanarConfig == 2 && (c.subsampleH != 1 || c.subsampleV != 1))
         return (Error = ecColorDepthNotSupported), false;
       for (int i = 0; i < 3; ++i) ifd.Number(kYCbCrCoefficients, c.luma[i], static_cast<size_t>(i));
+      ReferenceBlackWhite.clear();
+      if (const TpelTIFFTAG* reference = ifd.Find(tiff_tag::ReferenceBlackWhite)) {
+        double value = 0;
+        for (uint32_t i = 0; i < reference->Count && reference->Number(i, value); ++i)
+          ReferenceBlackWhite.push_back(value);
+      }
       if (ReferenceBlackWhite.size() >= 6)
         std::copy(ReferenceBlackWhite.begin(), ReferenceBlackWhite.begin() + 6, c.reference);
       break;
