@@ -240,8 +240,9 @@ TEST(ConvertedTiff, SubsampledYCbCrBlocksMatchLibtiff) {
   if (!HaveTiffTools()) GTEST_SKIP() << "libtiff tools missing";
   TempDir dir;
   const int width = 11, height = 7;
-  for (auto [h, v] : {std::pair{1, 1}, {2, 1}, {2, 2}, {4, 2}}) {
-    SCOPED_TRACE(testing::Message() << h << " x " << v);
+  // The last case has studio-range ReferenceBlackWhite (16 235 128 240 128 240).
+  for (auto [h, v, studio] : {std::tuple{1, 1, false}, {2, 1, false}, {2, 2, false}, {4, 2, false}, {2, 2, true}}) {
+    SCOPED_TRACE(testing::Message() << h << " x " << v << (studio ? " studio range" : ""));
     std::vector<uint8_t> blocks;
     uint32_t seed = 12345;
     auto next = [&seed] { return static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16); };
@@ -251,6 +252,13 @@ TEST(ConvertedTiff, SubsampledYCbCrBlocksMatchLibtiff) {
     const auto file = SingleStripTiff(width, height, 3, 8, 6, blocks, [&](TpelTAGMgr& t) {
       const uint16_t sub[2] = {static_cast<uint16_t>(h), static_cast<uint16_t>(v)};
       t.AddShorts(530, sub);
+      if (studio) {
+        std::vector<uint8_t> rationals;
+        for (uint32_t value : {16u, 235u, 128u, 240u, 128u, 240u})
+          for (uint32_t part : {value, 1u})
+            for (int b = 0; b < 4; ++b) rationals.push_back(static_cast<uint8_t>(part >> (8 * b)));
+        t.Add(tiff_tag::ReferenceBlackWhite, ttRational, 6, rationals);
+      }
     });
     const std::string path = dir.File("ycc.tif");
     ASSERT_TRUE(WriteFileBytes(path, file));
@@ -259,7 +267,9 @@ TEST(ConvertedTiff, SubsampledYCbCrBlocksMatchLibtiff) {
     EXPECT_EQ(ours.error, 0);
     RgbImage expected;
     ASSERT_TRUE(PeerPixels(path, expected));
-    EXPECT_LE(MaxDifference(ToRgb(*ours.dib), expected), 1) << "libtiff converts in fixed point";
+    // libtiff converts in fixed point, and with a reference range other than 0..255 it first
+    // truncates the rescaled Y, Cb and Cr to integers; this reader keeps them exact.
+    EXPECT_LE(MaxDifference(ToRgb(*ours.dib), expected), studio ? 3 : 1);
   }
 }
 

@@ -32,6 +32,30 @@ SampleColor ColorOf(int photometric) {
   }
 }
 
+// The frame size of the first SOF marker of a JPEG stream; false when there is none.
+bool JpegFrameSize(const std::vector<uint8_t>& jpeg, int& width, int& height) {
+  size_t at = 2;  // after SOI
+  while (at + 4 <= jpeg.size()) {
+    if (jpeg[at] != 0xFF) return false;
+    const uint8_t marker = jpeg[at + 1];
+    if (marker == 0xFF) {
+      ++at;
+      continue;
+    }
+    const size_t length = (size_t{jpeg[at + 2]} << 8) | jpeg[at + 3];
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      if (at + 9 > jpeg.size()) return false;
+      height = (jpeg[at + 5] << 8) | jpeg[at + 6];
+      width = (jpeg[at + 7] << 8) | jpeg[at + 8];
+      return true;
+    }
+    if (marker == 0xDA || length < 2) return false;
+    at += 2 + length;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool TpelTIFFImage::UsesConvertedSamples(const TpelExifImage& ifd, uint32_t bitsPerSample,
@@ -84,6 +108,12 @@ bool TpelTIFFImage::ReadConvertedParameters(const TpelExifImage& ifd) {
       if (PlanarConfig == 2 && (c.subsampleH != 1 || c.subsampleV != 1))
         return (Error = ecColorDepthNotSupported), false;
       for (int i = 0; i < 3; ++i) ifd.Number(kYCbCrCoefficients, c.luma[i], static_cast<size_t>(i));
+      ReferenceBlackWhite.clear();
+      if (const TpelTIFFTAG* reference = ifd.Find(tiff_tag::ReferenceBlackWhite)) {
+        double value = 0;
+        for (uint32_t i = 0; i < reference->Count && reference->Number(i, value); ++i)
+          ReferenceBlackWhite.push_back(value);
+      }
       if (ReferenceBlackWhite.size() >= 6)
         std::copy(ReferenceBlackWhite.begin(), ReferenceBlackWhite.begin() + 6, c.reference);
       break;
@@ -293,6 +323,12 @@ uint8_t TpelTIFFImage::ReadJpegStrip(const std::vector<uint8_t>& data, int first
   } else {
     stream = data;
   }
+  // A strip's frame is the strip (libtiff codes whole blocks, so up to 15 more rows and
+  // columns); a larger one would make the JPEG codec build a picture no strip can fill.
+  int frameWidth = 0, frameHeight = 0;
+  if (JpegFrameSize(stream, frameWidth, frameHeight) &&
+      (frameWidth > Header.width + 16 || frameHeight > stripRows + 16))
+    return ecDecompressionError;
   MemoryStream input(std::move(stream));
   TpelJPEGImage jpeg;
   jpeg.ComponentsAreRgb = Photometric == kPhotometricRgb;
