@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "analysis/similarity.h"
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "imaging/image_transform.h"
 #include "platform/bitmap_convert.h"
 #include "platform/number_format.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "analysis/analysis_host.h"
+#include "base/analysis_host.h"
 #include "imaging/image.h"
 
 namespace pelmora {

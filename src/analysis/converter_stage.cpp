@@ -5,7 +5,7 @@
 
 #include "analysis/quality_sequence.h"
 #include "analysis/similarity.h"
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "converters/converter_runner.h"
 #include "platform/file_util.h"
 #include "platform/text_case.h"

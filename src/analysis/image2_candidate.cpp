@@ -4,7 +4,7 @@
 
 #include "analysis/image_resample.h"
 #include "analysis/similarity.h"
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 
 namespace pelmora {
 

@@ -1,6 +1,6 @@
 #include "analysis/image_resample.h"
 
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "imaging/image_transform.h"
 #include "platform/bitmap_convert.h"
 

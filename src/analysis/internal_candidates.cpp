@@ -5,7 +5,7 @@
 
 #include "analysis/quality_sequence.h"
 #include "analysis/similarity.h"
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "codecs/format_manager.h"
 #include "platform/halftone_convert.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/analysis_display.h"
-#include "analysis/analysis_host.h"
+#include "base/analysis_host.h"
 #include "analysis/best_choice.h"
 #include "analysis/candidate_record.h"
 #include "analysis/error_log.h"

@@ -15,7 +15,7 @@
 
 #include "analysis/analysis_session.h"
 #include "analysis/settings.h"
-#include "analysis/user_messages.h"
+#include "base/user_messages.h"
 #include "app/analysis_page.h"
 #include "app/batch_page.h"
 #include "app/converters_page.h"

@@ -10,7 +10,7 @@
 #include <QSet>
 #include <QStringList>
 
-#include "analysis/analysis_host.h"
+#include "base/analysis_host.h"
 #include "app/user_dialogs.h"
 
 class QAction;

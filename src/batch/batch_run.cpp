@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "analysis/user_messages.h"
-#include "codecs/error_codes.h"
+#include "base/user_messages.h"
+#include "base/error_codes.h"
 #include "codecs/format_manager.h"
 #include "platform/file_util.h"
 #include "platform/number_format.h"

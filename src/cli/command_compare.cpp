@@ -2,11 +2,11 @@
 
 #include <iostream>
 
-#include "analysis/analysis_host.h"
+#include "base/analysis_host.h"
 #include "analysis/compare.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "imaging/image.h"
 
 namespace pelmora::cli {

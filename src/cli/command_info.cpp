@@ -3,7 +3,7 @@
 #include "analysis/information_row.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "codecs/format_names.h"
 #include "imaging/image.h"
 

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "codecs/image_file.h"
-#include "codecs/image_file_format.h"
-#include "imaging/image_info.h"
+#include "base/image_file_format.h"
+#include "base/image_info.h"
 #include "platform/dib.h"
 #include "platform/stream.h"
 

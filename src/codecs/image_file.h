@@ -10,8 +10,8 @@
 #include <string>
 
 #include "codecs/buffer_stream.h"
-#include "codecs/error_codes.h"
-#include "imaging/image_info.h"
+#include "base/error_codes.h"
+#include "base/image_info.h"
 #include "platform/dib.h"
 #include "platform/stream.h"
 

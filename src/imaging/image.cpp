@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "codecs/format_manager.h"
 #include "platform/safe_write.h"
 

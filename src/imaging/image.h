@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "imaging/image_info.h"
-#include "imaging/pixel_format.h"
+#include "base/image_info.h"
+#include "base/pixel_format.h"
 #include "platform/dib.h"
 #include "platform/stream.h"
 

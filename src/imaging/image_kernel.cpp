@@ -1,6 +1,6 @@
 #include "imaging/image_kernel.h"
 
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 
 namespace pelmora {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "imaging/image.h"
-#include "imaging/pixel_format.h"
+#include "base/pixel_format.h"
 
 namespace pelmora {
 

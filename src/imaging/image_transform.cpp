@@ -6,7 +6,7 @@
 #include <new>
 #include <numbers>
 
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 
 namespace pelmora {
 

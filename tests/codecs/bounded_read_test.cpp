@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "codecs/format_manager.h"
-#include "codecs/side/tiff_tag_mgr.h"
+#include "codecs/tiff/tiff_tag_mgr.h"
 #include "support/test_support.h"
 
 namespace pelmora::test {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "codecs/format_manager.h"
 #include "support/test_support.h"
 

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "codecs/gif/lzw_coder.h"
+#include "codecs/lzw/lzw_coder.h"
 #include "gif_test_support.h"
 #include "support/test_support.h"
 #include "tiff_test_file.h"

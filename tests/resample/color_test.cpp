@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "imaging/image_color.h"
 #include "resample/fixtures.h"
 

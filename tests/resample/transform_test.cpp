@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "imaging/coordinate_map.h"
 #include "imaging/image_transform.h"
 #include "resample/fixtures.h"

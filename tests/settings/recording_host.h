@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/analysis_host.h"
+#include "base/analysis_host.h"
 #include "support/test_support.h"
 
 namespace pelmora::test {

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <string>
 
-#include "codecs/error_codes.h"
-#include "codecs/side/ccitt_coder.h"
-#include "codecs/side/ccitt_modified_huffman.h"
-#include "codecs/side/ccitt_tables.h"
+#include "base/error_codes.h"
+#include "codecs/tiff/ccitt_coder.h"
+#include "codecs/tiff/ccitt_modified_huffman.h"
+#include "codecs/tiff/ccitt_tables.h"
 #include "tiff/tiff_test_helpers.h"
 
 namespace pelmora::test {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "codecs/error_codes.h"
-#include "codecs/side/packbits_coder.h"
+#include "base/error_codes.h"
+#include "codecs/tiff/packbits_coder.h"
 
 namespace pelmora {
 namespace {

@@ -2,9 +2,9 @@
 // IFD chain, and the ".cri" name.
 #include <gtest/gtest.h>
 
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "codecs/format_manager.h"
-#include "codecs/side/tiff_exif_block.h"
+#include "codecs/tiff/tiff_exif_block.h"
 #include "tiff/tiff_test_helpers.h"
 
 namespace pelmora::test {

@@ -4,9 +4,9 @@
 
 #include <functional>
 
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "codecs/format_manager.h"
-#include "codecs/side/tiff_tag_mgr.h"
+#include "codecs/tiff/tiff_tag_mgr.h"
 #include "tiff/tiff_test_helpers.h"
 
 namespace pelmora::test {

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "codecs/side/tiff_lzw.h"
+#include "codecs/tiff/tiff_lzw.h"
 #include "platform/stream.h"
 
 namespace pelmora::test {

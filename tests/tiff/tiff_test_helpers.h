@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "codecs/side/tiff_image.h"
+#include "codecs/tiff/tiff_image.h"
 #include "platform/dib.h"
 #include "support/test_support.h"
 

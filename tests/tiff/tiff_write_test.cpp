@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "platform/bitmap_convert.h"
 #include "tiff/tiff_test_helpers.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "codecs/gif/lzw_coder.h"
+#include "codecs/lzw/lzw_coder.h"
 
 namespace pelmora {
 

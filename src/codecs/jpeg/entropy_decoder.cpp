@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "codecs/jpeg/jpeg_tables.h"
 
 namespace pelmora::jpeg {

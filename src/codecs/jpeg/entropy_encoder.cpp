@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstdlib>
 
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "codecs/jpeg/jpeg_tables.h"
 
 #if defined(__x86_64__) || defined(__i386__)

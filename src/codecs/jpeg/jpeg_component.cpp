@@ -1,6 +1,6 @@
 #include "codecs/jpeg/jpeg_component.h"
 
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 
 namespace pelmora {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "codecs/side/tiff_exif_block.h"
+#include "codecs/tiff/tiff_exif_block.h"
 
 namespace pelmora::jpeg {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "imaging/image_info.h"
+#include "base/image_info.h"
 
 namespace pelmora::jpeg {
 

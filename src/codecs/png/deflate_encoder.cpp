@@ -3,7 +3,7 @@
 #include <memory>
 #include <new>
 
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "codecs/png/block_coder.h"
 #include "codecs/png/deflate_bit_writer.h"
 #include "codecs/png/match_finder.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "codecs/png/adler32.h"
 #include "codecs/png/deflate_tables.h"
 

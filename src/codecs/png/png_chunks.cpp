@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "codecs/png/png_crc32.h"
 
 namespace pelmora::png {
