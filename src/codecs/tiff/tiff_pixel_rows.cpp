@@ -2,9 +2,6 @@
 
 #include <utility>
 
-#include "imaging/image.h"
-#include "imaging/image_color.h"
-
 namespace pelmora {
 
 void UndoHorizontalPredictor(uint8_t* row, int width, int samplesPerPixel) {
@@ -43,17 +40,13 @@ std::unique_ptr<Dib> FileOrderCopy(const Dib& dib) {
 }
 
 std::unique_ptr<Dib> InvertedCopy(const Dib& dib) {
+  // Bilevel rows only: the writer inverts nothing else, and a palette picture would need its
+  // colour table inverted instead of its bits.
+  if (dib.BitCount() != 1) return nullptr;
   std::unique_ptr<Dib> copy = dib.Clone();
   if (!copy) return nullptr;
-  // The colour component inverts an image in place (source and result the same).
-  TpelImage image;
-  image.AttachHandle(std::move(copy));
-  TpelImageColor color;
-  color.SetSourceImage(0, &image);
-  color.SetResultImage(&image);
-  color.Invert();
-  if (color.ErrorCode != 0) return nullptr;
-  return image.ReleaseHandle();
+  for (uint8_t& byte : copy->bits) byte = static_cast<uint8_t>(~byte);
+  return copy;
 }
 
 }  // namespace pelmora
