@@ -10,6 +10,9 @@ cd "$(dirname "$0")"
 scripts/setup.sh build test gui package
 jobs=$(nproc 2>/dev/null || echo 2)
 
+echo "== Layers: no include runs back up a layer"
+/usr/bin/python3 scripts/check-layers.py
+
 echo "== Release build and tests"
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMORA_TESTS=ON -DPELMORA_GUI=ON >/dev/null
 cmake --build build-test
