@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Pelmora needs that are missing. Usage: scripts/setup.sh [build|test|gui]...
 # "build" is what compiling needs; "test" adds the peer tools the tests compare with; "gui" adds Qt;
-# "package" adds what the Debian package and its manual pages are made and checked with.
+# "package" adds what the Debian package and its manual pages are made and checked with;
+# "format" adds clang-format for scripts/check-format.sh.
 set -euo pipefail
 
 want=(cmake ninja-build g++ make pkg-config python3)
@@ -14,6 +15,7 @@ for group in "$@"; do
              hyperfine zlib1g-dev libimage-exiftool-perl) ;;
     gui) want+=(qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev xvfb xauth) ;;
     package) want+=(help2man dpkg-dev file lintian) ;;
+    format) want+=(clang-format-14) ;;
     *) echo "setup.sh: unknown group $group" >&2; exit 2 ;;
   esac
 done
