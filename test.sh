@@ -14,7 +14,8 @@ echo "== Layers: no include runs back up a layer"
 /usr/bin/python3 scripts/check-layers.py
 
 echo "== Release build and tests"
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMORA_TESTS=ON -DPELMORA_GUI=ON >/dev/null
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMORA_TESTS=ON -DPELMORA_GUI=ON \
+  -DPELMORA_WERROR=ON >/dev/null
 cmake --build build-test
 ctest --test-dir build-test --output-on-failure -j "$jobs" -LE package
 
