@@ -20,9 +20,9 @@
 namespace pelmora {
 
 struct RunContext {
-  RunContext(AnalysisHost& host, Settings& settings, GraphModel& graph, BestChoice& best,
-             AnalysisDisplay& display)
-      : host(host), settings(settings), graph(graph), best(best), display(display) {}
+  RunContext(AnalysisHost& runHost, Settings& runSettings, GraphModel& runGraph,
+             BestChoice& runBest, AnalysisDisplay& runDisplay)
+      : host(runHost), settings(runSettings), graph(runGraph), best(runBest), display(runDisplay) {}
 
   AnalysisHost& host;  // answers StillRunning() with the run's own Stop
   Settings& settings;
