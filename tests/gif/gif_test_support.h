@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dib.h"
+#include "support/test_support.h"
 
 namespace pelmora::test {
 
@@ -85,7 +86,5 @@ std::unique_ptr<Dib> MakeIndexed(int width, int height, int bits, Fn index) {
   return dib;
 }
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path);
-bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace pelmora::test

@@ -135,14 +135,6 @@ void TpelExifImage::AddSubIfds(const TpelImageInfo& info) {
   }
 }
 
-uint32_t TpelExifImage::ByteSizeWithSubIfds() const {
-  uint32_t size = ByteSize();
-  if (exif_) size += exif_->ByteSize();
-  if (interop_) size += interop_->ByteSize();
-  if (gps_) size += gps_->ByteSize();
-  return size;
-}
-
 std::vector<uint8_t> TpelExifImage::SerializeWithSubIfds(uint32_t offset, uint32_t nextIfd,
                                                          bool bigEndian) {
   uint32_t at = Even(offset + ByteSize());

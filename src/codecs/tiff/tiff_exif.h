@@ -29,8 +29,6 @@ class TpelExifImage : public TpelTAGMgr {
   void AddInfoTags(const TpelImageInfo& info);
   // Writing: pointer tags and sub-IFDs for the record's Exif and GPS sub-records.
   void AddSubIfds(const TpelImageInfo& info);
-  // Bytes of this IFD, its values and its sub-IFDs.
-  uint32_t ByteSizeWithSubIfds() const;
   // This IFD at offset (even), then its sub-IFDs, with their pointers filled in.
   std::vector<uint8_t> SerializeWithSubIfds(uint32_t offset, uint32_t nextIfd, bool bigEndian);
 
