@@ -17,7 +17,7 @@ uint64_t StreamSize(const MemoryStream& stream) { return static_cast<uint64_t>(s
 
 // Reads the work stream back in `format` and measures it against the reference. False (with the
 // codec's text in record.error) when nothing could be read.
-bool ReadBackAndMeasure(RunContext& context, uint8_t format, CandidateRecord& record) {
+bool ReadBackAndMeasure(RunContext& context, ImageFileFormat format, CandidateRecord& record) {
   TpelImageFileMgr& manager = ImageFileManager();
   context.work.Seek(0);
   const std::unique_ptr<Dib> candidate = manager.LoadFromStream(&context.work, format);
@@ -32,7 +32,7 @@ bool ReadBackAndMeasure(RunContext& context, uint8_t format, CandidateRecord& re
 }
 
 // The GIF and PNG stages: write, and when the write succeeded read back, measure, offer, plot.
-void RunSingleCoder(RunContext& context, const Dib& pixels, uint8_t format, const char* name,
+void RunSingleCoder(RunContext& context, const Dib& pixels, ImageFileFormat format, const char* name,
                     const char* label, const char* extension) {
   TpelImageFileMgr& manager = ImageFileManager();
   context.work.Clear();

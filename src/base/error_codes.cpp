@@ -4,7 +4,7 @@
 
 namespace pelmora {
 
-std::string_view ErrorText(uint8_t code) {
+std::string_view ErrorText(ErrorCode code) {
   static constexpr std::array<std::string_view, 62> kTexts = {
       "No error.",
       "A Windows function didn't return an expected value.",

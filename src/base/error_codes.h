@@ -71,6 +71,6 @@ enum ErrorCode : uint8_t {
 };
 
 // The fixed English text of a code; codes without a text give "Error is unknown (Exception).".
-std::string_view ErrorText(uint8_t code);
+std::string_view ErrorText(ErrorCode code);
 
 }  // namespace pelmora

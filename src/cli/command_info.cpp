@@ -24,7 +24,7 @@ int RunInfo(const std::vector<std::string>& words) {
   bool first = true;
   for (const std::string& path : args.positional()) {
     TpelImage image;
-    const uint8_t error = image.LoadFromFile(path);
+    const ErrorCode error = image.LoadFromFile(path);
     if (image.IsEmpty()) {
       PrintError("cannot read \"" + path + "\": " + std::string(ErrorText(error)));
       status = kExitFailed;

@@ -14,7 +14,7 @@
 
 namespace pelmora {
 
-std::unique_ptr<TpelImageFile> MakeCodec(uint8_t format, const CodecOptions& options) {
+std::unique_ptr<TpelImageFile> MakeCodec(ImageFileFormat format, const CodecOptions& options) {
   switch (format) {
     case ffGIF:
       return std::make_unique<TpelGIFImage>();

@@ -163,7 +163,7 @@ TEST(ConverterRunner, FailuresAreResults) {
   RemoveFile(output);
   RunConverter(Converter(dir.File("garbage")), input, output, 40, milliseconds(20000), nullptr);
   TpelImage image;
-  EXPECT_NE(image.LoadFromFile(output), 0);
+  EXPECT_NE(image.LoadFromFile(output), ecNone);
   EXPECT_TRUE(image.IsEmpty());
 }
 

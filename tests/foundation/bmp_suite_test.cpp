@@ -28,7 +28,7 @@ TEST(BmpSuite, GoodFilesMatchImageMagick) {
     TpelImageFileMgr manager;
     auto dib = manager.LoadFromFile(path);
     ASSERT_NE(dib, nullptr) << "error " << int(manager.LastError());
-    EXPECT_EQ(manager.LastError(), 0);
+    EXPECT_EQ(manager.LastError(), ecNone);
     EXPECT_EQ(manager.ImageInfo().FileFormat, ffBMP);
     test::RgbImage ours = test::ToRgb(*dib);
     test::RgbImage theirs;
@@ -48,7 +48,7 @@ TEST(BmpSuite, QuestionableAndBadFilesNeverCrash) {
       TpelImageFileMgr manager;
       auto dib = manager.LoadFromFile(path);
       if (!dib) {
-        EXPECT_NE(manager.LastError(), 0);
+        EXPECT_NE(manager.LastError(), ecNone);
       }
     }
   }

@@ -19,7 +19,7 @@ std::vector<uint8_t> WriteBmp(const Dib& dib, uint8_t compression = 0) {
   manager.Compression = compression;
   MemoryStream out;
   manager.SaveToStream(&out, ffBMP, &dib);
-  EXPECT_EQ(manager.LastError(), 0);
+  EXPECT_EQ(manager.LastError(), ecNone);
   return std::vector<uint8_t>(out.Data().begin(), out.Data().end());
 }
 
@@ -58,7 +58,7 @@ TEST(BmpRle, DecodesTheRle8Example) {
   TpelImageRLE8 coder;
   coder.SetImage(dib.get());
   const std::vector<uint8_t> data = {0x03, 0x05, 0x00, 0x00, 0x00, 0x01};
-  EXPECT_EQ(coder.Decompress(data), 0);
+  EXPECT_EQ(coder.Decompress(data), ecNone);
   EXPECT_EQ(dib->StoredRow(0)[0], 5);
   EXPECT_EQ(dib->StoredRow(0)[2], 5);
   EXPECT_EQ(dib->StoredRow(1)[0], 0);
@@ -128,7 +128,7 @@ TEST(BmpWrite, RoundTripsThroughImageMagick) {
       TpelImageFileMgr manager;
       manager.Compression = c.compression;
       manager.SaveToFile(path, ffByExtension, dib.get());
-      ASSERT_EQ(manager.LastError(), 0);
+      ASSERT_EQ(manager.LastError(), ecNone);
       test::RgbImage theirs;
       ASSERT_TRUE(test::DecodeWithImageMagick(path, theirs));
       EXPECT_EQ(test::MaxDifference(test::ToRgb(*dib), theirs), 0);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/compression_codes.h"
 #include "base/error_codes.h"
 #include "codecs/format_manager.h"
 #include "support/test_support.h"
@@ -117,39 +118,24 @@ TEST(FormatManager, ReadOverwritesSettingsAndWriteResetsInfo) {
   TpelImageFileMgr manager;
   manager.Compression = 2;  // RLE8
   manager.SaveToFile(dir.File("rle.bmp"), ffByExtension, dib.get());
-  ASSERT_EQ(manager.LastError(), 0);
+  ASSERT_EQ(manager.LastError(), ecNone);
   manager.Compression = 0;
   manager.SetQuality(30);
   ASSERT_NE(manager.LoadFromFile(dir.File("rle.bmp")), nullptr);
-  EXPECT_EQ(manager.Compression, 2);
+  EXPECT_EQ(manager.Compression, cmBmpRle8);
   EXPECT_EQ(manager.Quality(), 100);
   manager.ImageInfo().Description = "kept until the next write";
   manager.SaveToFile(dir.File("again.bmp"), ffByExtension, dib.get());
   EXPECT_TRUE(manager.ImageInfo().Description.empty());
 }
 
-TEST(BufferStream, BitReaderUnstuffsAndStopsAtMarkers) {
-  MemoryStream stream(std::vector<uint8_t>{0xFF, 0x00, 0x12, 0x34, 0xAB, 0xFF, 0xD9, 0x77});
-  TpelBufferStream buffer;
-  buffer.Attach(&stream);
-  EXPECT_EQ(buffer.ReadBits(8), 0xFFu);  // FF 00 is the data byte FF
-  EXPECT_EQ(buffer.ReadBits(16), 0x1234u);
-  EXPECT_EQ(buffer.ReadBits(4), 0xAu);
-  EXPECT_EQ(buffer.ReadBits(12), 0xB00u);  // the marker's bytes count as zeros
-  buffer.UnreadBits();
-  EXPECT_EQ(buffer.GetPosition(), 5);  // the marker is read again by the marker parser
-  EXPECT_EQ(buffer.ReadByte(), 0xFF);
-  EXPECT_EQ(buffer.ReadByte(), 0xD9);
-}
-
-TEST(BufferStream, BitWriterStuffsAndWritesBack) {
+TEST(BufferStream, WritesBackAPatchInsideTheBufferedWindow) {
   MemoryStream stream;
   TpelBufferStream buffer;
   buffer.Attach(&stream);
-  buffer.WriteBits(0xFF, 8);
-  buffer.WriteBits(0x5, 3);
-  buffer.WriteBits(0x1F, 5);  // completes 0xBF
-  buffer.FlushBits();
+  buffer.WriteByte(0xFF);
+  buffer.WriteByte(0x00);
+  buffer.WriteByte(0xBF);
   buffer.BigEndian = true;
   buffer.WriteWord(0x1234);
   buffer.Seek(1);
@@ -195,14 +181,14 @@ TEST(FormatManager, PngUnderABmpNameIsFoundByTheFallback) {
   TpelImageFileMgr manager;
   auto dib = manager.LoadFromFile(misnamed);
   ASSERT_NE(dib, nullptr);
-  EXPECT_EQ(manager.LastError(), 0);
+  EXPECT_EQ(manager.LastError(), ecNone);
   EXPECT_EQ(manager.ImageInfo().FileFormat, ffPNG);
 
   // A stream read with a given code tries that reader only.
   MemoryStream stream;
   ASSERT_TRUE(stream.LoadFromFile(misnamed));
   EXPECT_EQ(manager.LoadFromStream(&stream, ffJPEG), nullptr);
-  EXPECT_NE(manager.LastError(), 0);
+  EXPECT_NE(manager.LastError(), ecNone);
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ TEST(Image, FailedLoadKeepsPreviousPicture) {
   std::fputs("this is not an image at all", f);
   std::fclose(f);
   const uint8_t error = image.LoadFromFile(junk);
-  EXPECT_NE(error, 0);
+  EXPECT_NE(error, ecNone);
   EXPECT_EQ(ImageFileManager().LastError(), error);
   ASSERT_FALSE(image.IsEmpty());
   EXPECT_EQ(image.Width(), 3);
@@ -127,7 +127,7 @@ TEST(Image, FileSizesPastFourGigabytesAreKept) {
   const std::string path = dir.File("huge.bmp");
   TpelImage image;
   image.AttachHandle(Filled24(8, 8, 1, 2, 3));
-  ASSERT_EQ(image.SaveToFile(path), 0);
+  ASSERT_EQ(image.SaveToFile(path), ecNone);
   const uint64_t size = (uint64_t{4} << 30) + 220062;
   std::filesystem::resize_file(path, size);
   TpelImage read;
@@ -142,9 +142,9 @@ TEST(Image, ARefusedWriteLeavesTheFileAsItWas) {
   image.AttachHandle(Filled24(8, 8, 1, 2, 3));
   const std::string path = dir.File("out.pbm");  // colour into a bilevel format: refused
   std::ofstream(path) << "old";
-  EXPECT_NE(image.SaveToFile(path), 0);
+  EXPECT_NE(image.SaveToFile(path), ecNone);
   EXPECT_EQ(ReadWholeFile(path), "old");
-  EXPECT_NE(image.SaveToFile(dir.File("new.pbm")), 0);
+  EXPECT_NE(image.SaveToFile(dir.File("new.pbm")), ecNone);
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"out.pbm"});
@@ -153,7 +153,7 @@ TEST(Image, ARefusedWriteLeavesTheFileAsItWas) {
   const std::string bmp = dir.File("out.bmp");
   std::ofstream(bmp) << "old";
   ::chmod(bmp.c_str(), 0640);
-  ASSERT_EQ(image.SaveToFile(bmp), 0);
+  ASSERT_EQ(image.SaveToFile(bmp), ecNone);
   EXPECT_EQ(std::filesystem::file_size(bmp), 54u + 8 * 8 * 3);
   EXPECT_EQ(std::filesystem::status(bmp).permissions(),
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
@@ -162,7 +162,7 @@ TEST(Image, ARefusedWriteLeavesTheFileAsItWas) {
   const std::string link = dir.File("link.bmp");
   std::ofstream(dir.File("target.bmp")) << "old";
   std::filesystem::create_symlink(dir.File("target.bmp"), link);
-  ASSERT_EQ(image.SaveToFile(link), 0);
+  ASSERT_EQ(image.SaveToFile(link), ecNone);
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(std::filesystem::file_size(dir.File("target.bmp")), 54u + 8 * 8 * 3);
 }

@@ -71,7 +71,7 @@ std::unique_ptr<Dib> DecodeStrips(int width, int height, int bits,
   for (size_t i = 0; i < strips.size(); ++i) {
     const int top = static_cast<int>(i) * rowsPerStrip;
     lzw.SetStartRow(top);
-    EXPECT_EQ(lzw.Decompress(strips[i]), 0) << "strip " << i;
+    EXPECT_EQ(lzw.Decompress(strips[i]), ecNone) << "strip " << i;
     if (restore) RestoreTiffRows(*dib, top, rowsPerStrip, predictor);
   }
   return dib;
@@ -115,7 +115,7 @@ TEST(TiffLzw, DecodingDropsBytesPastThePicture) {
   TpelImageLZW lzw;
   lzw.SetGifMode(false);
   lzw.SetImage(shorter.get());
-  EXPECT_EQ(lzw.Decompress(strips[0]), 0);
+  EXPECT_EQ(lzw.Decompress(strips[0]), ecNone);
   for (int y = 0; y < 3; ++y)
     EXPECT_TRUE(std::equal(shorter->RowFromTop(y), shorter->RowFromTop(y) + 16, source->RowFromTop(y)));
   EXPECT_EQ(lzw.SetPixelBits(16), 20);

@@ -298,7 +298,7 @@ TEST(Inflate, BrokenStreamsGiveTheirCode) {
                                   {"IEND", {}}};
   uint8_t error = 0;
   test::DecodePng(test::BuildPng(chunks), &error);
-  EXPECT_EQ(error, 9);
+  EXPECT_EQ(error, ecUnknownFormat);
 }
 
 TEST(Inflate, DistanceBeforeTheStartReadsZeros) {
@@ -316,7 +316,7 @@ TEST(Inflate, DistanceBeforeTheStartReadsZeros) {
       {{"IHDR", test::Ihdr(5, 1, 8, 0)}, {"IDAT", h.Zlib(Adler({0, 7, 0, 0, 7, 0}))}, {"IEND", {}}});
   uint8_t error = 1;
   auto dib = test::DecodePng(png, &error);
-  EXPECT_EQ(error, 0);
+  EXPECT_EQ(error, ecNone);
   ASSERT_TRUE(dib);
   const uint8_t* out = dib->RowFromTop(0);
   EXPECT_EQ(std::vector<uint8_t>(out, out + 5), (std::vector<uint8_t>{7, 0, 0, 7, 0}));

@@ -15,7 +15,7 @@ uint8_t InvertInPlace(TpelImage& image) {
   color.SetSourceImage(0, &image);
   color.SetResultImage(&image);
   color.Invert();
-  return color.ErrorCode;
+  return color.Error;
 }
 
 TEST(Invert, DirectAndGrayFormatsInvertEveryByte) {
@@ -48,7 +48,7 @@ TEST(Invert, IntoAnotherImage) {
   TpelImageColor color;
   color.SetSourceImage(0, source.get());
   color.Invert();  // no result: one is made
-  ASSERT_EQ(color.ErrorCode, 0);
+  ASSERT_EQ(color.Error, ecNone);
   TpelImage* made = color.ResultImage();
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->Width(), 3);
@@ -62,7 +62,7 @@ TEST(Invert, IntoAnotherImage) {
   other.AttachHandle(Dib::Create(50, 40, 8));
   color.SetResultImage(&other);
   color.Invert();
-  ASSERT_EQ(color.ErrorCode, 0);
+  ASSERT_EQ(color.Error, ecNone);
   EXPECT_EQ(other.Width(), 3);
   EXPECT_EQ(other.BitCount(), 24);
   EXPECT_EQ(other.DibHandle()->RowFromTop(0)[0], 255);
@@ -71,21 +71,21 @@ TEST(Invert, IntoAnotherImage) {
 TEST(Invert, Errors) {
   TpelImageColor color;
   color.Invert();  // no source: nothing happens
-  EXPECT_EQ(color.ErrorCode, 0);
+  EXPECT_EQ(color.Error, ecNone);
   EXPECT_EQ(color.ResultImage(), nullptr);
 
   TpelImage empty;
   color.SetSourceImage(0, &empty);
   color.SetResultImage(&empty);
   color.Invert();
-  EXPECT_EQ(color.ErrorCode, 2);
+  EXPECT_EQ(color.Error, ecNoMemory);
 
   auto sixteen = ImageOf(Dib::Create(4, 4, 16));
   sixteen->DibHandle()->bits[0] = 0x12;
   color.SetSourceImage(0, sixteen.get());
   color.SetResultImage(sixteen.get());
   color.Invert();
-  EXPECT_EQ(color.ErrorCode, ecColorDepthNotSupported);
+  EXPECT_EQ(color.Error, ecColorDepthNotSupported);
   EXPECT_EQ(sixteen->DibHandle()->bits[0], 0x12);
 }
 

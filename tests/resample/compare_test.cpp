@@ -39,7 +39,7 @@ TEST(Compare, AdaptsImage2ToImage1sSizeFirst) {
   const CompareOutcome outcome = Compare(*image1, *image2, 3, &host);
   EXPECT_TRUE(outcome.measured);
   EXPECT_TRUE(outcome.adapted);
-  EXPECT_EQ(outcome.adaptError, 0);
+  EXPECT_EQ(outcome.adaptError, ecNone);
   EXPECT_TRUE(host.messages.empty());  // no "Different pixel size" after Adapt 2
   EXPECT_EQ(image2->Width(), 8);
   EXPECT_EQ(image2->Height(), 6);

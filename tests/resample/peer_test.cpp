@@ -126,7 +126,7 @@ TEST(Peer, InvertMatchesImageMagickNegate) {
   color.SetSourceImage(0, image.get());
   color.SetResultImage(image.get());
   color.Invert();
-  ASSERT_EQ(color.ErrorCode, 0);
+  ASSERT_EQ(color.Error, ecNone);
   EXPECT_EQ(test::MaxDifference(test::ToRgb(*image->DibHandle()), negated), 0);
 }
 

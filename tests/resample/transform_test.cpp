@@ -32,7 +32,7 @@ std::unique_ptr<TpelImage> Resized(TpelImage& source, int width, int height, int
   transform.SetSourceImage(0, &source);
   transform.SetResultImage(result.get());
   TpelImage* out = transform.Resize(interpolation);
-  if (error) *error = transform.ErrorCode;
+  if (error) *error = transform.Error;
   EXPECT_TRUE(out == nullptr || out == result.get());
   return result;
 }
@@ -110,7 +110,7 @@ TEST(Resize, SameSizeIsAnExactCopyWithEveryInterpolation) {
       SCOPED_TRACE(testing::Message() << bits << " bits, interpolation " << interpolation);
       uint8_t error = 255;
       auto result = Resized(*source, 13, 7, interpolation, &error);
-      ASSERT_EQ(error, 0);
+      ASSERT_EQ(error, ecNone);
       EXPECT_EQ(result->BitCount(), bits);
       EXPECT_EQ(PixelBytes(*result->DibHandle()), PixelBytes(*source->DibHandle()));
     }
@@ -196,7 +196,7 @@ TEST(Resize, OneBitSourcesCopyBits) {
     SCOPED_TRACE(interpolation);
     uint8_t error = 255;
     auto result = Resized(*source, 20, 4, interpolation, &error);
-    ASSERT_EQ(error, 0);
+    ASSERT_EQ(error, ecNone);
     ASSERT_EQ(result->BitCount(), 1);
     EXPECT_EQ(bitsOf(*result->DibHandle(), 0), "11110000111100001111");
     EXPECT_EQ(bitsOf(*result->DibHandle(), 1), "11110000111100001111");
@@ -211,12 +211,12 @@ TEST(Resize, OneBitSourcesCopyBits) {
 TEST(Resize, ErrorsLeaveTheResultAlone) {
   TpelImageTransform transform;
   EXPECT_EQ(transform.Resize(ipBilinear), nullptr);
-  EXPECT_EQ(transform.ErrorCode, ecNoSourceImage);  // 47
+  EXPECT_EQ(transform.Error, ecNoSourceImage);  // 47
 
   auto source = ImageOf(GrayRow({1, 2, 3}));
   transform.SetSourceImage(0, source.get());
   EXPECT_EQ(transform.Resize(ipBilinear), nullptr);
-  EXPECT_EQ(transform.ErrorCode, ecNoResultImage);  // 48
+  EXPECT_EQ(transform.Error, ecNoResultImage);  // 48
 
   // A source of width 0: 9, and the result keeps its pixels.
   TpelImage empty;
@@ -224,7 +224,7 @@ TEST(Resize, ErrorsLeaveTheResultAlone) {
   transform.SetSourceImage(0, &empty);
   transform.SetResultImage(result.get());
   EXPECT_EQ(transform.Resize(ipBilinear), nullptr);
-  EXPECT_EQ(transform.ErrorCode, 9);
+  EXPECT_EQ(transform.Error, ecUnknownFormat);
   EXPECT_EQ(RowBytes(*result->DibHandle(), 0), (std::vector<int>{9, 9}));
 
   // An empty result (no size set): 48.
@@ -232,35 +232,35 @@ TEST(Resize, ErrorsLeaveTheResultAlone) {
   transform.SetSourceImage(0, source.get());
   transform.SetResultImage(&blank);
   EXPECT_EQ(transform.Resize(ipBilinear), nullptr);
-  EXPECT_EQ(transform.ErrorCode, ecNoResultImage);
+  EXPECT_EQ(transform.Error, ecNoResultImage);
 
   // Interpolation codes above 4: 54, even for a result of another depth.
   auto eightBit = ImageOf(Dib::Create(2, 1, 8));
   eightBit->DibHandle()->bits[0] = 9;
   transform.SetResultImage(eightBit.get());
   EXPECT_EQ(transform.Resize(7), nullptr);
-  EXPECT_EQ(transform.ErrorCode, ecUnknownInterpolation);
+  EXPECT_EQ(transform.Error, ecUnknownInterpolation);
   EXPECT_EQ(eightBit->BitCount(), 8);
   EXPECT_EQ(eightBit->DibHandle()->bits[0], 9);
   transform.SetResultImage(result.get());
   EXPECT_EQ(transform.Resize(5), nullptr);
-  EXPECT_EQ(transform.ErrorCode, ecUnknownInterpolation);
+  EXPECT_EQ(transform.Error, ecUnknownInterpolation);
   EXPECT_EQ(transform.Resize(-1), nullptr);
-  EXPECT_EQ(transform.ErrorCode, ecUnknownInterpolation);
+  EXPECT_EQ(transform.Error, ecUnknownInterpolation);
 
   // 4- and 16-bit sources are not in the allowed set: 53.
   for (int bits : {4, 16}) {
     auto other = ImageOf(Dib::Create(4, 4, bits));
     transform.SetSourceImage(0, other.get());
     EXPECT_EQ(transform.Resize(ipNearestNeighbour), nullptr);
-    EXPECT_EQ(transform.ErrorCode, ecColorDepthNotSupported);
+    EXPECT_EQ(transform.Error, ecColorDepthNotSupported);
   }
   EXPECT_EQ(RowBytes(*result->DibHandle(), 0), (std::vector<int>{9, 9}));
 
   // Success clears the code.
   transform.SetSourceImage(0, source.get());
   EXPECT_EQ(transform.Resize(ipBilinear), result.get());
-  EXPECT_EQ(transform.ErrorCode, 0);
+  EXPECT_EQ(transform.Error, ecNone);
 }
 
 TEST(Resize, ResultTakesTheSourceFormat) {
@@ -314,7 +314,7 @@ TEST(Resize, ExtremeRatiosWork) {
     SCOPED_TRACE(interpolation);
     uint8_t error = 255;
     auto wide = Resized(*thin, 4000, 3000, interpolation, &error);
-    ASSERT_EQ(error, 0);
+    ASSERT_EQ(error, ecNone);
     const Dib& w = *wide->DibHandle();
     for (int y : {0, 1500, 2999}) {
       EXPECT_EQ(w.RowFromTop(y)[0], 50);
@@ -323,7 +323,7 @@ TEST(Resize, ExtremeRatiosWork) {
       EXPECT_EQ(w.RowFromTop(y)[1], 0);
     }
     auto small = Resized(*big, 3, 2, interpolation, &error);
-    ASSERT_EQ(error, 0);
+    ASSERT_EQ(error, ecNone);
     const Dib& s = *small->DibHandle();
     if (interpolation == ipNearestNeighbour) {
       // Columns 0, 1666, 3333 and rows 0, 2000.

@@ -40,7 +40,7 @@ TEST(CliConvert, SideFormatsByExtension) {
     const std::string back = dir.File("back.bmp");
     TpelImageFileMgr manager;
     manager.SaveToFile(source, ffByExtension, picture.get());
-    ASSERT_EQ(manager.LastError(), 0);
+    ASSERT_EQ(manager.LastError(), ecNone);
     ASSERT_EQ(Cli("convert " + ShellQuote(source) + " " + ShellQuote(converted) + " " + c.options), 0);
     ASSERT_EQ(Cli("convert " + ShellQuote(converted) + " " + ShellQuote(back)), 0);
     auto dib = manager.LoadFromFile(back);
@@ -88,10 +88,10 @@ TEST(CliConvert, HighColorIsWidenedAndARefusedWriteDestroysNothing) {
   for (const char* extension : {"pbm", "pgm"}) {
     SCOPED_TRACE(extension);
     const std::string out = dir.File(std::string("old.") + extension);
-    WriteBytes(out, {'o', 'l', 'd'});
+    WriteFileBytes(out, {'o', 'l', 'd'});
     const std::vector<std::string> before = Names(dir);
     EXPECT_EQ(Cli("convert " + ShellQuote(source) + " " + ShellQuote(out)), 1);
-    EXPECT_EQ(ReadBytes(out), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(ReadFileBytes(out), (std::vector<uint8_t>{'o', 'l', 'd'}));
     EXPECT_EQ(Names(dir), before);
   }
   EXPECT_EQ(Cli("convert " + ShellQuote(source) + " " + ShellQuote(dir.File("new.pbm"))), 1);

@@ -16,7 +16,7 @@ TEST(ICO, FirstImageOfTheFileIsRead) {
   TpelImageFileMgr manager;
   auto dib = manager.LoadFromFile(Icon("smile.ico"));
   ASSERT_NE(dib, nullptr);
-  EXPECT_EQ(manager.LastError(), 0);
+  EXPECT_EQ(manager.LastError(), ecNone);
   EXPECT_EQ(manager.ImageInfo().FileFormat, ffICO);
   EXPECT_EQ(dib->Width(), 32);
   EXPECT_EQ(dib->Height(), 32);
@@ -36,7 +36,7 @@ TEST(ICO, PngCodedIconIsReadThroughThePngCodec) {
     GTEST_SKIP() << "no PNG codec in this build";
   }
   ASSERT_NE(dib, nullptr);
-  EXPECT_EQ(manager.LastError(), 0);
+  EXPECT_EQ(manager.LastError(), ecNone);
   EXPECT_EQ(dib->Width(), 32);
   EXPECT_EQ(dib->Height(), 32);
   RgbImage peer;
@@ -74,7 +74,7 @@ std::vector<uint8_t> SmallIcon() {
 TEST(ICO, HandMadeIconAndBadIconsGiveCodes) {
   auto good = LoadBytes(SmallIcon(), ffICO);
   ASSERT_NE(good.dib, nullptr);
-  EXPECT_EQ(good.error, 0);
+  EXPECT_EQ(good.error, ecNone);
   EXPECT_EQ(good.dib->Height(), 2);
   EXPECT_EQ(good.dib->PixelColor(0, 1), 0x010203u);
   EXPECT_EQ(good.dib->PixelColor(1, 0), 0x0A0B0Cu);

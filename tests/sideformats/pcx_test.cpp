@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/compression_codes.h"
 #include "codecs/format_manager.h"
 #include "sideformats/side_helpers.h"
 
@@ -15,7 +16,7 @@ std::vector<uint8_t> CodedRow(const std::vector<uint8_t>& row) {
   std::copy(row.begin(), row.end(), dib->StoredRow(0));
   uint8_t error = 255;
   const auto bytes = SaveBytes(*dib, ffPCX, 0, &error);
-  EXPECT_EQ(error, 0);
+  EXPECT_EQ(error, ecNone);
   EXPECT_EQ(bytes.size() >= 128 + 769, true);
   EXPECT_EQ(bytes[bytes.size() - 769], 12);
   return std::vector<uint8_t>(bytes.begin() + 128, bytes.end() - 769);
@@ -74,9 +75,9 @@ TEST(PCX, WrittenFilesReadBackThroughPeers) {
       auto picture = MakePicture(c.bits, c.kind, width, 23);
       uint8_t error = 255;
       const auto bytes = SaveBytes(*picture, ffPCX, 0, &error);
-      ASSERT_EQ(error, 0);
+      ASSERT_EQ(error, ecNone);
       const std::string path = dir.File("out.pcx");
-      WriteBytes(path, bytes);
+      WriteFileBytes(path, bytes);
       const RgbImage ours = ToRgb(*picture);
       RgbImage peer;
       // ImageMagick 6 reads one-plane 1-bit PCX files against their palette (netpbm's own files
@@ -89,7 +90,7 @@ TEST(PCX, WrittenFilesReadBackThroughPeers) {
       EXPECT_EQ(Difference(ours, peer), 0) << "pcxtoppm";
       auto back = LoadBytes(bytes, ffPCX);
       ASSERT_NE(back.dib, nullptr);
-      EXPECT_EQ(back.error, 0);
+      EXPECT_EQ(back.error, ecNone);
       EXPECT_EQ(back.dib->BitCount(), c.bits);
       EXPECT_EQ(Difference(ToRgb(*back.dib), ours), 0);
     }
@@ -120,8 +121,8 @@ TEST(PCX, FilesFromPpmtopcxRead) {
     TpelImageFileMgr manager;
     auto dib = manager.LoadFromFile(pcx);
     ASSERT_NE(dib, nullptr);
-    EXPECT_EQ(manager.LastError(), 0);
-    EXPECT_EQ(manager.Compression, 4);
+    EXPECT_EQ(manager.LastError(), ecNone);
+    EXPECT_EQ(manager.Compression, cmPcxRle);
     EXPECT_EQ(dib->BitCount(), c.dibBits);
     EXPECT_EQ(Difference(ToRgb(*dib), source), 0);
   }
@@ -186,7 +187,7 @@ TEST(PCX, RunsAcrossLinesDecode) {
   for (int i = 0; i < 256; ++i) file.insert(file.end(), {uint8_t(i), uint8_t(i), uint8_t(i)});
   auto loaded = LoadBytes(file, ffPCX);
   ASSERT_NE(loaded.dib, nullptr);
-  EXPECT_EQ(loaded.error, 0);
+  EXPECT_EQ(loaded.error, ecNone);
   const uint8_t* top = loaded.dib->RowFromTop(0);
   const uint8_t* bottom = loaded.dib->RowFromTop(1);
   EXPECT_EQ(std::vector<uint8_t>(top, top + 3), (std::vector<uint8_t>{9, 9, 9}));

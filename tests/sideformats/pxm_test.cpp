@@ -49,13 +49,13 @@ TEST(PxM, NetpbmFilesOfAllSixVariantsReadWithComments) {
     std::string pipeline = c.pipeline;
     if (pipeline.rfind("pgmtopbm", 0) == 0) pipeline = "ppmtopgm | " + pipeline;
     ASSERT_EQ(RunCommand("cat " + ShellQuote(source) + " | " + pipeline + " > " + ShellQuote(made) + " 2>/dev/null"), 0);
-    const auto file = WithComments(ReadBytes(made));
+    const auto file = WithComments(ReadFileBytes(made));
     ASSERT_EQ(file[1], c.magic);
-    WriteBytes(commented, file);
+    WriteFileBytes(commented, file);
     TpelImageFileMgr manager;
     auto dib = manager.LoadFromFile(commented);
     ASSERT_NE(dib, nullptr);
-    EXPECT_EQ(manager.LastError(), 0);
+    EXPECT_EQ(manager.LastError(), ecNone);
     EXPECT_EQ(manager.Compression, c.compression);
     EXPECT_EQ(manager.ImageInfo().Description, "second one");
     EXPECT_EQ(dib->BitCount(), c.bits);
@@ -69,7 +69,7 @@ TEST(PxM, CommentLineBecomesTheDescription) {
   TpelImageInfo info;
   auto loaded = LoadBytes(Bytes(std::string("P5\n# hello world\n3 2\n255\n") + "\x01\x02\x03\x04\x05\x06"), ffPGM, &info);
   ASSERT_NE(loaded.dib, nullptr);
-  EXPECT_EQ(loaded.error, 0);
+  EXPECT_EQ(loaded.error, ecNone);
   EXPECT_EQ(info.Description, "hello world");
   EXPECT_EQ(loaded.dib->RowFromTop(0)[0], 1);
   EXPECT_EQ(loaded.dib->RowFromTop(1)[2], 6);
@@ -84,7 +84,7 @@ TEST(PxM, BinaryBitmapsOfOddWidthsRead) {
     TpelImageFileMgr manager;
     auto dib = manager.LoadFromFile(path);
     ASSERT_NE(dib, nullptr);
-    EXPECT_EQ(manager.LastError(), 0);
+    EXPECT_EQ(manager.LastError(), ecNone);
     EXPECT_EQ(dib->BitCount(), 1);
     RgbImage peer;
     ASSERT_TRUE(DecodeWithNetpbm("ppmtoppm < " + ShellQuote(path), peer));
@@ -100,7 +100,7 @@ TEST(PxM, BinaryBitmapsOfOddWidthsRead) {
 
 TEST(PxM, WrittenFilesReadBackThroughNetpbm) {
   struct Case {
-    uint8_t format;
+    ImageFileFormat format;
     int bits;
     Kind kind;
     uint8_t compression;
@@ -120,18 +120,18 @@ TEST(PxM, WrittenFilesReadBackThroughNetpbm) {
     auto picture = MakePicture(c.bits, c.kind, 45, 13);
     uint8_t error = 255;
     const auto bytes = SaveBytes(*picture, c.format, c.compression, &error);
-    ASSERT_EQ(error, 0);
+    ASSERT_EQ(error, ecNone);
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(bytes[1], c.magic);
     const std::string path = dir.File("out.pnm");
-    WriteBytes(path, bytes);
+    WriteFileBytes(path, bytes);
     const RgbImage ours = ToRgb(*picture);
     RgbImage peer;
     ASSERT_TRUE(DecodeWithNetpbm("ppmtoppm < " + ShellQuote(path), peer));
     EXPECT_EQ(Difference(ours, peer), 0);
     auto back = LoadBytes(bytes, c.format);
     ASSERT_NE(back.dib, nullptr);
-    EXPECT_EQ(back.error, 0);
+    EXPECT_EQ(back.error, ecNone);
     EXPECT_EQ(Difference(ToRgb(*back.dib), ours), 0);
     if (c.magic <= '3') {
       std::istringstream lines(std::string(bytes.begin(), bytes.end()));
@@ -157,7 +157,7 @@ TEST(PxM, HeaderCarriesTheDescriptionOnOneLine) {
 
 TEST(PxM, WriterRefusesWhatItsFormatCannotHold) {
   struct Case {
-    uint8_t format;
+    ImageFileFormat format;
     int bits;
     Kind kind;
     uint8_t compression;

@@ -35,7 +35,7 @@ TEST(SGI, ChannelsGoToTheirBytesAndTheFirstScanlineIsTheBottomRow) {
   file.insert(file.end(), data.begin(), data.end());
   auto loaded = LoadBytes(file, ffSGI);
   ASSERT_NE(loaded.dib, nullptr);
-  EXPECT_EQ(loaded.error, 0);
+  EXPECT_EQ(loaded.error, ecNone);
   EXPECT_EQ(loaded.dib->BitCount(), 24);
   const uint8_t* bottom = loaded.dib->StoredRow(0);
   EXPECT_EQ(std::vector<uint8_t>(bottom, bottom + 6), (std::vector<uint8_t>{90, 50, 10, 100, 60, 20}));
@@ -58,7 +58,7 @@ TEST(SGI, FilesFromPnmtosgiRead) {
       TpelImageFileMgr manager;
       auto dib = manager.LoadFromFile(sgi);
       ASSERT_NE(dib, nullptr);
-      EXPECT_EQ(manager.LastError(), 0);
+      EXPECT_EQ(manager.LastError(), ecNone);
       EXPECT_EQ(manager.ImageInfo().FileFormat, ffSGI);
       EXPECT_EQ(manager.Compression, std::string(option) == "-rle" ? 5 : 0);
       EXPECT_EQ(dib->BitCount(), gray ? 8 : 24);
@@ -81,10 +81,10 @@ TEST(SGI, WrittenFilesReadBackThroughPeers) {
       auto picture = MakePicture(c.bits, c.kind, 300, 21);
       uint8_t error = 255;
       const auto bytes = SaveBytes(*picture, ffSGI, compression, &error);
-      ASSERT_EQ(error, 0);
+      ASSERT_EQ(error, ecNone);
       EXPECT_EQ(bytes[2], compression == 5 ? 1 : 0);
       const std::string path = dir.File("out.sgi");
-      WriteBytes(path, bytes);
+      WriteFileBytes(path, bytes);
       const RgbImage ours = ToRgb(*picture);
       RgbImage peer;
       ASSERT_TRUE(DecodeWithNetpbm("sgitopnm " + ShellQuote(path), peer));
@@ -93,7 +93,7 @@ TEST(SGI, WrittenFilesReadBackThroughPeers) {
       EXPECT_EQ(Difference(ours, peer), 0) << "ImageMagick";
       auto back = LoadBytes(bytes, ffSGI);
       ASSERT_NE(back.dib, nullptr);
-      EXPECT_EQ(back.error, 0);
+      EXPECT_EQ(back.error, ecNone);
       EXPECT_EQ(Difference(ToRgb(*back.dib), ours), 0);
       if (c.bits == 32) {
         EXPECT_EQ(back.dib->bits, picture->bits);  // the fourth byte too

@@ -52,17 +52,7 @@ std::unique_ptr<Dib> MakePicture(int bits, Kind kind, int width, int height) {
   return dib;
 }
 
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-Loaded LoadBytes(const std::vector<uint8_t>& bytes, uint8_t format, TpelImageInfo* info) {
+Loaded LoadBytes(const std::vector<uint8_t>& bytes, ImageFileFormat format, TpelImageInfo* info) {
   TpelImageFileMgr manager;
   MemoryStream stream(bytes);
   Loaded result;
@@ -72,7 +62,7 @@ Loaded LoadBytes(const std::vector<uint8_t>& bytes, uint8_t format, TpelImageInf
   return result;
 }
 
-std::vector<uint8_t> SaveBytes(const Dib& dib, uint8_t format, uint8_t compression, uint8_t* error,
+std::vector<uint8_t> SaveBytes(const Dib& dib, ImageFileFormat format, uint8_t compression, uint8_t* error,
                                const TpelImageInfo* info) {
   TpelImageFileMgr manager;
   manager.Compression = compression;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/compression_codes.h"
 #include "codecs/format_manager.h"
 #include "sideformats/side_helpers.h"
 
@@ -29,7 +30,7 @@ TEST(Targa, ConformanceSuiteMatchesReferences) {
     TpelImageFileMgr manager;
     auto dib = manager.LoadFromFile(Suite(c.name));
     ASSERT_NE(dib, nullptr);
-    EXPECT_EQ(manager.LastError(), 0);
+    EXPECT_EQ(manager.LastError(), ecNone);
     EXPECT_EQ(manager.ImageInfo().FileFormat, ffTarga);
     RgbImage reference;
     ASSERT_TRUE(DecodeWithConvert(DataPath(std::string("side/tga-reference/") + c.name + ".png"), reference));
@@ -41,16 +42,16 @@ TEST(Targa, ConformanceSuiteMatchesReferences) {
     TpelImageFileMgr manager;
     auto dib = manager.LoadFromFile(Suite(name));
     ASSERT_NE(dib, nullptr);
-    EXPECT_EQ(manager.LastError(), 0);
+    EXPECT_EQ(manager.LastError(), ecNone);
   }
 }
 
 TEST(Targa, RunLengthAndRawFilesOfTheSuiteAgree) {
   TpelImageFileMgr manager;
   auto rle = manager.LoadFromFile(Suite("ctc24.tga"));
-  EXPECT_EQ(manager.Compression, 3);
+  EXPECT_EQ(manager.Compression, cmTargaRle);
   auto raw = manager.LoadFromFile(Suite("utc24.tga"));
-  EXPECT_EQ(manager.Compression, 0);
+  EXPECT_EQ(manager.Compression, cmNone);
   ASSERT_TRUE(rle && raw);
   EXPECT_EQ(rle->bits, raw->bits);
   auto cm = manager.LoadFromFile(Suite("ccm8.tga"));
@@ -78,8 +79,8 @@ TEST(Targa, TopDownAndBottomUpReadAlike) {
   auto a = LoadBytes(bottomUp, ffTarga);
   auto b = LoadBytes(topDown, ffTarga);
   ASSERT_TRUE(a.dib && b.dib);
-  EXPECT_EQ(a.error, 0);
-  EXPECT_EQ(b.error, 0);
+  EXPECT_EQ(a.error, ecNone);
+  EXPECT_EQ(b.error, ecNone);
   EXPECT_EQ(a.dib->bits, picture->bits);
   EXPECT_EQ(b.dib->bits, picture->bits);
 }
@@ -92,7 +93,7 @@ TEST(Targa, RunLengthPacketsMayCrossRows) {
                                0x01, 20, 30};   // raw packet of 2 pixels
   auto loaded = LoadBytes(file, ffTarga);
   ASSERT_NE(loaded.dib, nullptr);
-  EXPECT_EQ(loaded.error, 0);
+  EXPECT_EQ(loaded.error, ecNone);
   const uint8_t* top = loaded.dib->RowFromTop(0);
   const uint8_t* bottom = loaded.dib->RowFromTop(1);
   EXPECT_EQ(std::vector<uint8_t>(top, top + 3), (std::vector<uint8_t>{7, 7, 7}));
@@ -120,7 +121,7 @@ TEST(Targa, RightToLeftRowsOfSmallPixels) {
     file.insert(file.end(), c.row.begin(), c.row.end());
     auto loaded = LoadBytes(file, ffTarga);
     ASSERT_NE(loaded.dib, nullptr);
-    EXPECT_EQ(loaded.error, 0);
+    EXPECT_EQ(loaded.error, ecNone);
     const uint8_t* row = loaded.dib->StoredRow(0);
     EXPECT_EQ(std::vector<uint8_t>(row, row + c.mirrored.size()), c.mirrored);
   }
@@ -160,7 +161,7 @@ TEST(Targa, InfoRecordSurvivesARoundTrip) {
   TpelImageInfo back;
   auto loaded = LoadBytes(bytes, ffTarga, &back);
   ASSERT_NE(loaded.dib, nullptr);
-  EXPECT_EQ(loaded.error, 0);
+  EXPECT_EQ(loaded.error, ecNone);
   EXPECT_EQ(back.Author, info.Author);
   EXPECT_EQ(back.Description, info.Description);
   EXPECT_EQ(back.Software, info.Software);
@@ -174,12 +175,12 @@ TEST(Targa, InfoRecordSurvivesARoundTrip) {
 }
 
 TEST(Targa, FileWithoutFooterLeavesTheInfoRecordAlone) {
-  auto bytes = ReadBytes(Suite("ctc24.tga"));
+  auto bytes = ReadFileBytes(Suite("ctc24.tga"));
   bytes.resize(bytes.size() - 26);  // cut the footer; the extension area stays but is not found
   TpelImageInfo info;
   auto loaded = LoadBytes(bytes, ffTarga, &info);
   ASSERT_NE(loaded.dib, nullptr);
-  EXPECT_EQ(loaded.error, 0);
+  EXPECT_EQ(loaded.error, ecNone);
   const TpelImageInfo fresh;
   EXPECT_EQ(info.Author, fresh.Author);
   EXPECT_EQ(info.Description, fresh.Description);
@@ -211,17 +212,17 @@ TEST(Targa, WrittenFilesReadBackThroughImageMagick) {
       auto picture = MakePicture(c.bits, c.kind, 203, 35);
       uint8_t error = 255;
       const auto bytes = SaveBytes(*picture, ffTarga, compression, &error);
-      ASSERT_EQ(error, 0);
+      ASSERT_EQ(error, ecNone);
       EXPECT_EQ(bytes[2], c.expectedType + (compression ? 8 : 0));
       const std::string path = dir.File("out.tga");
-      WriteBytes(path, bytes);
+      WriteFileBytes(path, bytes);
       RgbImage peer;
       ASSERT_TRUE(DecodeWithConvert(path, peer));
       const RgbImage ours = ToRgb(*picture);
       EXPECT_LE(Difference(ours, peer), c.tolerance);
       auto back = LoadBytes(bytes, ffTarga);
       ASSERT_NE(back.dib, nullptr);
-      EXPECT_EQ(back.error, 0);
+      EXPECT_EQ(back.error, ecNone);
       EXPECT_EQ(Difference(ToRgb(*back.dib), ours), 0);
     }
   }
@@ -235,9 +236,9 @@ TEST(Targa, RunLengthCodingIsSmallerOnFlatPictures) {
 }
 
 TEST(Targa, BadFilesGiveCodes) {
-  const auto good = ReadBytes(Suite("utc24.tga"));
-  const auto goodRle = ReadBytes(Suite("ctc24.tga"));
-  const auto mapped = ReadBytes(Suite("ucm8.tga"));
+  const auto good = ReadFileBytes(Suite("utc24.tga"));
+  const auto goodRle = ReadFileBytes(Suite("ctc24.tga"));
+  const auto mapped = ReadFileBytes(Suite("ucm8.tga"));
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -280,7 +281,7 @@ TEST(Targa, BadFilesGiveCodes) {
 // The footer is looked for at the end of the stream, which is this image's end only when the
 // image starts the stream: elsewhere the pixels are read and 9 is reported.
 TEST(Targa, StreamNotAtStartReadsPixelsAndGivesNine) {
-  auto bytes = ReadBytes(Suite("utc24.tga"));
+  auto bytes = ReadFileBytes(Suite("utc24.tga"));
   std::vector<uint8_t> padded(100 + bytes.size(), 0xAB);
   std::copy(bytes.begin(), bytes.end(), padded.begin() + 100);
   TpelImageFileMgr manager;

@@ -183,7 +183,7 @@ TEST(TiffMetadata, ImageCountFollowsTheIfdChain) {
   EXPECT_EQ(missing.error, ecNoMoreImages);
   const OurRead countOnly = ReadTiff(multi, -1);
   EXPECT_FALSE(countOnly.dib);
-  EXPECT_EQ(countOnly.error, 0);
+  EXPECT_EQ(countOnly.error, ecNone);
   EXPECT_EQ(countOnly.imageCount, 3);
 
   TpelImageFileMgr manager;
@@ -208,7 +208,7 @@ TEST(TiffMetadata, CriNamesAreTiff) {
   auto dib = SmallGray();
   const std::string cri = dir.File("picture.cri");
   manager.SaveToFile(cri, ffByExtension, dib.get());
-  ASSERT_EQ(manager.LastError(), 0);
+  ASSERT_EQ(manager.LastError(), ecNone);
   const std::vector<uint8_t> bytes = ReadFileBytes(cri);
   ASSERT_GE(bytes.size(), 4u);
   EXPECT_EQ(bytes[0], 'I');

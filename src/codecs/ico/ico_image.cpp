@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "codecs/format_manager.h"
+#include "platform/byte_order.h"
 
 namespace pelmora {
 
@@ -13,14 +14,9 @@ constexpr int kDirectoryEntrySize = 16;
 constexpr uint32_t kBiRgb = 0, kBiBitFields = 3;
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-
 }  // namespace
 
-uint8_t TpelICONImage::ReadHeader(Stream* stream) {
+ErrorCode TpelICONImage::ReadHeader(Stream* stream) {
   if (TpelImageFile::ReadHeader(stream) == ecNotOpen) return Error;
   if (Buffer.Target() != stream) Buffer.Attach(stream);
   uint8_t head[6];

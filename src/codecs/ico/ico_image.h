@@ -24,7 +24,7 @@ class TpelICONImage : public TpelImageFile {
     uint32_t imageOffset = 0;
   };
 
-  uint8_t ReadHeader(Stream* stream) override;
+  ErrorCode ReadHeader(Stream* stream) override;
   void LoadFromStream(Stream* stream) override;
   void SaveToStream(Stream* stream) override;
   void SaveToFile(const std::string& name, const Dib* dib) override;

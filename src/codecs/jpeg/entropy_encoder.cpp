@@ -244,7 +244,7 @@ void RunScan(const ScanSpec& scan, Sink& sink, BitWriter* writer) {
 
 }  // namespace
 
-uint8_t EncodeScan(const ScanSpec& scan, BitWriter* writer) {
+ErrorCode EncodeScan(const ScanSpec& scan, BitWriter* writer) {
   if (scan.components.empty()) return ecNone;
   if (writer) {
     Emitter sink{*writer};

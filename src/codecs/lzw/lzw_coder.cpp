@@ -234,7 +234,7 @@ int TpelImageLZW::GatherGifRows(int64_t inBytes) {
   return rows;
 }
 
-uint8_t TpelImageLZW::CompressGif(int64_t inBytes) {
+ErrorCode TpelImageLZW::CompressGif(int64_t inBytes) {
   const bool first = firstCall_;
   if (first) {
     firstCall_ = false;
@@ -283,7 +283,7 @@ uint8_t TpelImageLZW::CompressGif(int64_t inBytes) {
   return Error;
 }
 
-uint8_t TpelImageLZW::CompressTiff(int rows) {
+ErrorCode TpelImageLZW::CompressTiff(int rows) {
   output_.clear();
   consumed_ = 0;
   if (frameRow_ >= height_ || rowStride_ <= 0) return Error;
@@ -314,7 +314,7 @@ uint8_t TpelImageLZW::CompressTiff(int rows) {
   return Error;
 }
 
-uint8_t TpelImageLZW::Compress(int64_t inBytes) {
+ErrorCode TpelImageLZW::Compress(int64_t inBytes) {
   consumed_ = 0;
   if (Error != ecNone) return Error;
   if (!source_) return Error = ecCompressionError;
@@ -498,7 +498,7 @@ bool TpelImageLZW::HandleCode(uint32_t code) {
   return true;
 }
 
-uint8_t TpelImageLZW::Decompress(std::span<const uint8_t> data) {
+ErrorCode TpelImageLZW::Decompress(std::span<const uint8_t> data) {
   if (Error != ecNone) return Error;
   if (!target_) return Error = ecDecompressionError;
   if (gifMode_) {

@@ -91,11 +91,11 @@ class TpelImageLZW : public TpelImageCompress {
 
   // Codes inBytes bytes of DIB rows (rounded down to whole rows, at least one) from the current
   // row. Output() holds the coded bytes, Consumed() the DIB bytes taken.
-  uint8_t Compress(int64_t inBytes = -1) override;
+  ErrorCode Compress(int64_t inBytes = -1) override;
   // TIFF: codes `rows` rows from the current row as one strip.
   uint8_t CompressRows(int rows);
   // Decodes one GIF data sub-block (continuing the stream) or one whole TIFF strip.
-  uint8_t Decompress(std::span<const uint8_t> data) override;
+  ErrorCode Decompress(std::span<const uint8_t> data) override;
   // GIF reading: writes a partly decoded row into the DIB (call once after the last sub-block).
   void Finish();
   // True once the decoder met the end code (GIF) or every row of the picture was coded.
@@ -115,8 +115,8 @@ class TpelImageLZW : public TpelImageCompress {
   int RowBytes() const;  // coded bytes of one row in TIFF mode
 
   // --- encoder ---
-  uint8_t CompressGif(int64_t inBytes);
-  uint8_t CompressTiff(int rows);
+  ErrorCode CompressGif(int64_t inBytes);
+  ErrorCode CompressTiff(int rows);
   void EncodePixels(const uint8_t* pixels, size_t count);
   void PutCode(uint32_t code);
   void FlushWholeBytes();

@@ -1,3 +1,4 @@
+#include "base/compression_codes.h"
 #include "codecs/pcx/pcx_image.h"
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "codecs/pcx/pcx_rle.h"
+#include "platform/byte_order.h"
 
 namespace pelmora {
 
@@ -15,22 +17,16 @@ constexpr int kHeaderSize = 128;
 constexpr uint8_t kManufacturer = 10;
 constexpr uint8_t kPaletteMarker = 12;
 constexpr int kPalette256Size = 768;
-constexpr int kRunLength = 4;  // Compression value of PCX files
+constexpr int kRunLength = cmPcxRle;  // Compression value of PCX files
 
 // Header offsets.
 constexpr int kVersion = 1, kEncoding = 2, kBitsPerPlane = 3, kXMin = 4, kYMin = 6, kXMax = 8,
               kYMax = 10, kHDpi = 12, kVDpi = 14, kPalette16 = 16, kPlanes = 65,
               kBytesPerLine = 66, kPaletteType = 68;
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-void PutLe16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
 }  // namespace
 
-uint8_t TpelPCXImage::ReadHeader(Stream* stream) {
+ErrorCode TpelPCXImage::ReadHeader(Stream* stream) {
   if (TpelImageFile::ReadHeader(stream) == ecNotOpen) return Error;
   if (Buffer.Target() != stream) Buffer.Attach(stream);
   if (!Buffer.ReadExact(head_.data(), kHeaderSize)) return Error = ecUnknownFormat;
@@ -104,7 +100,7 @@ void TpelPCXImage::LoadFromStream(Stream* stream) {
   if (Header.bitCount <= 8) {
     const int paletteType = Le16(h + kPaletteType);
     if (paletteType == 0 || paletteType > 2) {
-      FillGrayPalette(1);
+      FillGrayPalette(pkGrayBlackFirst);
     } else if (!palette256) {
       for (int i = 0; i < 16; ++i) {
         const uint8_t* e = h + kPalette16 + 3 * i;
@@ -144,7 +140,7 @@ void TpelPCXImage::SaveToStream(Stream* stream) {
   Buffer.BigEndian = false;
   if (!ReadDib()) return;
   const int kind = BitCount <= 8 ? PhotometricKind() : 2;
-  const bool grayTable = kind == 0 || kind == 1;
+  const bool grayTable = kind == pkGrayWhiteFirst || kind == pkGrayBlackFirst;
   int bitsPerPlane = 0, planes = 0, paletteType = 0;
   switch (BitCount) {
     case 1: bitsPerPlane = 1, planes = 1, paletteType = 1; break;

@@ -11,7 +11,7 @@ namespace pelmora {
 
 class TpelPCXImage : public TpelImageFile {
  public:
-  uint8_t ReadHeader(Stream* stream) override;
+  ErrorCode ReadHeader(Stream* stream) override;
   void LoadFromStream(Stream* stream) override;
   void SaveToStream(Stream* stream) override;
 

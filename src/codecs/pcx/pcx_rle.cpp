@@ -56,10 +56,10 @@ void TpelImagePCXRLE::JoinLine(uint8_t* row) const {
   }
 }
 
-uint8_t TpelImagePCXRLE::Decompress(std::span<const uint8_t> data) {
-  Error = 0;
+ErrorCode TpelImagePCXRLE::Decompress(std::span<const uint8_t> data) {
+  Error = ecNone;
   consumed_ = 0;
-  if (!target_ || line_.empty()) return Error = 16;
+  if (!target_ || line_.empty()) return Error = ecDecompressionError;
   size_t i = 0;
   const size_t n = data.size();
   auto put = [&](uint8_t value, int count) {
@@ -142,10 +142,10 @@ void TpelImagePCXRLE::SplitLine(const uint8_t* row) {
   }
 }
 
-uint8_t TpelImagePCXRLE::Compress(int64_t) {
-  Error = 0;
+ErrorCode TpelImagePCXRLE::Compress(int64_t) {
+  Error = ecNone;
   output_.clear();
-  if (!source_ || line_.empty()) return Error = 15;
+  if (!source_ || line_.empty()) return Error = ecCompressionError;
   output_.reserve(static_cast<size_t>(totalSize_ / 2 + 64));
   for (int r = 0; r < height_; ++r) {
     SplitLine(WalkRowConst(r));

@@ -26,11 +26,11 @@ class TpelImagePCXRLE final : public TpelImageCompress {
   static int DibBits(int bitsPerPlane, int planes);
 
   // Every row, plane by plane; runs never cross a plane's line.
-  uint8_t Compress(int64_t inBytes = -1) override;
+  ErrorCode Compress(int64_t inBytes = -1) override;
   // Decodes data into the DIB from where the previous call stopped, so the data may come in
   // pieces; runs may cross lines, as some writers let them. Consumed() tells how many bytes of
   // this piece were used; decoding stops once the last row is full.
-  uint8_t Decompress(std::span<const uint8_t> data) override;
+  ErrorCode Decompress(std::span<const uint8_t> data) override;
   bool Finished() const { return row_ >= height_; }
 
   // Codes one line of one plane (exposed for tests).

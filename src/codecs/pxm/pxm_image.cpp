@@ -36,7 +36,7 @@ int TpelPxMImage::VariantOfCompression(uint8_t compression) {
   return 0;
 }
 
-uint8_t TpelPxMImage::ReadHeader(Stream* stream) {
+ErrorCode TpelPxMImage::ReadHeader(Stream* stream) {
   if (TpelImageFile::ReadHeader(stream) == ecNotOpen) return Error;
   if (Buffer.Target() != stream) Buffer.Attach(stream);
   uint8_t magic[2];
@@ -197,7 +197,7 @@ void TpelPxMImage::LoadFromStream(Stream* stream) {
   Header.planes = 1;
   Header.bitCount = IsBitmap(variant_) ? 1 : (variant_ == 3 || variant_ == 6) ? 24 : 8;
   ColorTable.fill(RgbQuad{});
-  if (Header.bitCount <= 8) FillGrayPalette(1);
+  if (Header.bitCount <= 8) FillGrayPalette(pkGrayBlackFirst);
   if (!CreateDib()) return;
   if (variant_ == 1)
     ReadBitmapAscii();
@@ -292,7 +292,7 @@ void TpelPxMImage::SaveToStream(Stream* stream) {
   if (!BeginWrite(stream)) return;
   if (!ReadDib()) return;
   const int kind = BitCount <= 8 ? PhotometricKind() : -1;
-  const bool gray = kind == 0 || kind == 1;
+  const bool gray = kind == pkGrayWhiteFirst || kind == pkGrayBlackFirst;
   int fits = 0;  // the variant pair this image can be written as: 1 (PBM), 2 (PGM), 3 (PPM)
   if (BitCount == 1 && gray) fits = 1;
   if (BitCount == 8 && gray) fits = 2;

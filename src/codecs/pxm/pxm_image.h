@@ -12,9 +12,9 @@ namespace pelmora {
 
 class TpelPxMImage : public TpelImageFile {
  public:
-  explicit TpelPxMImage(uint8_t format) : format_(format) {}
+  explicit TpelPxMImage(ImageFileFormat format) : format_(format) {}
 
-  uint8_t ReadHeader(Stream* stream) override;
+  ErrorCode ReadHeader(Stream* stream) override;
   void LoadFromStream(Stream* stream) override;
   void SaveToStream(Stream* stream) override;
 
@@ -35,7 +35,7 @@ class TpelPxMImage : public TpelImageFile {
   void WriteAsciiRows(int variant);
   void WriteBinaryRows(int variant);
 
-  uint8_t format_;
+  ImageFileFormat format_;
   int variant_ = 0;
   int last_ = -1;  // the character that ended the last header number
 };

@@ -1,3 +1,4 @@
+#include "base/compression_codes.h"
 #include "codecs/sgi/sgi_image.h"
 
 #include <algorithm>
@@ -5,6 +6,7 @@
 #include <vector>
 
 #include "codecs/sgi/sgi_rle.h"
+#include "platform/byte_order.h"
 
 namespace pelmora {
 
@@ -12,23 +14,11 @@ namespace {
 
 constexpr uint16_t kMagic = 474;
 constexpr int kHeaderSize = 512;
-constexpr int kRunLength = 5;  // Compression value of run-length coded files
-
-uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-uint32_t Be32(const uint8_t* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-void PutBe16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v >> 8);
-  p[1] = static_cast<uint8_t>(v);
-}
-void PutBe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
-}
+constexpr int kRunLength = cmSgiRle;  // Compression value of run-length coded files
 
 }  // namespace
 
-uint8_t TpelSGIImage::ReadHeader(Stream* stream) {
+ErrorCode TpelSGIImage::ReadHeader(Stream* stream) {
   if (TpelImageFile::ReadHeader(stream) == ecNotOpen) return Error;
   if (Buffer.Target() != stream) Buffer.Attach(stream);
   uint8_t magic[2];
@@ -125,7 +115,7 @@ void TpelSGIImage::LoadFromStream(Stream* stream) {
   Header.planes = 1;
   Header.bitCount = static_cast<uint16_t>(bits);
   ColorTable.fill(RgbQuad{});
-  if (bits == 8) FillGrayPalette(1);
+  if (bits == 8) FillGrayPalette(pkGrayBlackFirst);
   if (!CreateDib()) return;
   if (storage == 1)
     ReadRunLength(xsize, ysize, zsize, used);
@@ -139,7 +129,7 @@ void TpelSGIImage::SaveToStream(Stream* stream) {
   if (!BeginWrite(stream)) return;
   if (!ReadDib()) return;
   const int kind = BitCount == 8 ? PhotometricKind() : -1;
-  if (!((BitCount == 8 && (kind == 0 || kind == 1)) || BitCount == 24 || BitCount == 32)) {
+  if (!((BitCount == 8 && (kind == pkGrayWhiteFirst || kind == pkGrayBlackFirst)) || BitCount == 24 || BitCount == 32)) {
     Error = ecColorDepthNotSupported;
     return;
   }

@@ -18,10 +18,10 @@ void TpelImageSGIRLE::SetScanline(int storedRow, int channel) {
   scanChannel_ = channel;
 }
 
-uint8_t TpelImageSGIRLE::Decompress(std::span<const uint8_t> data) {
-  Error = 0;
+ErrorCode TpelImageSGIRLE::Decompress(std::span<const uint8_t> data) {
+  Error = ecNone;
   consumed_ = 0;
-  if (!target_ || scanRow_ < 0 || scanRow_ >= height_) return Error = 16;
+  if (!target_ || scanRow_ < 0 || scanRow_ >= height_) return Error = ecDecompressionError;
   const int pixelBytes = std::max(1, bitCount_ / 8);
   uint8_t* out = target_->StoredRow(scanRow_) + ChannelByte(scanChannel_, pixelBytes);
   const size_t n = data.size();
@@ -31,7 +31,7 @@ uint8_t TpelImageSGIRLE::Decompress(std::span<const uint8_t> data) {
     const uint8_t c = data[i++];
     const int count = c & 0x7F;
     if (count == 0) break;
-    if (x + count > width_) Error = 61;
+    if (x + count > width_) Error = ecException;
     const int fits = std::min(count, width_ - x);
     if (c & 0x80) {
       const int available = static_cast<int>(std::min<size_t>(static_cast<size_t>(fits), n - i));
@@ -79,11 +79,11 @@ void TpelImageSGIRLE::EncodeScanline(const uint8_t* s, int n) {
   output_.push_back(0);
 }
 
-uint8_t TpelImageSGIRLE::Compress(int64_t) {
-  Error = 0;
+ErrorCode TpelImageSGIRLE::Compress(int64_t) {
+  Error = ecNone;
   output_.clear();
   scanlines_.clear();
-  if (!source_) return Error = 15;
+  if (!source_) return Error = ecCompressionError;
   const int pixelBytes = std::max(1, bitCount_ / 8);
   const int channels = pixelBytes;
   samples_.resize(static_cast<size_t>(width_));

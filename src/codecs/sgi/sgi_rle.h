@@ -29,12 +29,12 @@ class TpelImageSGIRLE final : public TpelImageCompress {
   void SetScanline(int storedRow, int channel);
   // Decodes one scan line. A packet that runs past the end of the line gives 61 (the line keeps
   // what fitted); data that ends early leaves the rest of the line as it was.
-  uint8_t Decompress(std::span<const uint8_t> data) override;
+  ErrorCode Decompress(std::span<const uint8_t> data) override;
 
   // Codes every scan line of the DIB, channel after channel, each channel's rows from the bottom
   // up; Scanlines() then tells where each one lies in Output(), in the same order. Channels are
   // 1 for 8-bit, 3 for 24-bit and 4 for 32-bit DIBs.
-  uint8_t Compress(int64_t inBytes = -1) override;
+  ErrorCode Compress(int64_t inBytes = -1) override;
   const std::vector<Scanline>& Scanlines() const { return scanlines_; }
 
   // Sample values written for each byte of an 8-bit DIB (gray levels of its colour table).

@@ -1,3 +1,4 @@
+#include "base/compression_codes.h"
 #include "codecs/targa/targa_image.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "codecs/targa/targa_rle.h"
+#include "platform/byte_order.h"
 
 namespace pelmora {
 
@@ -21,19 +23,7 @@ constexpr int kExtensionSize = 495;
 constexpr char kSignature[] = "TRUEVISION-XFILE.";  // followed by a 0 byte, 18 bytes in all
 constexpr int kCommentLines = 4;
 constexpr int kCommentLine = 81;  // 80 characters and a 0 byte
-constexpr int kRunLength = 3;     // Compression value of run-length coded files
-
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-void PutLe16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void PutLe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
+constexpr int kRunLength = cmTargaRle;  // Compression value of run-length coded files
 
 bool KnownDepth(int depth) {
   return depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
@@ -121,7 +111,7 @@ void MirrorRow(uint8_t* row, int width, int bits, std::vector<uint8_t>& work) {
 
 }  // namespace
 
-uint8_t TpelTargaImage::ReadHeader(Stream* stream) {
+ErrorCode TpelTargaImage::ReadHeader(Stream* stream) {
   if (TpelImageFile::ReadHeader(stream) == ecNotOpen) return Error;
   if (Buffer.Target() != stream) Buffer.Attach(stream);
   uint8_t raw[kHeaderSize];
@@ -170,7 +160,7 @@ bool TpelTargaImage::ReadColorMap() {
       }
     }
   } else if ((type == 3 || type == 11) && file_.depth <= 8) {
-    FillGrayPalette(1);
+    FillGrayPalette(pkGrayBlackFirst);
   }
   return true;
 }
@@ -343,7 +333,7 @@ void TpelTargaImage::SaveToStream(Stream* stream) {
   const bool indexed = BitCount <= 8;
   // Gray black-first images are written as Targa gray pixels (type 3) without a colour map,
   // which readers take as gray levels; palette and white-first gray images use a colour map.
-  const bool gray = indexed && kind == 1;
+  const bool gray = indexed && kind == pkGrayBlackFirst;
   const bool mapped = indexed && !gray;
   const bool runLength = Compression == kRunLength;
   std::unique_ptr<Dib> converted;

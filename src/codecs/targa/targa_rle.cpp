@@ -37,10 +37,10 @@ bool TpelImageTargaRLE::Put(uint8_t value) {
   return true;
 }
 
-uint8_t TpelImageTargaRLE::Decompress(std::span<const uint8_t> data) {
-  Error = 0;
+ErrorCode TpelImageTargaRLE::Decompress(std::span<const uint8_t> data) {
+  Error = ecNone;
   consumed_ = 0;
-  if (!target_) return Error = 16;
+  if (!target_) return Error = ecDecompressionError;
   size_t i = 0;
   const size_t n = data.size();
   while (i < n && !Finished()) {
@@ -122,10 +122,10 @@ void TpelImageTargaRLE::EncodeRow(const uint8_t* row) {
   flushRaw(pixels);
 }
 
-uint8_t TpelImageTargaRLE::Compress(int64_t) {
-  Error = 0;
+ErrorCode TpelImageTargaRLE::Compress(int64_t) {
+  Error = ecNone;
   output_.clear();
-  if (!source_) return Error = 15;
+  if (!source_) return Error = ecCompressionError;
   output_.reserve(static_cast<size_t>(totalSize_ / 4 + 64));
   for (int r = 0; r < height_; ++r) EncodeRow(WalkRowConst(r));
   consumed_ = totalSize_;

@@ -18,11 +18,11 @@ class TpelImageTargaRLE final : public TpelImageCompress {
   void SetImage(const Dib* dib) override;
 
   // Encodes every row of the DIB in walk order; packets never cross rows (TGA 2.0).
-  uint8_t Compress(int64_t inBytes = -1) override;
+  ErrorCode Compress(int64_t inBytes = -1) override;
   // Decodes data into the DIB from where the previous call stopped, so the data may come in
   // pieces. Packets may cross rows, as older writers let them. Consumed() tells how many bytes of
   // this piece were used; decoding stops once the last row is full.
-  uint8_t Decompress(std::span<const uint8_t> data) override;
+  ErrorCode Decompress(std::span<const uint8_t> data) override;
 
   bool Finished() const { return row_ >= height_; }
   // Rows of the walk that are complete.

@@ -43,7 +43,7 @@ TpelImageCCITT::TpelImageCCITT(int mode, bool byteAlignedRows)
   SetRowOrder(true);
 }
 
-uint8_t TpelImageCCITT::Compress(int64_t inBytes) {
+ErrorCode TpelImageCCITT::Compress(int64_t inBytes) {
   output_.clear();
   if (!source_ || bitCount_ != 1) return Error = ecColorFormatNotSupported;
   int rows = height_ - row_;
@@ -79,7 +79,7 @@ uint8_t TpelImageCCITT::Compress(int64_t inBytes) {
   return Error = ecNone;
 }
 
-uint8_t TpelImageCCITT::Decompress(std::span<const uint8_t> data) {
+ErrorCode TpelImageCCITT::Decompress(std::span<const uint8_t> data) {
   if (!target_ || bitCount_ != 1) return Error = ecColorFormatNotSupported;
   if (FillOrder == 2) {
     std::vector<uint8_t> reversed(data.begin(), data.end());
@@ -89,7 +89,7 @@ uint8_t TpelImageCCITT::Decompress(std::span<const uint8_t> data) {
   return Error = DecodeRows(data);
 }
 
-uint8_t TpelImageCCITT::DecodeRows(std::span<const uint8_t> data) {
+ErrorCode TpelImageCCITT::DecodeRows(std::span<const uint8_t> data) {
   using ccitt::LineResult;
   ccitt::FaxBitReader reader(data);
   reference_.clear();

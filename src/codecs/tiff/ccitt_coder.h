@@ -20,11 +20,11 @@ class TpelImageCCITT : public TpelImageCompress {
 
   // Encodes inBytes bytes of the DIB from the current row (whole rows; all remaining rows when
   // negative). The result replaces Output(). Error 18 when the DIB is not 1 bit per pixel.
-  uint8_t Compress(int64_t inBytes = -1) override;
+  ErrorCode Compress(int64_t inBytes = -1) override;
   // Decodes into the DIB from the current row until its last row. 0 when every row was
   // decoded, 17 when the data ended first, 16 on data that is not fax code (the rows decoded
   // before stay in the DIB).
-  uint8_t Decompress(std::span<const uint8_t> data) override;
+  ErrorCode Decompress(std::span<const uint8_t> data) override;
 
   int Mode() const { return mode_; }
   // 2: the data's bits are stored least significant first (TIFF FillOrder 2).
@@ -37,7 +37,7 @@ class TpelImageCCITT : public TpelImageCompress {
   TpelImageCCITT(int mode, bool byteAlignedRows);
 
  private:
-  uint8_t DecodeRows(std::span<const uint8_t> data);
+  ErrorCode DecodeRows(std::span<const uint8_t> data);
 
   int mode_;
   bool byteAlignedRows_ = false;

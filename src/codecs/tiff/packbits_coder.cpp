@@ -39,7 +39,7 @@ void TpelImagePackBits::PackRow(std::span<const uint8_t> row, std::vector<uint8_
   }
 }
 
-uint8_t TpelImagePackBits::Compress(int64_t inBytes) {
+ErrorCode TpelImagePackBits::Compress(int64_t inBytes) {
   output_.clear();
   if (!source_) return Error = ecCompressionError;
   int rows = height_ - row_;
@@ -51,7 +51,7 @@ uint8_t TpelImagePackBits::Compress(int64_t inBytes) {
   return Error = ecNone;
 }
 
-uint8_t TpelImagePackBits::Decompress(std::span<const uint8_t> data) {
+ErrorCode TpelImagePackBits::Decompress(std::span<const uint8_t> data) {
   if (!target_) return Error = ecDecompressionError;
   const int rowBytes = RowBytes();
   int column = 0;

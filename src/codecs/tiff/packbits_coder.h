@@ -18,10 +18,10 @@ class TpelImagePackBits final : public TpelImageCompress {
 
   // Packs inBytes bytes of the DIB (whole rows; all remaining rows when negative) from the
   // current row; the result replaces Output().
-  uint8_t Compress(int64_t inBytes = -1) override;
+  ErrorCode Compress(int64_t inBytes = -1) override;
   // Unpacks into the DIB from the current row until its last row: 0 when every row was filled,
   // 17 when the data ended first (the bytes before stay in the DIB).
-  uint8_t Decompress(std::span<const uint8_t> data) override;
+  ErrorCode Decompress(std::span<const uint8_t> data) override;
 
   // Packs one row of bytes onto out (exposed for tests).
   static void PackRow(std::span<const uint8_t> row, std::vector<uint8_t>& out);

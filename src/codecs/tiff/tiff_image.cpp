@@ -11,7 +11,7 @@ constexpr size_t kMaxIfds = 65535;
 
 }  // namespace
 
-uint8_t TpelTIFFImage::ReadHeader(Stream* stream) {
+ErrorCode TpelTIFFImage::ReadHeader(Stream* stream) {
   if (TpelImageFile::ReadHeader(stream) == ecNotOpen) return Error;
   if (Buffer.Target() != stream) Buffer.Attach(stream);
   Buffer.Seek(StreamStart);

@@ -33,7 +33,7 @@ class TpelTIFFImage : public TpelImageFile {
 
   explicit TpelTIFFImage(uint8_t tiffOption = 1) : TiffOption(tiffOption) {}
 
-  uint8_t ReadHeader(Stream* stream) override;
+  ErrorCode ReadHeader(Stream* stream) override;
   // IFDs in the chain of the last file read.
   int ImageCount() override { return ImageCountValue; }
   // Reads the IFD of ImageIndex (0 is the first); with ImageIndex -1 only counts the IFDs.
@@ -73,9 +73,9 @@ class TpelTIFFImage : public TpelImageFile {
   bool MakeDecoder();
   void ReadStrips();
   // Uncompressed rows of a strip into rows from firstRow on; got counts the rows read.
-  uint8_t ReadRawRows(const Strip& strip, Dib& rows, int firstRow, int& got);
+  ErrorCode ReadRawRows(const Strip& strip, Dib& rows, int firstRow, int& got);
   // A compressed strip's bytes: as many as the stream holds, up to what its rows justify.
-  uint8_t ReadStripData(const Strip& strip, int64_t rowBytes, std::vector<uint8_t>& data);
+  ErrorCode ReadStripData(const Strip& strip, int64_t rowBytes, std::vector<uint8_t>& data);
   // Most rows of rowBytes that dataBytes of compressed data can decode to.
   int64_t DecodableRows(size_t dataBytes, int64_t rowBytes) const;
   void PlaceRows(Dib& rows, int firstRow, int planeIndex);

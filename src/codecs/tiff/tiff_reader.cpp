@@ -134,8 +134,8 @@ bool TpelTIFFImage::ReadImageParameters(const TpelExifImage& ifd) {
 }
 
 bool TpelTIFFImage::ReadColorTable(const TpelExifImage& ifd) {
-  if (Photometric != 3) {
-    FillGrayPalette(Photometric == 0 ? 0 : 1);
+  if (Photometric != pkPalette) {
+    FillGrayPalette(Photometric == pkGrayWhiteFirst ? pkGrayWhiteFirst : pkGrayBlackFirst);
     return true;
   }
   // A colour map whose values lie past the end of the file (a cut file) is a failed read, not
@@ -146,7 +146,7 @@ bool TpelTIFFImage::ReadColorTable(const TpelExifImage& ifd) {
   const std::vector<uint32_t> map = ifd.Integers(tiff_tag::ColorMap);
   if (map.size() < 3 * entries) {
     // Without a usable colour map the indices are shown as gray levels.
-    FillGrayPalette(1);
+    FillGrayPalette(pkGrayBlackFirst);
     return true;
   }
   // Some writers store 8-bit values; a map without any value above 255 is taken as such.
@@ -249,7 +249,7 @@ void TpelTIFFImage::ReadStrips() {
       }
       const Strip& strip = Strips[index];
       const int firstRow = static_cast<int>(k * rowsPerStrip_);
-      uint8_t result = ecNone;
+      ErrorCode result = ecNone;
       if (!Coder && PlanarConfig == 1) {
         // Uncompressed chunky rows go straight into the result (no second copy of a large
         // single-strip image).
@@ -327,7 +327,7 @@ int64_t TpelTIFFImage::DecodableRows(size_t dataBytes, int64_t rowBytes) const {
   return output / std::max<int64_t>(rowBytes, 1) + 1;
 }
 
-uint8_t TpelTIFFImage::ReadStripData(const Strip& strip, int64_t rowBytes, std::vector<uint8_t>& data) {
+ErrorCode TpelTIFFImage::ReadStripData(const Strip& strip, int64_t rowBytes, std::vector<uint8_t>& data) {
   const int64_t available = streamSize_ - strip.offset;
   data.clear();
   if (available <= 0) return ecUnexpectedEof;
@@ -343,7 +343,7 @@ uint8_t TpelTIFFImage::ReadStripData(const Strip& strip, int64_t rowBytes, std::
   return ecNone;
 }
 
-uint8_t TpelTIFFImage::ReadRawRows(const Strip& strip, Dib& rows, int firstRow, int& got) {
+ErrorCode TpelTIFFImage::ReadRawRows(const Strip& strip, Dib& rows, int firstRow, int& got) {
   got = 0;
   if (streamSize_ - strip.offset <= 0) return ecUnexpectedEof;
   Buffer.Seek(StreamStart + strip.offset);

@@ -1,15 +1,7 @@
 #include "codecs/tiff/tiff_tag.h"
+#include "platform/byte_order.h"
 
 namespace pelmora {
-
-namespace {
-
-uint32_t Le16(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8; }
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-}  // namespace
 
 int TiffTypeSize(uint16_t type) {
   switch (type) {

@@ -22,7 +22,7 @@ bool IsGrayRamp(const std::array<RgbQuad, 256>& table, int bits, int kind) {
   const int entries = 1 << bits;
   const int step = 255 / (entries - 1);
   for (int i = 0; i < entries; ++i) {
-    const int level = kind == 0 ? 255 - step * i : step * i;
+    const int level = kind == pkGrayWhiteFirst ? 255 - step * i : step * i;
     if (table[i].red != level || table[i].green != level || table[i].blue != level) return false;
   }
   return true;
@@ -77,11 +77,12 @@ void TpelTIFFImage::SaveToStream(Stream* stream) {
   BitsPerSample = BitCount >= 24 ? 8 : BitCount;
   std::unique_ptr<Dib> inverted;
   if (BitCount >= 24) {
-    Photometric = 2;
+    Photometric = pkRgb;
   } else {
     Photometric = PhotometricKind();
-    if (Photometric != 3 && !IsGrayRamp(ColorTable, BitCount, Photometric)) Photometric = 3;
-    if (TiffOption && BitCount == 1 && Photometric == 1) {
+    if (Photometric != pkPalette && !IsGrayRamp(ColorTable, BitCount, Photometric))
+      Photometric = pkPalette;
+    if (TiffOption && BitCount == 1 && Photometric == pkGrayBlackFirst) {
       // Bilevel images go out white-is-zero, as fax readers expect; the caller's DIB stays.
       inverted = InvertedCopy(*source);
       if (!inverted) {
@@ -89,10 +90,10 @@ void TpelTIFFImage::SaveToStream(Stream* stream) {
         return;
       }
       source = inverted.get();
-      Photometric = 0;
+      Photometric = pkGrayWhiteFirst;
     }
   }
-  Predictor = tiffCompression == 5 && Photometric != 3 &&
+  Predictor = tiffCompression == 5 && Photometric != pkPalette &&
               (BitCount == 8 || BitCount == 24 || BitCount == 32);
 
   // The row coder and the DIB it reads: every coder but LZW takes samples in file order.
@@ -158,7 +159,7 @@ void TpelTIFFImage::SaveToStream(Stream* stream) {
       }
       counts.push_back(static_cast<uint32_t>(rowBytes * rows));
     } else {
-      const uint8_t result = Coder->Compress(int64_t{source->RowStride()} * rows);
+      const ErrorCode result = Coder->Compress(int64_t{source->RowStride()} * rows);
       if (result != ecNone) {
         Error = result;
         Buffer.Flush();
