@@ -5,7 +5,7 @@
 #include <random>
 
 #include "codecs/format_manager.h"
-#include "gif_test_support.h"
+#include "support/gif_test_support.h"
 #include "support/test_support.h"
 
 namespace pelmora {

@@ -7,7 +7,7 @@
 #include "codecs/format_manager.h"
 #include "codecs/gif/gif_image.h"
 #include "codecs/lzw/lzw_coder.h"
-#include "gif_test_support.h"
+#include "support/gif_test_support.h"
 #include "platform/stream.h"
 
 namespace pelmora {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "codecs/format_manager.h"
-#include "sideformats/side_helpers.h"
+#include "support/side_helpers.h"
 
 namespace pelmora::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "tiff_test_file.h"
+#include "tiff/tiff_test_file.h"
 
 #include <cstddef>
 #include <map>

@@ -5,9 +5,9 @@
 #include <random>
 
 #include "codecs/lzw/lzw_coder.h"
-#include "gif_test_support.h"
+#include "support/gif_test_support.h"
 #include "support/test_support.h"
-#include "tiff_test_file.h"
+#include "tiff/tiff_test_file.h"
 
 namespace pelmora {
 namespace {

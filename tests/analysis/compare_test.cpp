@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/compare.h"
-#include "resample/fixtures.h"
+#include "support/image_fixtures.h"
 #include "support/test_support.h"
 
 namespace pelmora {

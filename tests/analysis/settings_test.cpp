@@ -13,7 +13,7 @@
 #include "platform/file_util.h"
 #include "platform/ini_file.h"
 #include "platform/program_folder.h"
-#include "settings/recording_host.h"
+#include "support/recording_host.h"
 
 namespace pelmora {
 namespace {

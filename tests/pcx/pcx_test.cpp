@@ -4,7 +4,7 @@
 
 #include "base/compression_codes.h"
 #include "codecs/format_manager.h"
-#include "sideformats/side_helpers.h"
+#include "support/side_helpers.h"
 
 namespace pelmora::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "gif_test_support.h"
+#include "support/gif_test_support.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <iterator>
 #include <random>
 
-#include "codecs/gif/hash_table.h"
+#include "support/hash_table.h"
 
 namespace pelmora::test {
 

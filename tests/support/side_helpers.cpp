@@ -1,4 +1,4 @@
-#include "sideformats/side_helpers.h"
+#include "support/side_helpers.h"
 
 #include <fstream>
 #include <iterator>

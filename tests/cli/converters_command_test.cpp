@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "settings/recording_host.h"
+#include "support/recording_host.h"
 #include "support/test_support.h"
 
 namespace pelmora {

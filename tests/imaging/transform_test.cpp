@@ -5,7 +5,7 @@
 #include "base/error_codes.h"
 #include "imaging/coordinate_map.h"
 #include "imaging/image_transform.h"
-#include "resample/fixtures.h"
+#include "support/image_fixtures.h"
 
 namespace pelmora {
 namespace {

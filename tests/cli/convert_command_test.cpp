@@ -6,7 +6,7 @@
 #include "codecs/format_manager.h"
 #include "platform/bitmap_convert.h"
 #include "platform/halftone_convert.h"
-#include "sideformats/side_helpers.h"
+#include "support/side_helpers.h"
 
 namespace pelmora::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "codecs/format_manager.h"
-#include "sideformats/side_helpers.h"
+#include "support/side_helpers.h"
 
 namespace pelmora::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "codecs/gif/hash_table.h"
+#include "support/hash_table.h"
 
 namespace pelmora {
 

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "gif_test_support.h"
+#include "support/gif_test_support.h"
 #include "platform/bitmap_convert.h"
 #include "platform/halftone_convert.h"
 

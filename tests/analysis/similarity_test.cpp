@@ -6,7 +6,7 @@
 
 #include "analysis/difference_sums.h"
 #include "analysis/similarity.h"
-#include "resample/fixtures.h"
+#include "support/image_fixtures.h"
 
 namespace pelmora {
 namespace {

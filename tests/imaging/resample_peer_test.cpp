@@ -7,7 +7,7 @@
 #include "imaging/coordinate_map.h"
 #include "imaging/image_color.h"
 #include "imaging/image_transform.h"
-#include "resample/fixtures.h"
+#include "support/image_fixtures.h"
 #include "support/test_support.h"
 
 namespace pelmora {

@@ -2,7 +2,7 @@
 
 #include "base/error_codes.h"
 #include "imaging/image_color.h"
-#include "resample/fixtures.h"
+#include "support/image_fixtures.h"
 
 namespace pelmora {
 namespace {
