@@ -85,7 +85,7 @@ TEST(Inflate, ZlibStreamsOfEveryLevelWindowAndStrategy) {
         ZStream z(level, window, strategy);
         z.Put(raw.data(), raw.size(), Z_FINISH);
         // Every chunk boundary falls somewhere else in the stream.
-        EXPECT_EQ(DecodeRows(z.out, raw, 1 + (level + window) % 5), 0)
+        EXPECT_EQ(DecodeRows(z.out, raw, 1 + (level + window) % 5), ecNone)
             << "level " << level << " window " << window << " strategy " << strategy;
       }
 }
@@ -114,7 +114,7 @@ TEST(Inflate, StoredDataReferencedByLaterBlocks) {
   }
   EXPECT_TRUE(referencesStored);
   std::vector<uint8_t> rows = repeated;
-  EXPECT_EQ(DecodeRows(z.out, rows, 3), 0);
+  EXPECT_EQ(DecodeRows(z.out, rows, 3), ecNone);
 }
 
 TEST(Inflate, FlushPointsAndEmptyFinalBlocks) {
@@ -124,7 +124,7 @@ TEST(Inflate, FlushPointsAndEmptyFinalBlocks) {
     for (size_t at = 0; at < raw.size(); at += kWidth + 1) z.Put(raw.data() + at, kWidth + 1, flush);
     // The rows end with a block of their own; an empty final block follows.
     z.Put(nullptr, 0, Z_FINISH);
-    EXPECT_EQ(DecodeRows(z.out, raw, 2), 0) << "flush " << flush;
+    EXPECT_EQ(DecodeRows(z.out, raw, 2), ecNone) << "flush " << flush;
   }
 }
 

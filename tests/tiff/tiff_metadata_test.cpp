@@ -90,7 +90,7 @@ TEST(TiffMetadata, ExifBlockOfAJpegSegmentRoundTrips) {
   info.GPS = std::make_unique<TpelImageGPSInfo>();
   info.GPS->tags.push_back({0, 1, 4, {2, 2, 0, 0}});  // GPSVersionID
   std::vector<uint8_t> body;
-  ASSERT_EQ(WriteExifBlock(info, 2835, 3780, body), 0);
+  ASSERT_EQ(WriteExifBlock(info, 2835, 3780, body), ecNone);
   // "II", 42, IFD at 8.
   ASSERT_GE(body.size(), 8u);
   EXPECT_EQ(std::vector<uint8_t>(body.begin(), body.begin() + 8),

@@ -33,7 +33,7 @@ uint8_t ReadExifBlock(std::span<const uint8_t> body, TpelImageInfo& info, bool w
   return ecNone;
 }
 
-uint8_t WriteExifBlock(const TpelImageInfo& info, int32_t xPelsPerMeter, int32_t yPelsPerMeter,
+ErrorCode WriteExifBlock(const TpelImageInfo& info, int32_t xPelsPerMeter, int32_t yPelsPerMeter,
                        std::vector<uint8_t>& body) {
   try {
     TpelExifImage ifd;

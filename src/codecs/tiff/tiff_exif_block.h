@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "base/error_codes.h"
 #include "base/image_info.h"
 
 namespace pelmora {
@@ -19,7 +20,7 @@ uint8_t ReadExifBlock(std::span<const uint8_t> body, TpelImageInfo& info, bool w
 // ResolutionUnit 2 (inch), XResolution and YResolution (pixels per metre x 254 / 10000) and
 // pointers to the Exif and GPS IFDs built from the record's sub-records. Returns 0, or 2 when
 // memory runs out.
-uint8_t WriteExifBlock(const TpelImageInfo& info, int32_t xPelsPerMeter, int32_t yPelsPerMeter,
+ErrorCode WriteExifBlock(const TpelImageInfo& info, int32_t xPelsPerMeter, int32_t yPelsPerMeter,
                        std::vector<uint8_t>& body);
 
 // The rational a pixels-per-metre value is written as: numerator for denominator 10000.
