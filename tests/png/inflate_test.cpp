@@ -7,6 +7,7 @@
 
 #include <random>
 
+#include "base/error_codes.h"
 #include "deflate_inspector.h"
 #include "png_test_util.h"
 
