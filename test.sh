@@ -11,8 +11,12 @@ cd "$(dirname "$0")"
 scripts/setup.sh build test gui package
 jobs=$(nproc 2>/dev/null || echo 2)
 
+echo "== Layers: no include runs back up a layer"
+/usr/bin/python3 scripts/check-layers.py
+
 echo "== Release build and tests"
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMORA_TESTS=ON -DPELMORA_GUI=ON >/dev/null
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMORA_TESTS=ON -DPELMORA_GUI=ON \
+  -DPELMORA_WERROR=ON >/dev/null
 cmake --build build-test
 ctest --test-dir build-test --output-on-failure -j "$jobs" -LE 'package|slurm'
 
@@ -34,7 +38,7 @@ echo "== ThreadSanitizer: the parallel analysis and batch tests"
 # Only the two test programs whose tests run work on several threads (and the CLI they start).
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_TSAN=ON \
   -DPELMORA_TESTS=ON -DPELMORA_GUI=OFF >/dev/null
-cmake --build build-tsan --target test_analysis test_batch_run
+cmake --build build-tsan --target test_analysis test_batch
 # Kernels with wide address randomisation leave no room for the shadow memory of older TSan
 # runtimes; running without randomisation avoids that where the system allows it.
 norandom=()

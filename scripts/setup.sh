@@ -3,7 +3,7 @@
 # Usage: scripts/setup.sh [build|test|gui|package|slurm]...
 # "build" is what compiling needs; "test" adds the peer tools the tests compare with; "gui" adds Qt;
 # "package" adds what the Debian package and its manual pages are made and checked with; "slurm" a
-# single-node Slurm for the cluster tests.
+# single-node Slurm for the cluster tests; "format" clang-format for scripts/check-format.sh.
 set -euo pipefail
 
 want=(cmake ninja-build g++ make pkg-config python3)
@@ -17,6 +17,7 @@ for group in "$@"; do
     gui) want+=(qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev xvfb xauth) ;;
     package) want+=(help2man dpkg-dev file lintian) ;;
     slurm) want+=(slurm-wlm munge) ;;
+    format) want+=(clang-format-14) ;;
     *) echo "setup.sh: unknown group $group" >&2; exit 2 ;;
   esac
 done

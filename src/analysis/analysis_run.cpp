@@ -165,15 +165,15 @@ bool AnalysisSession::Analyze() {
     for (const TConverterInfo& converter : s.converters.CheckedConverters())
       RunConverterStage(context, converter, converterInput, *image2_, timeout);
   } else {
-    CandidatePlan plan;
-    plan.jpeg = s.jpgCheck;
-    plan.gif = s.gifCheck;
-    plan.png = s.pngCheck;
-    plan.image2 = image2Candidate;
-    plan.converters = s.converters.CheckedConverters();
-    plan.converterInput = converterInput;
-    plan.timeout = timeout;
-    lastParallelReport_ = RunCandidatesInParallel(context, plan, *image2_, workers);
+    CandidatePlan candidates;
+    candidates.jpeg = s.jpgCheck;
+    candidates.gif = s.gifCheck;
+    candidates.png = s.pngCheck;
+    candidates.image2 = image2Candidate;
+    candidates.converters = s.converters.CheckedConverters();
+    candidates.converterInput = converterInput;
+    candidates.timeout = timeout;
+    lastParallelReport_ = RunCandidatesInParallel(context, candidates, *image2_, workers);
   }
 
   RemoveFile(tmpResize);

@@ -3,8 +3,8 @@
 #include "analysis/image_resample.h"
 #include "analysis/information_row.h"
 #include "analysis/option_checks.h"
-#include "analysis/user_messages.h"
-#include "codecs/error_codes.h"
+#include "base/user_messages.h"
+#include "base/error_codes.h"
 #include "platform/program_folder.h"
 
 namespace pelmora {
@@ -27,8 +27,8 @@ bool SaysNotAnImage(const LabelText& label) {
 
 }  // namespace
 
-LabelText NotAnImageText(const std::string& path, uint8_t error) {
-  std::string reason(ErrorText(error == ecNone ? static_cast<uint8_t>(ecUnknownFormat) : error));
+LabelText NotAnImageText(const std::string& path, ErrorCode error) {
+  std::string reason(ErrorText(error == ecNone ? ecUnknownFormat : error));
   // A few texts break their line with a carriage return; the label has one line per text.
   for (char& c : reason)
     if (c == '\r' || c == '\n') c = ' ';

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "analysis/analysis_display.h"
-#include "analysis/analysis_host.h"
+#include "base/analysis_host.h"
 #include "analysis/best_choice.h"
 #include "analysis/candidate_record.h"
 #include "analysis/compare.h"
@@ -34,7 +34,7 @@ namespace pelmora {
 // The error label after a file that no reader could read: "Not an image: " + the reader's
 // reason, with the quoted path and the reason as its hint.
 inline constexpr const char* kNotAnImage = "Not an image: ";
-LabelText NotAnImageText(const std::string& path, uint8_t error);
+LabelText NotAnImageText(const std::string& path, ErrorCode error);
 
 enum class SaveOutcome {
   Saved,
@@ -130,7 +130,7 @@ class AnalysisSession {
   void Notify(HostEvent event, int index = -1) { host_.Notify(event, index); }
   struct LoadedFile {
     std::unique_ptr<TpelImage> image;
-    uint8_t error = 0;
+    ErrorCode error = ecNone;
     InformationRow row;
   };
   // A new image read from the file, with its information row, through the host's RunWork.

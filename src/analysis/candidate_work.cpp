@@ -6,7 +6,7 @@
 #include "analysis/converter_stage.h"
 #include "analysis/quality_sequence.h"
 #include "analysis/similarity.h"
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "codecs/format_manager.h"
 #include "converters/converter_runner.h"
 #include "platform/file_util.h"
@@ -24,7 +24,7 @@ double SizePercent(const CandidateOptions& options, uint64_t size) {
 
 // Reads the stream back in `format` and measures it against the reference. False (with the
 // codec's text in record.error) when nothing could be read.
-bool ReadBackAndMeasure(const CandidateOptions& options, MemoryStream& work, uint8_t format,
+bool ReadBackAndMeasure(const CandidateOptions& options, MemoryStream& work, ImageFileFormat format,
                         CandidateRecord& record, AnalysisHost* host) {
   TpelImageFileMgr& manager = ImageFileManager();
   work.Seek(0);
@@ -48,7 +48,7 @@ void KeepBytesIfItMayWin(const CandidateOptions& options, MemoryStream& work,
 
 // The GIF and PNG work: write, and when the write succeeded read back and measure.
 CandidateOutcome WorkSingleCoder(const CandidateOptions& options, const Dib& pixels,
-                                 uint8_t format, const char* name, AnalysisHost* host,
+                                 ImageFileFormat format, const char* name, AnalysisHost* host,
                                  const std::function<void()>& afterWrite) {
   TpelImageFileMgr& manager = ImageFileManager();
   CandidateOutcome outcome;
@@ -158,7 +158,7 @@ CandidateOutcome WorkConverterPass(const CandidateOptions& options,
     prefix = kReadWriteErrorPrefix;
     slot.Clear();
   } else if (!outcome.gaveUp && RegularFileExists(outputPath)) {
-    const uint8_t error = slot.LoadFromFile(outputPath);
+    const ErrorCode error = slot.LoadFromFile(outputPath);
     // A PNG output that a reader calls "unknown format" part-way is still taken.
     if (error != ecNone &&
         !(AsciiUpper(converter.Extension) == "PNG" && error == ecUnknownFormat)) {

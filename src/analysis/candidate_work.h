@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/analysis_host.h"
+#include "base/analysis_host.h"
 #include "analysis/candidate_record.h"
 #include "analysis/run_context.h"
 #include "converters/converter_info.h"

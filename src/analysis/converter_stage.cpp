@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "analysis/candidate_work.h"
+#include "base/error_codes.h"
 #include "converters/converter_runner.h"
 #include "platform/file_util.h"
 

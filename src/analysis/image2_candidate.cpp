@@ -4,7 +4,7 @@
 
 #include "analysis/image_resample.h"
 #include "analysis/similarity.h"
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 
 namespace pelmora {
 
@@ -17,7 +17,7 @@ void RunImage2Candidate(RunContext& context, TpelImage& image2) {
   const Dib& reference = *context.reference;
   const Dib* pixels = image2.DibHandle();
   if (pixels->Width() != reference.Width() || pixels->Height() != reference.Height()) {
-    uint8_t error = ecNone;
+    ErrorCode error = ecNone;
     std::unique_ptr<TpelImage> resampled = ResampledCopy(
         *pixels, reference.Width(), reference.Height(),
         InterpolationOrBilinear(context.settings.interpolation), &error);

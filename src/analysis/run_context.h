@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/analysis_display.h"
-#include "analysis/analysis_host.h"
+#include "base/analysis_host.h"
 #include "analysis/best_choice.h"
 #include "analysis/candidate_record.h"
 #include "analysis/error_log.h"
@@ -19,9 +19,9 @@
 namespace pelmora {
 
 struct RunContext {
-  RunContext(AnalysisHost& host, Settings& settings, GraphModel& graph, BestChoice& best,
-             AnalysisDisplay& display)
-      : host(host), settings(settings), graph(graph), best(best), display(display) {}
+  RunContext(AnalysisHost& runHost, Settings& runSettings, GraphModel& runGraph,
+             BestChoice& runBest, AnalysisDisplay& runDisplay)
+      : host(runHost), settings(runSettings), graph(runGraph), best(runBest), display(runDisplay) {}
 
   AnalysisHost& host;  // answers StillRunning() with the run's own Stop
   Settings& settings;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "analysis/user_messages.h"
+#include "base/user_messages.h"
 #include "platform/ini_file.h"
 #include "platform/number_format.h"
 #include "platform/program_folder.h"

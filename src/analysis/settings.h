@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "analysis/analysis_host.h"
+#include "base/analysis_host.h"
 #include "converters/converter_list.h"
 #include "converters/converter_runner.h"
 

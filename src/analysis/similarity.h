@@ -5,7 +5,7 @@
 // symmetric.
 #pragma once
 
-#include "analysis/analysis_host.h"
+#include "base/analysis_host.h"
 #include "platform/dib.h"
 
 namespace pelmora {

@@ -19,7 +19,7 @@
 
 #include "analysis/analysis_session.h"
 #include "analysis/settings.h"
-#include "analysis/user_messages.h"
+#include "base/user_messages.h"
 #include "app/color_convert.h"
 #include "app/file_names.h"
 #include "app/window_context.h"

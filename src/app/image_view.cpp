@@ -28,13 +28,6 @@ void TpelImageCtrl::ShowImage(const TpelImage& image) {
   viewport()->update();
 }
 
-void TpelImageCtrl::ClearImage() {
-  image_ = QImage();
-  scaled_ = QPixmap();
-  UpdateScrollBars();
-  viewport()->update();
-}
-
 void TpelImageCtrl::SetScaleToFit(bool fit) {
   if (fit_ == fit) return;
   fit_ = fit;

@@ -21,7 +21,6 @@ class TpelImageCtrl final : public QAbstractScrollArea {
 
   // Shows a copy of the image's pixels; an empty image shows nothing.
   void ShowImage(const TpelImage& image);
-  void ClearImage();
   bool HasImage() const { return !image_.isNull(); }
   QSize ImageSize() const { return image_.size(); }
   // The picture as shown (unscaled), for tests and screenshots.

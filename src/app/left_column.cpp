@@ -13,7 +13,7 @@
 
 #include "analysis/analysis_display.h"
 #include "analysis/analysis_session.h"
-#include "analysis/user_messages.h"
+#include "base/user_messages.h"
 #include "app/file_names.h"
 #include "app/text_viewer.h"
 #include "app/window_context.h"

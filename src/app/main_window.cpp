@@ -22,7 +22,7 @@
 
 #include "analysis/analysis_session.h"
 #include "analysis/settings.h"
-#include "analysis/user_messages.h"
+#include "base/user_messages.h"
 #include "app/analysis_page.h"
 #include "app/batch_page.h"
 #include "app/converters_page.h"
@@ -406,10 +406,10 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
 
 // Image files dropped on the left half open as Image 1, on the right half (or with Shift) as
 // Image 2; a folder dropped while the Batch tab is shown becomes its input folder.
-TForm1::DropAction TForm1::DropActionFor(const QMimeData* data, const QPoint& position,
+TForm1::DropAction TForm1::DropActionFor(const QMimeData* mime, const QPoint& position,
                                          Qt::KeyboardModifiers modifiers) const {
-  if (!data || !data->hasUrls() || data->urls().isEmpty()) return DropAction::None;
-  const QUrl url = data->urls().constFirst();
+  if (!mime || !mime->hasUrls() || mime->urls().isEmpty()) return DropAction::None;
+  const QUrl url = mime->urls().constFirst();
   if (!url.isLocalFile()) return DropAction::None;
   const QFileInfo dropped(url.toLocalFile());
   if (dropped.isDir()) {

@@ -10,7 +10,7 @@
 #include <QSet>
 #include <QStringList>
 
-#include "analysis/analysis_host.h"
+#include "base/analysis_host.h"
 #include "app/user_dialogs.h"
 
 class QAction;
@@ -63,7 +63,7 @@ class TForm1 final : public QMainWindow {
   // What a drop at `position` (window coordinates) would do: open the file as Image 1 or
   // Image 2, or list a folder on the Batch tab; nothing for anything else.
   enum class DropAction { None, Image1, Image2, BatchFolder };
-  DropAction DropActionFor(const QMimeData* data, const QPoint& position,
+  DropAction DropActionFor(const QMimeData* mime, const QPoint& position,
                            Qt::KeyboardModifiers modifiers) const;
 
  protected:

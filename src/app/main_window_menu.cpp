@@ -11,7 +11,7 @@
 #include <QShortcut>
 #include <QTabWidget>
 
-#include "analysis/user_messages.h"
+#include "base/user_messages.h"
 #include "app/file_names.h"
 #include "app/help_location.h"
 #include "app/left_column.h"

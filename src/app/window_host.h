@@ -3,7 +3,7 @@
 // progress line, and notifications make the window redraw what changed.
 #pragma once
 
-#include "analysis/analysis_host.h"
+#include "base/analysis_host.h"
 
 namespace pelmora {
 

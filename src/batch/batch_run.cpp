@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "analysis/user_messages.h"
+#include "base/error_codes.h"
+#include "base/user_messages.h"
 #include "batch/parallel_batch.h"
-#include "codecs/error_codes.h"
 #include "codecs/format_manager.h"
 #include "platform/exit_cleanup.h"
 #include "platform/file_util.h"

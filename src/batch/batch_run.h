@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/analysis_host.h"
+#include "base/analysis_host.h"
 #include "analysis/analysis_session.h"
 #include "batch/batch_counters.h"
 #include "batch/batch_list.h"

@@ -8,9 +8,9 @@
 #include "analysis/analysis_session.h"
 #include "analysis/deferred_logs.h"
 #include "analysis/option_checks.h"
-#include "analysis/user_messages.h"
+#include "base/user_messages.h"
 #include "batch/batch_run.h"
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "codecs/format_manager.h"
 #include "platform/file_util.h"
 #include "platform/number_format.h"
@@ -51,7 +51,7 @@ struct FileJob {
   std::unique_ptr<FileHost> host;
   std::unique_ptr<AnalysisSession> session;
   bool opened = false;
-  uint8_t readError = ecNone;  // why it could not be opened
+  ErrorCode readError = ecNone;  // why it could not be opened
   bool cutShort = false;       // the batch was cut short while it was analysed
   std::vector<DeferredLogEntry> logs;
   FormatManagerState managerState;

@@ -13,7 +13,7 @@
 
 #include "analysis/file_crc32.h"
 #include "analysis/information_row.h"
-#include "analysis/user_messages.h"
+#include "base/user_messages.h"
 #include "batch/batch_list.h"
 #include "cli/cli_common.h"
 #include "cli/json_line.h"

@@ -11,7 +11,7 @@
 #include "cli/batch_journal.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
-#include "analysis/user_messages.h"
+#include "base/user_messages.h"
 #include "platform/file_util.h"
 
 namespace pelmora::cli {

@@ -3,7 +3,7 @@
 #include "analysis/information_row.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "codecs/format_names.h"
 #include "imaging/image.h"
 
@@ -63,7 +63,7 @@ int RunInfo(const std::vector<std::string>& words) {
   std::string storedLines;
   for (const std::string& path : args.positional()) {
     TpelImage image;
-    const uint8_t error = image.LoadFromFile(path);
+    const ErrorCode error = image.LoadFromFile(path);
     if (image.IsEmpty()) {
       PrintError("cannot read \"" + path + "\": " + std::string(ErrorText(error)));
       status = kExitFailed;

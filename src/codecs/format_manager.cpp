@@ -36,7 +36,7 @@ ThreadFormatManager::ThreadFormatManager(TpelImageFileMgr& manager)
 
 ThreadFormatManager::~ThreadFormatManager() { t_threadManager = previous_; }
 
-uint8_t TpelImageFileMgr::FormatFromExtension(std::string_view name) {
+ImageFileFormat TpelImageFileMgr::FormatFromExtension(std::string_view name) {
   const size_t dot = name.find_last_of('.');
   const size_t slash = name.find_last_of('/');
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
@@ -46,7 +46,7 @@ uint8_t TpelImageFileMgr::FormatFromExtension(std::string_view name) {
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   struct Entry {
     const char* ext;
-    uint8_t code;
+    ImageFileFormat code;
   };
   static constexpr Entry kTable[] = {
       {"gif", ffGIF},   {"cri", ffCRI},  {"jpg", ffJPEG}, {"jpeg", ffJPEG}, {"pbm", ffPBM},
@@ -64,7 +64,7 @@ void TpelImageFileMgr::SetQuality(int quality) {
   quality_ = static_cast<uint16_t>(std::clamp(quality, 1, 100));
 }
 
-std::unique_ptr<TpelImageFile> TpelImageFileMgr::Make(uint8_t format) {
+std::unique_ptr<TpelImageFile> TpelImageFileMgr::Make(ImageFileFormat format) {
   if (format >= ffUnknown) return nullptr;
   std::unique_ptr<TpelImageFile> codec;
   try {
@@ -88,13 +88,13 @@ void TpelImageFileMgr::Guarded(TpelImageFile& codec, Fn&& fn) {
   }
 }
 
-std::unique_ptr<Dib> TpelImageFileMgr::LoadFromFile(const std::string& name, uint8_t format) {
+std::unique_ptr<Dib> TpelImageFileMgr::LoadFromFile(const std::string& name, ImageFileFormat format) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
   written_ |= kWrittenInfo | kWrittenLastError;
   if (format == ffByExtension) format = FormatFromExtension(name);
   std::unique_ptr<Dib> result;
   std::unique_ptr<TpelImageFile> codec;
-  uint8_t used = format;
+  ImageFileFormat used = format;
   if (format < ffUnknown) codec = Make(format);
   imageInfo_.Reset();
   if (codec) {
@@ -105,13 +105,13 @@ std::unique_ptr<Dib> TpelImageFileMgr::LoadFromFile(const std::string& name, uin
   }
   for (uint8_t i = 0; i < ffUnknown && !result && lastError_ == ecUnknownFormat; ++i) {
     if (i == format) continue;
-    std::unique_ptr<TpelImageFile> candidate = Make(i);
+    std::unique_ptr<TpelImageFile> candidate = Make(static_cast<ImageFileFormat>(i));
     if (!candidate) continue;
     codec = std::move(candidate);
     imageInfo_.Reset();
     Guarded(*codec, [&] { result = codec->LoadFromFile(name); });
     lastError_ = codec->Error;
-    used = i;
+    used = static_cast<ImageFileFormat>(i);
   }
   if (!result) return nullptr;
   written_ |= kWrittenCompression | kWrittenQuality | kWrittenInterlaced | kWrittenMultiImage;
@@ -130,7 +130,7 @@ std::unique_ptr<Dib> TpelImageFileMgr::LoadFromFile(const std::string& name, uin
   return result;
 }
 
-std::unique_ptr<Dib> TpelImageFileMgr::LoadFromStream(Stream* stream, uint8_t format) {
+std::unique_ptr<Dib> TpelImageFileMgr::LoadFromStream(Stream* stream, ImageFileFormat format) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
   written_ |= kWrittenLastError;
   if (!stream) {
@@ -139,7 +139,7 @@ std::unique_ptr<Dib> TpelImageFileMgr::LoadFromStream(Stream* stream, uint8_t fo
   }
   const int64_t start = stream->Position();
   std::unique_ptr<Dib> result;
-  uint8_t used = format;
+  ImageFileFormat used = format;
   auto run = [&](TpelImageFile& codec) {
     stream->Seek(start);
     Guarded(codec, [&] { codec.LoadFromStream(stream); });
@@ -169,12 +169,12 @@ std::unique_ptr<Dib> TpelImageFileMgr::LoadFromStream(Stream* stream, uint8_t fo
   } else if (format == ffByExtension) {
     lastError_ = ecUnknownFormat;
     for (uint8_t i = 0; i < ffUnknown && !result && lastError_ == ecUnknownFormat; ++i) {
-      std::unique_ptr<TpelImageFile> codec = Make(i);
+      std::unique_ptr<TpelImageFile> codec = Make(static_cast<ImageFileFormat>(i));
       if (!codec) continue;
       written_ |= kWrittenInfo;
       imageInfo_.Reset();
       run(*codec);
-      used = i;
+      used = static_cast<ImageFileFormat>(i);
     }
   } else {
     lastError_ = ecUnknownFormat;
@@ -187,7 +187,7 @@ std::unique_ptr<Dib> TpelImageFileMgr::LoadFromStream(Stream* stream, uint8_t fo
   return result;
 }
 
-void TpelImageFileMgr::SaveToFile(const std::string& name, uint8_t format, const Dib* dib) {
+void TpelImageFileMgr::SaveToFile(const std::string& name, ImageFileFormat format, const Dib* dib) {
   if (!dib) return;
   std::lock_guard<std::recursive_mutex> guard(lock_);
   if (format == ffByExtension) format = FormatFromExtension(name);
@@ -203,7 +203,7 @@ void TpelImageFileMgr::SaveToFile(const std::string& name, uint8_t format, const
   lastError_ = codec->Error;
 }
 
-void TpelImageFileMgr::SaveToStream(Stream* stream, uint8_t format, const Dib* dib) {
+void TpelImageFileMgr::SaveToStream(Stream* stream, ImageFileFormat format, const Dib* dib) {
   if (!dib || !stream || format >= ffUnknown) return;
   std::lock_guard<std::recursive_mutex> guard(lock_);
   std::unique_ptr<TpelImageFile> codec = Make(format);

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "codecs/image_file.h"
-#include "codecs/image_file_format.h"
-#include "imaging/image_info.h"
+#include "base/image_file_format.h"
+#include "base/image_info.h"
 #include "platform/dib.h"
 #include "platform/stream.h"
 
@@ -25,7 +25,7 @@ struct CodecOptions {
 };
 
 // The codec class for a format code, or null for codes without one.
-std::unique_ptr<TpelImageFile> MakeCodec(uint8_t format, const CodecOptions& options);
+std::unique_ptr<TpelImageFile> MakeCodec(ImageFileFormat format, const CodecOptions& options);
 
 struct FormatManagerState;
 
@@ -35,22 +35,22 @@ class TpelImageFileMgr {
 
   // A new DIB the caller owns, or null; LastError tells why. A reader that failed part-way may
   // return its partial image together with a non-zero LastError.
-  std::unique_ptr<Dib> LoadFromFile(const std::string& name, uint8_t format = ffByExtension);
+  std::unique_ptr<Dib> LoadFromFile(const std::string& name, ImageFileFormat format = ffByExtension);
   // Reads at the stream's position; ffByExtension tries every reader from the same position.
-  std::unique_ptr<Dib> LoadFromStream(Stream* stream, uint8_t format);
+  std::unique_ptr<Dib> LoadFromStream(Stream* stream, ImageFileFormat format);
   // Nothing happens without a DIB or when the extension has no codec.
-  void SaveToFile(const std::string& name, uint8_t format, const Dib* dib);
-  void SaveToStream(Stream* stream, uint8_t format, const Dib* dib);
+  void SaveToFile(const std::string& name, ImageFileFormat format, const Dib* dib);
+  void SaveToStream(Stream* stream, ImageFileFormat format, const Dib* dib);
 
-  static uint8_t FormatFromExtension(std::string_view name);
-  bool IsSupported(uint8_t format) const { return format < 32 && (SupportedFormats >> format) & 1; }
+  static ImageFileFormat FormatFromExtension(std::string_view name);
+  bool IsSupported(ImageFileFormat format) const { return format < 32 && (SupportedFormats >> format) & 1; }
 
   uint16_t Quality() const { return quality_; }
   // 0 becomes 1, values above 100 become 100.
   void SetQuality(int quality);
   uint8_t Compression = 0;
   uint8_t Interlaced = 0;
-  uint8_t LastError() const { return lastError_; }
+  ErrorCode LastError() const { return lastError_; }
   TpelImageInfo& ImageInfo() {
     written_ |= kWrittenInfo;
     return imageInfo_;
@@ -72,7 +72,7 @@ class TpelImageFileMgr {
   uint32_t WrittenParts() const { return written_; }
 
  private:
-  std::unique_ptr<TpelImageFile> Make(uint8_t format);
+  std::unique_ptr<TpelImageFile> Make(ImageFileFormat format);
   // Runs one codec call, turning anything thrown into an error code.
   template <typename Fn>
   void Guarded(TpelImageFile& codec, Fn&& fn);
@@ -83,7 +83,7 @@ class TpelImageFileMgr {
                             kWrittenImageIndex = 64;
 
   std::recursive_mutex lock_;
-  uint8_t lastError_ = ecNone;
+  ErrorCode lastError_ = ecNone;
   uint16_t quality_ = 100;
   TpelImageInfo imageInfo_;
   uint32_t written_ = 0;
@@ -125,7 +125,7 @@ struct FormatManagerState {
   uint8_t compression = 0;
   uint16_t quality = 100;
   uint8_t interlaced = 0;
-  uint8_t lastError = ecNone;
+  ErrorCode lastError = ecNone;
   TpelImageInfo info;
   bool multiImage = false;
   int imageIndex = 0;

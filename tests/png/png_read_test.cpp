@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 
+#include "base/compression_codes.h"
 #include "codecs/format_manager.h"
 #include "codecs/png/png_image.h"
 #include "imaging/image.h"
@@ -61,7 +62,7 @@ TEST(PngRead, PngSuiteGivesLibpngPixelsBlendedOverTheBackground) {
     const uint8_t colorType = chunks[0].data[9];
     uint8_t error = 0;
     auto dib = test::DecodePng(bytes, &error);
-    ASSERT_EQ(error, 0);
+    ASSERT_EQ(error, ecNone);
     ASSERT_TRUE(dib);
     test::RgbImage expected, alpha;
     bool hasAlpha = false;
@@ -189,7 +190,7 @@ TEST(PngRead, AlphaIsBlendedOverBkgdOrBlack) {
     chunks.push_back({"IEND", {}});
     uint8_t error = 1;
     auto dib = test::DecodePng(test::BuildPng(chunks), &error);
-    ASSERT_EQ(error, 0);
+    ASSERT_EQ(error, ecNone);
     EXPECT_EQ(test::ToRgb(*dib).rgb, c.expected);
   }
 }
@@ -203,7 +204,7 @@ TEST(PngRead, TwoBitPaletteBecomesFourBitIndices) {
                              {"IEND", {}}});
   uint8_t error = 1;
   auto dib = test::DecodePng(png, &error);
-  ASSERT_EQ(error, 0);
+  ASSERT_EQ(error, ecNone);
   ASSERT_EQ(dib->BitCount(), 4);
   const uint8_t* row = dib->RowFromTop(0);
   EXPECT_EQ(row[0], 0x32);
@@ -218,17 +219,17 @@ TEST(PngRead, InterlacedOnePixelReadsOnlyTheFirstPass) {
   };
   uint8_t error = 1;
   auto dib = test::DecodePng(make({0, 77}), &error);
-  EXPECT_EQ(error, 0);
+  EXPECT_EQ(error, ecNone);
   ASSERT_TRUE(dib);
   EXPECT_EQ(dib->RowFromTop(0)[0], 77);
   // Bytes for a second pass are more data than the image needs.
   dib = test::DecodePng(make({0, 77, 0, 5}), &error);
-  EXPECT_EQ(error, 9);
+  EXPECT_EQ(error, ecUnknownFormat);
   TpelImageFileMgr manager;
   MemoryStream stream(make({0, 77}));
   manager.LoadFromStream(&stream, ffPNG);
   EXPECT_EQ(manager.Interlaced, 1);
-  EXPECT_EQ(manager.Compression, 26);
+  EXPECT_EQ(manager.Compression, cmPngDeflate);
 }
 
 TEST(PngRead, ZeroLengthChunksAndSplitImageData) {
@@ -247,7 +248,7 @@ TEST(PngRead, ZeroLengthChunksAndSplitImageData) {
   chunks.push_back({"IEND", {}});
   uint8_t error = 1;
   auto dib = test::DecodePng(test::BuildPng(chunks), &error);
-  EXPECT_EQ(error, 0);
+  EXPECT_EQ(error, ecNone);
   ASSERT_TRUE(dib);
 }
 
@@ -262,7 +263,7 @@ TEST(PngRead, TruncatedOrDamagedDataKeepsTheDecodedRows) {
   std::vector<uint8_t> cut(png.begin(), png.begin() + static_cast<long>(png.size() / 2));
   uint8_t error = 0;
   auto dib = test::DecodePng(cut, &error);
-  EXPECT_NE(error, 0);
+  EXPECT_NE(error, ecNone);
   ASSERT_TRUE(dib);
   const test::RgbImage partial = test::ToRgb(*dib);
   EXPECT_TRUE(std::equal(partial.rgb.begin(), partial.rgb.begin() + static_cast<long>(rowBytes * 20), expected.rgb.begin()));
@@ -282,7 +283,7 @@ TEST(PngRead, TruncatedOrDamagedDataKeepsTheDecodedRows) {
     at += 12 + c.data.size();
   }
   dib = test::DecodePng(damaged, &error);
-  EXPECT_EQ(error, 23);
+  EXPECT_EQ(error, ecCrcMismatch);
   ASSERT_TRUE(dib);
   EXPECT_EQ(test::MaxDifference(test::ToRgb(*dib), expected), 0);
 }
@@ -311,7 +312,7 @@ TEST(PngRead, TextTimeAndResolutionGoToTheInfoRecord) {
   codec.Info = &info;
   MemoryStream stream(png);
   codec.LoadFromStream(&stream);
-  ASSERT_EQ(codec.Error, 0);
+  ASSERT_EQ(codec.Error, ecNone);
   EXPECT_EQ(info.Description, "x\rCOMMENT\rabc");
   EXPECT_EQ(info.Author, "A. Writer");
   EXPECT_EQ(info.Title, "Caf\xC3\xA9");  // Latin-1 in the file, UTF-8 here
@@ -331,9 +332,9 @@ TEST(PngRead, ManagerFindsAPngBehindAnotherExtension) {
   TpelImageFileMgr manager;
   auto dib = manager.LoadFromFile(file);
   ASSERT_TRUE(dib);
-  EXPECT_EQ(manager.LastError(), 0);
+  EXPECT_EQ(manager.LastError(), ecNone);
   EXPECT_EQ(manager.ImageInfo().FileFormat, ffPNG);
-  EXPECT_EQ(manager.Compression, 26);
+  EXPECT_EQ(manager.Compression, cmPngDeflate);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <functional>
 #include <tuple>
 
-#include "codecs/side/tiff_tag_mgr.h"
+#include "codecs/tiff/tiff_tag_mgr.h"
 #include "platform/stream.h"
 #include "tiff/tiff_test_helpers.h"
 

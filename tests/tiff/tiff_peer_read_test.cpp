@@ -63,7 +63,7 @@ TEST_P(PeerRead, MatchesTiff2rgba) {
   ASSERT_TRUE(PeerPixels(file, expected));
   const OurRead ours = ReadTiff(file);
   ASSERT_TRUE(ours.dib);
-  EXPECT_EQ(ours.error, 0);
+  EXPECT_EQ(ours.error, ecNone);
   EXPECT_EQ(ours.compression, c.compression);
   EXPECT_EQ(MaxDifference(ToRgb(*ours.dib), expected), 0);
 }
@@ -118,7 +118,7 @@ TEST_P(SuiteRead, MatchesTiff2rgba) {
   ASSERT_TRUE(PeerPixels(copy, expected));
   const OurRead ours = ReadTiff(file);
   ASSERT_TRUE(ours.dib);
-  EXPECT_EQ(ours.error, 0);
+  EXPECT_EQ(ours.error, ecNone);
   EXPECT_EQ(ours.compression, c.compression);
   EXPECT_EQ(MaxDifference(ToRgb(*ours.dib), expected), 0);
 }

@@ -7,6 +7,7 @@
 
 #include "codecs/bmp/rle24_decoder.h"
 #include "codecs/bmp/rle_coder.h"
+#include "platform/byte_order.h"
 
 namespace pelmora {
 
@@ -16,11 +17,6 @@ constexpr uint16_t kBmpSignature = 0x4D42;  // "BM"
 constexpr uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitFields = 3, kBiAlphaBitFields = 6;
 // In OS/2 2.x headers compression 3 is Huffman 1D and 4 is RLE24.
 constexpr uint32_t kOs2Huffman = 3, kOs2Rle24 = 4;
-
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 bool KnownHeaderSize(uint32_t size) {
   // 124 (version 5) is read like 108 (version 4): the fields this reader uses are the same.
@@ -57,7 +53,7 @@ struct Channel {
 
 }  // namespace
 
-uint8_t TpelBmpImage::ReadHeader(Stream* stream) {
+ErrorCode TpelBmpImage::ReadHeader(Stream* stream) {
   if (TpelImageFile::ReadHeader(stream) == ecNotOpen) return Error;
   if (Buffer.Target() != stream) Buffer.Attach(stream);
   uint8_t head[18];

@@ -12,7 +12,7 @@ namespace pelmora {
 
 class TpelBmpImage : public TpelImageFile {
  public:
-  uint8_t ReadHeader(Stream* stream) override;
+  ErrorCode ReadHeader(Stream* stream) override;
   void LoadFromStream(Stream* stream) override;
   void SaveToStream(Stream* stream) override;
 

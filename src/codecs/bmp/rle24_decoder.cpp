@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 
 namespace pelmora {
 
-uint8_t DecodeRle24(std::span<const uint8_t> data, Dib& dib) {
+ErrorCode DecodeRle24(std::span<const uint8_t> data, Dib& dib) {
   std::fill(dib.bits.begin(), dib.bits.end(), 0);
   const int width = dib.Width();
   const int height = dib.Height();

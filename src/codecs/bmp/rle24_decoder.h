@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <span>
 
+#include "base/error_codes.h"
 #include "platform/dib.h"
 
 namespace pelmora {
 
 // Decodes into a 24-bit DIB (zeroed first) from its first stored row (the bottom of the
 // picture). Returns 0, or 16 when a command runs past the data.
-uint8_t DecodeRle24(std::span<const uint8_t> data, Dib& dib);
+ErrorCode DecodeRle24(std::span<const uint8_t> data, Dib& dib);
 
 }  // namespace pelmora

@@ -14,7 +14,7 @@ class TpelJPEGImage : public TpelImageFile {
   explicit TpelJPEGImage(uint8_t subsamplingMode = 1);
 
   // 0 when the stream starts with FF D8; the stream's position is kept.
-  uint8_t ReadHeader(Stream* stream) override;
+  ErrorCode ReadHeader(Stream* stream) override;
   void LoadFromStream(Stream* stream) override;
   // Compression 22 writes a progressive file, any other value a baseline one.
   void SaveToStream(Stream* stream) override;

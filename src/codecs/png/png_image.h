@@ -23,7 +23,7 @@ class TpelPNGImage : public TpelImageFile {
  public:
   TpelPNGImage();
 
-  uint8_t ReadHeader(Stream* stream) override;
+  ErrorCode ReadHeader(Stream* stream) override;
   void LoadFromStream(Stream* stream) override;
   void SaveToStream(Stream* stream) override;
 
@@ -45,7 +45,7 @@ class TpelPNGImage : public TpelImageFile {
   // Reading.
   bool ReadImageHeader(Stream* stream);
   // Reads the next chunk into chunk_; a CRC mismatch sets Error 23 but keeps the chunk.
-  uint8_t NextChunk();
+  ErrorCode NextChunk();
   void ReadPalette();
   void ReadBackground();
   void ReadPhysicalSize();

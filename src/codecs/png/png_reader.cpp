@@ -9,15 +9,12 @@
 #include "codecs/png/png_image.h"
 #include "codecs/png/png_text.h"
 #include "codecs/sample_depth.h"
+#include "base/compression_codes.h"
+#include "platform/byte_order.h"
 
 namespace pelmora {
 
 namespace {
-
-uint32_t Be32(const uint8_t* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
 struct Adam7Pass {
   uint32_t rowStep, colStep, firstRow, firstCol;
@@ -48,14 +45,14 @@ bool ValidDate(int year, int month, int day) {
 class TpelPNGImage::ChunkFeed : public png::InflateSource {
  public:
   explicit ChunkFeed(TpelPNGImage& owner) : owner_(owner) {}
-  uint8_t NextChunk(const uint8_t*& data, size_t& size) override {
+  ErrorCode NextChunk(const uint8_t*& data, size_t& size) override {
     // A CRC mismatch is recorded (Error 23) but the chunk's data is still decoded.
-    const uint8_t code = owner_.NextChunk();
+    const ErrorCode code = owner_.NextChunk();
     if (code && code != ecCrcMismatch) return code;
     if (!owner_.chunk_.Is("IDAT")) return ecUnknownFormat;
     data = owner_.chunk_.Data();
     size = owner_.chunk_.Length;
-    return 0;
+    return ecNone;
   }
 
  private:
@@ -64,7 +61,7 @@ class TpelPNGImage::ChunkFeed : public png::InflateSource {
 
 TpelPNGImage::TpelPNGImage() { Buffer.BigEndian = true; }
 
-uint8_t TpelPNGImage::ReadHeader(Stream* stream) {
+ErrorCode TpelPNGImage::ReadHeader(Stream* stream) {
   if (TpelImageFile::ReadHeader(stream) == ecNotOpen) return Error;
   if (Buffer.Target() != stream) Buffer.Attach(stream);
   uint8_t signature[8];
@@ -73,15 +70,15 @@ uint8_t TpelPNGImage::ReadHeader(Stream* stream) {
   return Error;
 }
 
-uint8_t TpelPNGImage::NextChunk() {
-  const uint8_t code = png::ReadChunk(Buffer, chunk_);
+ErrorCode TpelPNGImage::NextChunk() {
+  const ErrorCode code = png::ReadChunk(Buffer, chunk_);
   if (code) Error = code;
   return code;
 }
 
 bool TpelPNGImage::ReadImageHeader(Stream* stream) {
   if (ReadHeader(stream) != ecNone) return false;
-  Compression = 26;
+  Compression = cmPngDeflate;
   if (NextChunk()) return false;
   // IHDR has 13 bytes; a shorter one cannot be read.
   if (!chunk_.Is("IHDR") || chunk_.Length < 13) return (Error = ecUnknownFormat), false;
@@ -311,7 +308,7 @@ void TpelPNGImage::ReadRows(png::TpelInflate& inflate) {
   // Byte 0 of each buffer holds the row's filter type.
   std::vector<uint8_t> current(rowBytes_ + 1, 0), previous(rowBytes_ + 1, 0);
   for (uint32_t y = 0; y < png_.Height; ++y) {
-    if (const uint8_t code = inflate.Read(current.data(), rowBytes_ + 1)) {
+    if (const ErrorCode code = inflate.Read(current.data(), rowBytes_ + 1)) {
       Error = code;
       return;
     }
@@ -338,7 +335,7 @@ void TpelPNGImage::ReadPass(png::TpelInflate& inflate, int pass) {
   }
   std::vector<uint8_t> current(bytes + 1, 0), previous(bytes + 1, 0);
   for (uint32_t y = p.firstRow; y < png_.Height; y += p.rowStep) {
-    if (const uint8_t code = inflate.Read(current.data(), bytes + 1)) {
+    if (const ErrorCode code = inflate.Read(current.data(), bytes + 1)) {
       Error = code;
       return;
     }
@@ -355,7 +352,7 @@ void TpelPNGImage::Inflate() {
   imageRead_ = true;
   ChunkFeed feed(*this);
   png::TpelInflate inflate(feed, chunk_.Data(), chunk_.Length);
-  if (const uint8_t code = inflate.Start()) {
+  if (const ErrorCode code = inflate.Start()) {
     Error = code;
     return;
   }
@@ -369,7 +366,7 @@ void TpelPNGImage::Inflate() {
   }
   // After a CRC mismatch in a later chunk the end of the stream is not checked.
   if (Error == ecNone)
-    if (const uint8_t code = inflate.Finish()) Error = code;
+    if (const ErrorCode code = inflate.Finish()) Error = code;
 }
 
 void TpelPNGImage::LoadFromStream(Stream* stream) {
@@ -383,7 +380,7 @@ void TpelPNGImage::LoadFromStream(Stream* stream) {
   Buffer.Attach(stream);
   Buffer.BigEndian = true;
   if (ReadImageHeader(stream)) {
-    uint8_t code = NextChunk();
+    ErrorCode code = NextChunk();
     while (code == ecNone && !chunk_.Is("IEND")) {
       if (chunk_.Is("PLTE")) {
         ReadPalette();
