@@ -130,7 +130,8 @@ void BatchTest::listingFilterAndFolderChecks() {
 }
 
 void BatchTest::processWritesEveryFile() {
-  AppHome home(kQuickBatch);
+  // One file at a time, so that the progress bar is seen at every count between the files.
+  AppHome home(kQuickSerialBatch);
   const Folders folders = MakeFolders(home);
   ScriptedDialogs dialogs;
   auto window = OpenWindow(dialogs);
