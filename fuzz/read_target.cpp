@@ -11,12 +11,12 @@
 namespace {
 
 using namespace pelmora;
-constexpr uint8_t kFormats[] = {FUZZ_FORMATS};
+constexpr ImageFileFormat kFormats[] = {FUZZ_FORMATS};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  for (const uint8_t format : kFormats) {
+  for (const ImageFileFormat format : kFormats) {
     pelmora::MemoryStream stream(std::vector<uint8_t>(data, data + size));
     pelmora::TpelImageFileMgr manager;
     auto dib = manager.LoadFromStream(&stream, format);

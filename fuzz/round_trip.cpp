@@ -22,7 +22,7 @@ namespace {
 
 using namespace pelmora;
 
-constexpr uint8_t kFormats[] = {ffGIF, ffJPEG, ffPBM, ffPGM, ffPNG,   ffPPM,
+constexpr ImageFileFormat kFormats[] = {ffGIF, ffJPEG, ffPBM, ffPGM, ffPNG,   ffPPM,
                                 ffSGI, ffTIFF, ffTarga, ffBMP, ffPCX, ffCRI};
 constexpr int kBitCounts[] = {1, 4, 8, 15, 16, 24, 32};
 
@@ -46,7 +46,7 @@ class Bytes {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Bytes in(data, size);
-  const uint8_t format = kFormats[in.Next() % std::size(kFormats)];
+  const ImageFileFormat format = kFormats[in.Next() % std::size(kFormats)];
   const int bits = kBitCounts[in.Next() % std::size(kBitCounts)];
   const uint8_t compression = in.Next();
   const uint8_t flags = in.Next();

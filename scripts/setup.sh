@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Pelmora needs that are missing.
-# Usage: scripts/setup.sh [build|test|gui|package|converters]...
+# Usage: scripts/setup.sh [build|test|gui|package|converters|slurm|format]...
 # "build" is what compiling needs; "test" adds the peer tools the tests compare with (and the
 # converters, which the converter tests run for real); "gui" adds Qt; "package" adds what the
 # Debian package and its manual pages are made and checked with; "converters" the encoders and
-# decoders of the default converter set (JPEG, WebP, AVIF, JPEG XL).
+# decoders of the default converter set (JPEG, WebP, AVIF, JPEG XL); "slurm" a single-node Slurm
+# for the cluster tests; "format" clang-format for scripts/check-format.sh.
 set -euo pipefail
 
 want=(cmake ninja-build g++ make pkg-config python3)
@@ -15,11 +16,13 @@ for group in "$@"; do
     test)
       want+=(libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
              libjpeg-turbo-progs imagemagick netpbm libtiff-tools pngcheck giflib-tools optipng
-             hyperfine zlib1g-dev libimage-exiftool-perl python3-skimage
+             hyperfine zlib1g-dev libimage-exiftool-perl python3-skimage python3-pil
              "${converters[@]}") ;;
     converters) want+=("${converters[@]}") ;;
     gui) want+=(qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev xvfb xauth) ;;
     package) want+=(help2man dpkg-dev file lintian) ;;
+    slurm) want+=(slurm-wlm munge) ;;
+    format) want+=(clang-format-14) ;;
     *) echo "setup.sh: unknown group $group" >&2; exit 2 ;;
   esac
 done

@@ -10,6 +10,7 @@
 #include "analysis/image_resample.h"
 #include "analysis/internal_candidates.h"
 #include "analysis/option_checks.h"
+#include "analysis/parallel_candidates.h"
 #include "analysis/quality_sequence.h"
 #include "analysis/reduction.h"
 #include "analysis/run_context.h"
@@ -17,6 +18,7 @@
 #include "platform/bitmap_convert.h"
 #include "platform/file_util.h"
 #include "platform/program_folder.h"
+#include "platform/worker_pool.h"
 
 namespace pelmora {
 
@@ -35,6 +37,7 @@ class RunHost final : public AnalysisHost {
   void SetTitle(const std::string& title) override { outer_.SetTitle(title); }
   bool AskYesNo(const std::string& question) override { return outer_.AskYesNo(question); }
   void Notify(HostEvent event, int index) override { outer_.Notify(event, index); }
+  void RunWork(const std::function<void()>& work) override { outer_.RunWork(work); }
 
  private:
   AnalysisHost& outer_;
@@ -72,6 +75,7 @@ bool AnalysisSession::Analyze() {
   const std::string tmpResize = workFolder_.Path() + "TmpResize.bmp";
   running_ = true;
   stopRequested_ = false;
+  lastParallelReport_ = {};
   display_.analyzeCaption = "Stop";
   graph_.SetAxisTitles(s.xAxisIndex, s.yAxisIndex, s.criterion);
 
@@ -94,17 +98,19 @@ bool AnalysisSession::Analyze() {
   const ReductionPlan plan = PlanReduction(full.Width(), full.Height(), s);
   resizeFactor_ = 1.0;
   std::unique_ptr<TpelImage> reduced;
+  const int interpolation = Interpolation();
   if (plan.reduce) {
     context.SetTitle(": resizing Image 1...");
     context.Pump();
     best_.DropData();
     display_.saveEnabled = false;
-    reduced = ResampledCopy(full, plan.width, plan.height, Interpolation());
+    // Image 1 cannot change while the run is on; the work reads it and makes the new image.
+    runHost.RunWork([&] {
+      reduced = ResampledCopy(full, plan.width, plan.height, interpolation);
+      if (reduced) reduced->SaveToFile(tmpResize);
+    });
     // Should the resampler fail (memory), the run measures the full-size image instead.
-    if (reduced) {
-      resizeFactor_ = plan.factor;
-      reduced->SaveToFile(tmpResize);
-    }
+    if (reduced) resizeFactor_ = plan.factor;
   }
   const bool wasResized = reduced != nullptr;
 
@@ -119,11 +125,14 @@ bool AnalysisSession::Analyze() {
   std::unique_ptr<Dib> converted;
   if (wasResized) {
     graph_.SetTitle({});
-    std::unique_ptr<TpelImage> restored =
-        ResampledCopy(*reduced->DibHandle(), full.Width(), full.Height(), Interpolation());
-    double gray = 0;
-    if (restored)
-      resizeLoss = 100 - MeasureSimilarity(full, *restored->DibHandle(), &gray, false, &runHost);
+    runHost.RunWork([&] {
+      const std::unique_ptr<TpelImage> restored =
+          ResampledCopy(*reduced->DibHandle(), full.Width(), full.Height(), interpolation);
+      double gray = 0;
+      // No host inside the work: the sizes are equal, so the measure has nothing to report.
+      if (restored)
+        resizeLoss = 100 - MeasureSimilarity(full, *restored->DibHandle(), &gray, false, nullptr);
+    });
     graph_.SetTitle({{ReductionTitle(resizeFactor_, resizeLoss), kGreen}});
     context.reference = reduced->DibHandle();
   } else if (full.BitCount() == 24) {
@@ -145,17 +154,28 @@ bool AnalysisSession::Analyze() {
   context.Pump();
   context.userSimilarity = CheckUserSimilarity(s, host_);
 
-  if (s.jpgCheck) RunInternalJpeg(context);
-  if (s.gifCheck && context.StillRunning()) RunInternalGif(context);
-  if (s.pngCheck && context.StillRunning()) RunInternalPng(context);
-  if (!batchMode_ && s.im2Check && !image2_->IsEmpty() && context.StillRunning())
-    RunImage2Candidate(context, *image2_);
   const std::string converterInput = wasResized ? tmpResize : image1_->ImageInfo().FileName;
   const std::chrono::milliseconds timeout{int64_t{s.converterTimeout} * 1000};
-  {
-    ConverterInputs inputs(context.workFolder, *context.reference, converterInput);
+  ConverterInputs inputs(context.workFolder, *context.reference, converterInput);
+  const bool image2Candidate = !batchMode_ && s.im2Check && !image2_->IsEmpty();
+  const int workers = WorkerCountFor(s.jobs);
+  if (workers <= 1) {
+    if (s.jpgCheck) RunInternalJpeg(context);
+    if (s.gifCheck && context.StillRunning()) RunInternalGif(context);
+    if (s.pngCheck && context.StillRunning()) RunInternalPng(context);
+    if (image2Candidate && context.StillRunning()) RunImage2Candidate(context, *image2_);
     for (const TConverterInfo& converter : s.converters.CheckedConverters())
       RunConverterStage(context, converter, inputs.PathFor(converter.Input), *image2_, timeout);
+  } else {
+    CandidatePlan candidates;
+    candidates.jpeg = s.jpgCheck;
+    candidates.gif = s.gifCheck;
+    candidates.png = s.pngCheck;
+    candidates.image2 = image2Candidate;
+    candidates.converters = s.converters.CheckedConverters();
+    candidates.inputs = &inputs;
+    candidates.timeout = timeout;
+    lastParallelReport_ = RunCandidatesInParallel(context, candidates, *image2_, workers);
   }
 
   RemoveFile(tmpResize);

@@ -3,6 +3,8 @@
 #include "analysis/image_resample.h"
 #include "analysis/information_row.h"
 #include "analysis/option_checks.h"
+#include "base/user_messages.h"
+#include "base/error_codes.h"
 #include "platform/program_folder.h"
 
 namespace pelmora {
@@ -19,7 +21,30 @@ ListRow CellsOf(const InformationRow& row) {
           row.crc32Text};
 }
 
+bool SaysNotAnImage(const LabelText& label) {
+  return label.text.compare(0, std::string_view(kNotAnImage).size(), kNotAnImage) == 0;
+}
+
 }  // namespace
+
+LabelText NotAnImageText(const std::string& path, ErrorCode error) {
+  std::string reason(ErrorText(error == ecNone ? ecUnknownFormat : error));
+  // A few texts break their line with a carriage return; the label has one line per text.
+  for (char& c : reason)
+    if (c == '\r' || c == '\n') c = ' ';
+  return {kNotAnImage + reason, Quoted(path) + ": " + reason};
+}
+
+AnalysisSession::LoadedFile AnalysisSession::ReadImageFile(const std::string& path) {
+  LoadedFile loaded;
+  loaded.image = std::make_unique<TpelImage>();
+  // Reading and the row's CRC-32 and colour count touch only the new image and the file.
+  host_.RunWork([&loaded, &path] {
+    loaded.error = loaded.image->LoadFromFile(path);
+    if (!loaded.image->IsEmpty()) loaded.row = MakeInformationRow(*loaded.image, path);
+  });
+  return loaded;
+}
 
 AnalysisSession::AnalysisSession(AnalysisHost& host)
     : host_(host), image1_(std::make_unique<TpelImage>()), image2_(std::make_unique<TpelImage>()) {}
@@ -83,19 +108,22 @@ bool AnalysisSession::LoadImage1(const std::string& path) {
   display_.ResetResults();
   Notify(HostEvent::DisplayChanged);
 
+  // The slot drops its image, then the file is read into a new one.
   image1_ = std::make_unique<TpelImage>();
-  image1_->LoadFromFile(path);
-  if (image1_->IsEmpty()) {
+  LoadedFile loaded = ReadImageFile(path);
+  if (loaded.image->IsEmpty()) {
     row1_ = {kNotLoadedImage1};
     row1Crc_.clear();
     Notify(HostEvent::Image1Changed);
+    display_.lastError = NotAnImageText(path, loaded.error);
+    Notify(HostEvent::DisplayChanged);
     return false;
   }
+  image1_ = std::move(loaded.image);
   if (settings_.clear2) ClearImage2();
   display_.lastError = {kNoErrors, kNoErrors};
-  const InformationRow info = MakeInformationRow(*image1_, path);
-  row1_ = CellsOf(info);
-  row1Crc_ = info.crc32Text;
+  row1_ = CellsOf(loaded.row);
+  row1Crc_ = loaded.row.crc32Text;
   Notify(HostEvent::Image1Loaded);
   Notify(HostEvent::DisplayChanged);
   if (!batchMode_ && settings_.switchTo1) Notify(HostEvent::ShowImagesPage);
@@ -105,14 +133,22 @@ bool AnalysisSession::LoadImage1(const std::string& path) {
 bool AnalysisSession::LoadImage2(const std::string& path) {
   if (running_) return false;
   image2_ = std::make_unique<TpelImage>();
-  image2_->LoadFromFile(path);
-  if (image2_->IsEmpty()) {
+  LoadedFile loaded = ReadImageFile(path);
+  if (loaded.image->IsEmpty()) {
     row2_ = {kNotLoadedImage2};
     Notify(HostEvent::Image2Changed);
+    display_.lastError = NotAnImageText(path, loaded.error);
+    Notify(HostEvent::DisplayChanged);
     return false;
   }
-  row2_ = CellsOf(MakeInformationRow(*image2_, path));
+  image2_ = std::move(loaded.image);
+  row2_ = CellsOf(loaded.row);
   Notify(HostEvent::Image2Loaded);
+  // The error label keeps its state, unless it named a file that could not be read.
+  if (SaysNotAnImage(display_.lastError)) {
+    display_.lastError = {kNoErrors, kNoErrors};
+    Notify(HostEvent::DisplayChanged);
+  }
   if (settings_.switchTo1) Notify(HostEvent::ShowImagesPage);
   return true;
 }
@@ -167,11 +203,18 @@ CompareOutcome AnalysisSession::Compare() {
   if (x != axQuality && y != axQuality && settings_.compareAddPoint) {
     image1FileSize_ = outcome.size1 == 0 ? 1 : outcome.size1;
     const std::string label = row2_.empty() ? std::string() : row2_.front();
+    CandidateRecord compared;
+    compared.name = label;
+    compared.size = outcome.size2;
+    compared.sizePercent = outcome.size2 * 100.0 / image1FileSize_;
+    compared.rgb = outcome.rgb;
+    compared.gray = outcome.gray;
+    compared.ssim = outcome.ssim;
     // The similarity axis shows the criterion's measure; a picture without SSIM has no point.
     const bool ssim = settings_.criterion == SimilarityCriterion::Ssim;
     if ((!ssim || outcome.ssim) &&
         graph_.PlotSinglePoint(label, kGray, ssim ? *outcome.ssim : outcome.rgb, outcome.size2, x,
-                               y, image1FileSize_))
+                               y, image1FileSize_, &compared))
       Notify(HostEvent::GraphChanged, graph_.OtherPointsSeries());
   }
   return outcome;

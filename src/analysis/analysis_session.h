@@ -5,8 +5,10 @@
 // controls into settings(), calls one operation per command, and redraws from the data here
 // when the host is notified. The command line and the tests drive the same object.
 //
-// One thread does everything: long operations pump the host's events, and a second Analyze
-// while one runs is the Stop command. Commands that would change the images under a running
+// The session and its host are used from one thread: long operations pump the host's events,
+// and a second Analyze while one runs is the Stop command. The candidates' encoding, converting
+// and measuring may run on worker threads (analysis/parallel_candidates.h); their results are
+// taken on the session's thread in the fixed candidate order. Commands that would change the images under a running
 // analysis (loading, clearing, Compare, Adapt 2, Save) are refused while it runs.
 #pragma once
 
@@ -16,16 +18,23 @@
 #include <vector>
 
 #include "analysis/analysis_display.h"
-#include "analysis/analysis_host.h"
+#include "base/analysis_host.h"
 #include "analysis/best_choice.h"
 #include "analysis/candidate_record.h"
 #include "analysis/compare.h"
 #include "analysis/graph_model.h"
+#include "analysis/information_row.h"
+#include "analysis/parallel_candidates.h"
 #include "analysis/settings.h"
 #include "imaging/image.h"
 #include "platform/work_folder.h"
 
 namespace pelmora {
+
+// The error label after a file that no reader could read: "Not an image: " + the reader's
+// reason, with the quoted path and the reason as its hint.
+inline constexpr const char* kNotAnImage = "Not an image: ";
+LabelText NotAnImageText(const std::string& path, ErrorCode error);
 
 enum class SaveOutcome {
   Saved,
@@ -64,12 +73,14 @@ class AnalysisSession {
   const ListRow& Row2() const { return row2_; }
   const std::string& Image1Crc32Text() const { return row1Crc_; }
 
-  // Resets the graph and the best choice, then reads the file into a fresh Image 1. False when
-  // nothing could be read (row "1" becomes "Not loaded..."). On success Image 2 is cleared when
+  // Resets the graph and the best choice, then reads the file into a fresh Image 1 (through the
+  // host's RunWork). False when nothing could be read (row "1" becomes "Not loaded...", the
+  // error label "Not an image: ..."). On success Image 2 is cleared when
   // "Clear Image 2 after Image 1 is loaded" is on, the error label says "No errors", and the
   // Images tab is asked for (not in batch mode).
   bool LoadImage1(const std::string& path);
-  // Reads the file into a fresh Image 2 ("Not loaded" on failure); nothing else is reset.
+  // Reads the file into a fresh Image 2 ("Not loaded" and "Not an image: ..." on failure);
+  // nothing else is reset.
   bool LoadImage2(const std::string& path);
   // Image 1 emptied and shown empty (the batch run does this before each file).
   void ClearImage1();
@@ -91,6 +102,8 @@ class AnalysisSession {
   // The results of the last run, in run order, and its reference image.
   const std::vector<CandidateRecord>& Candidates() const { return candidates_; }
   const ReferenceReport& Reference() const { return reference_; }
+  // What the last run's workers did (all zero after a serial run).
+  const ParallelRunReport& LastParallelReport() const { return lastParallelReport_; }
 
   // Save: chosenName gets BestExtension as its extension; an existing file is overwritten only
   // after Yes to "The file "<name>" already exists. Overwrite?". BestData is written, or the
@@ -115,6 +128,13 @@ class AnalysisSession {
 
  private:
   void Notify(HostEvent event, int index = -1) { host_.Notify(event, index); }
+  struct LoadedFile {
+    std::unique_ptr<TpelImage> image;
+    ErrorCode error = ecNone;
+    InformationRow row;
+  };
+  // A new image read from the file, with its information row, through the host's RunWork.
+  LoadedFile ReadImageFile(const std::string& path);
   // The interpolation of the options, "Bilinear" when the stored index names none.
   int Interpolation() const;
   // The final display of a run: "BestStat.log", the labels, Save, storing into Image 2.
@@ -141,6 +161,7 @@ class AnalysisSession {
   bool stopRequested_ = false;
   std::vector<CandidateRecord> candidates_;
   ReferenceReport reference_;
+  ParallelRunReport lastParallelReport_;
 };
 
 }  // namespace pelmora

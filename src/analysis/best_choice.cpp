@@ -29,8 +29,7 @@ void BestChoice::StartRun(SimilarityCriterion criterion) {
 }
 
 std::optional<double> BestChoice::CriterionValue(const SimilarityMeasures& m) const {
-  if (criterion_ == SimilarityCriterion::Ssim) return m.ssim;
-  return m.rgb;
+  return CriterionValueOf(criterion_, m);
 }
 
 bool BestChoice::Reaches(const SimilarityMeasures& m, double threshold) const {

@@ -9,7 +9,7 @@
 #include "analysis/file_crc32.h"
 #include "analysis/information_row.h"
 #include "analysis/reduction.h"
-#include "codecs/image_file_format.h"
+#include "base/image_file_format.h"
 #include "platform/number_format.h"
 #include "platform/stream.h"
 

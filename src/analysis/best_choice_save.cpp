@@ -4,7 +4,7 @@
 
 #include "analysis/analysis_session.h"
 #include "analysis/result_file_move.h"
-#include "analysis/user_messages.h"
+#include "base/user_messages.h"
 #include "converters/converter_runner.h"
 #include "platform/file_util.h"
 #include "platform/process_runner.h"

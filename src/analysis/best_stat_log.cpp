@@ -1,5 +1,6 @@
 #include "analysis/best_stat_log.h"
 
+#include "analysis/deferred_logs.h"
 #include "platform/ini_file.h"
 #include "platform/program_folder.h"
 
@@ -7,6 +8,7 @@ namespace pelmora {
 
 bool WriteBestStat(const std::string& crc32Text, const std::string& bestName) {
   if (crc32Text.empty()) return false;
+  if (KeepForLater({true, crc32Text, bestName})) return true;
   IniFile ini(BestStatLogPath());
   ini.WriteString("Statistics", crc32Text, bestName);
   return ini.UpdateFile();

@@ -2,13 +2,17 @@
 
 namespace pelmora {
 
+void RecordMeasures(const SimilarityMeasures& m, CandidateRecord& record) {
+  record.rgb = m.rgb;
+  record.gray = m.gray;
+  record.ssim = m.ssim;
+}
+
 SimilarityMeasures MeasureCandidate(RunContext& context, const Dib& candidate,
                                     CandidateRecord& record) {
   const SimilarityMeasures m =
       MeasureSimilarities(*context.reference, candidate, false, &context.host);
-  record.rgb = m.rgb;
-  record.gray = m.gray;
-  record.ssim = m.ssim;
+  RecordMeasures(m, record);
   return m;
 }
 

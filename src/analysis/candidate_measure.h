@@ -8,6 +8,9 @@
 
 namespace pelmora {
 
+// Copies the measures into the record's rgb, gray and ssim.
+void RecordMeasures(const SimilarityMeasures& m, CandidateRecord& record);
+
 // Measures `candidate` against the run's reference and fills record.rgb, gray and ssim.
 SimilarityMeasures MeasureCandidate(RunContext& context, const Dib& candidate,
                                     CandidateRecord& record);

@@ -4,15 +4,15 @@
 #include <memory>
 
 #include "analysis/similarity.h"
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "imaging/image_transform.h"
 #include "platform/bitmap_convert.h"
 #include "platform/number_format.h"
 
 namespace pelmora {
 
-bool Adapt2(const TpelImage& image1, TpelImage& image2, int interpolation, uint8_t* error) {
-  if (error) *error = 0;
+bool Adapt2(const TpelImage& image1, TpelImage& image2, int interpolation, ErrorCode* error) {
+  if (error) *error = ecNone;
   const Dib* target = image1.DibHandle();
   const Dib* current = image2.DibHandle();
   if (!target || !current) return false;
@@ -34,7 +34,7 @@ bool Adapt2(const TpelImage& image1, TpelImage& image2, int interpolation, uint8
   image2.SetWidth(target->Width());
   image2.SetHeight(target->Height());
   transform.Resize(interpolation);
-  if (error) *error = transform.ErrorCode;
+  if (error) *error = transform.Error;
   return true;
 }
 

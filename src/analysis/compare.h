@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "analysis/analysis_host.h"
+#include "base/analysis_host.h"
 #include "imaging/image.h"
 
 namespace pelmora {
@@ -19,7 +19,7 @@ inline constexpr const char* kTwoImagesRequired = "Two images required";
 // "Biquadratic", "Bicubic", "Hermite"); it is then 24 bits per pixel. Returns true when Image 2
 // was resampled (the window then empties the best choice and disables saving). `error` receives
 // the resampler's code (0 when nothing had to be done or all went well).
-bool Adapt2(const TpelImage& image1, TpelImage& image2, int interpolation, uint8_t* error = nullptr);
+bool Adapt2(const TpelImage& image1, TpelImage& image2, int interpolation, ErrorCode* error = nullptr);
 
 // "File size:" text: P + " %, " + K + " KB" with P = round(size2 × 100 / size1) and
 // K = round(size2 / 1024), halves to even. A size1 of 0 (an image that came from no file) is
@@ -35,7 +35,7 @@ std::string SsimText(const std::optional<double>& value);
 struct CompareOutcome {
   bool measured = false;  // false when an image was missing ("Two images required" was shown)
   bool adapted = false;   // Image 2 was resampled to Image 1's size first
-  uint8_t adaptError = 0;
+  ErrorCode adaptError = ecNone;
   double rgb = 0;
   double gray = 0;
   std::string rgbText;   // Edit1, under "RGB similarity:"

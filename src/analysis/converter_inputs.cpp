@@ -23,23 +23,18 @@ const std::string& ConverterInputs::PathFor(ConverterInputForm form) {
   const std::lock_guard<std::mutex> hold(lock_);
   std::string& path = paths_[static_cast<size_t>(form)];
   if (!path.empty()) return path;
-  uint8_t format = ffPPM;
+  ImageFileFormat format = ffPPM;
   if (form == ConverterInputForm::Png) format = ffPNG;
   if (form == ConverterInputForm::Bmp) format = ffBMP;
   path = workFolder_ + "Input." + std::string(InputFormWord(form));
   RemoveFile(path);
-  // The manager's encoder settings persist between operations; these copies are the plain
-  // forms (binary PPM, uncompressed BMP, non-interlaced PNG), and the settings are put back.
-  TpelImageFileMgr& manager = ImageFileManager();
-  const uint8_t compression = manager.Compression;
-  const uint8_t interlaced = manager.Interlaced;
-  manager.Compression = 0;
-  manager.Interlaced = 0;
+  // A manager of its own: the copies are the plain forms (binary PPM, uncompressed BMP,
+  // non-interlaced PNG) whatever the program's encoder settings are, and writing them leaves no
+  // trace in the state the candidates' coders carry from one operation to the next (whichever
+  // thread asks first).
+  TpelImageFileMgr manager;
   manager.SaveToFile(path, format, &reference_);
-  const bool written = manager.LastError() == 0;
-  manager.Compression = compression;
-  manager.Interlaced = interlaced;
-  if (!written) RemoveFile(path);
+  if (manager.LastError() != ecNone) RemoveFile(path);
   return path;
 }
 

@@ -1,6 +1,6 @@
 #include "analysis/converter_output.h"
 
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "converters/converter_result.h"
 #include "converters/decode_command.h"
 #include "platform/file_util.h"
@@ -13,7 +13,7 @@ std::string_view LoadConverterOutput(const TConverterInfo& converter, const std:
                                      uint64_t largestFile, TpelImage& image2,
                                      std::chrono::milliseconds timeout, AnalysisHost* host) {
   if (converter.Decode.empty()) {
-    const uint8_t error = image2.LoadFromFile(output);
+    const ErrorCode error = image2.LoadFromFile(output);
     if (error != ecNone && !(AsciiUpper(converter.Extension) == "PNG" && error == ecUnknownFormat)) {
       image2.Clear();
       return kOpenErrorPrefix;
@@ -27,7 +27,7 @@ std::string_view LoadConverterOutput(const TConverterInfo& converter, const std:
                    run.outputReady &&
                    FileSizeOf(decoded).value_or(0) <= static_cast<int64_t>(largestFile);
   // A decoded picture is taken whole: a partial read is a failed decode.
-  const uint8_t error = ran ? image2.LoadFromFile(decoded) : static_cast<uint8_t>(ecNotOpen);
+  const ErrorCode error = ran ? image2.LoadFromFile(decoded) : ecNotOpen;
   RemoveFile(decoded);
   if (!ran || error != ecNone || image2.IsEmpty()) {
     image2.Clear();

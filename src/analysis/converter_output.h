@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/analysis_host.h"
+#include "base/analysis_host.h"
 #include "converters/converter_info.h"
 #include "imaging/image.h"
 

@@ -1,5 +1,7 @@
 #include "analysis/difference_sums.h"
 
+#include "platform/cpu_features.h"
+
 #if defined(__x86_64__)
 #if defined(__GNUC__) && !defined(__clang__)
 // GCC 12 warns about the deliberately undefined start values inside its own AVX-512 headers.
@@ -167,14 +169,10 @@ bool DifferencePathAvailable(DifferencePath path) {
   switch (path) {
     case DifferencePath::kPlain: return true;
 #ifdef PELMORA_X86_PATHS
-    case DifferencePath::kAvx2: {
-      static const bool has = __builtin_cpu_supports("avx2");
-      return has;
-    }
+    case DifferencePath::kAvx2: return ProcessorFeatures().avx2;
     case DifferencePath::kAvx512: {
-      static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
-                              __builtin_cpu_supports("avx512bw");
-      return has;
+      const CpuFeatures& cpu = ProcessorFeatures();
+      return cpu.avx2 && cpu.avx512f && cpu.avx512bw;
     }
 #endif
     default: return false;

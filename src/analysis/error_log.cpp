@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "analysis/deferred_logs.h"
 #include "platform/file_util.h"
 #include "platform/program_folder.h"
 
@@ -30,6 +31,11 @@ bool AppendErrorLog(const ErrorLogImage& image, const std::string& errorText) {
   for (char& c : line)
     if (c == '\n' || c == '\r') c = ' ';
   line += '\n';
+  if (KeepForLater({false, {}, line})) return true;
+  return AppendErrorLogLine(line);
+}
+
+bool AppendErrorLogLine(const std::string& line) {
   const int fd = ::open(ErrorsLogPath().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   // One write with O_APPEND: the line lands whole at the end even if another run appends too.

@@ -23,6 +23,8 @@ std::string ErrorLogLine(const std::tm& localTime, const ErrorLogImage& image,
                          const std::string& errorText);
 // Appends the line for now to ErrorsLogPath(); false when the file could not be written.
 bool AppendErrorLog(const ErrorLogImage& image, const std::string& errorText);
+// Appends a finished line (with its line end) as it stands.
+bool AppendErrorLogLine(const std::string& line);
 
 // The error label's hint: the text, a line break, "Click to see all errors".
 std::string LastErrorHint(const std::string& errorText);

@@ -88,13 +88,15 @@ void GraphModel::Add(int series, GraphPoint point) {
 }
 
 bool GraphModel::PlotQualityPoint(int series, int quality, double similarity, uint64_t bytes,
-                                  int xAxis, int yAxis, uint64_t image1FileSize) {
+                                  int xAxis, int yAxis, uint64_t image1FileSize,
+                                  const CandidateRecord* result) {
   if (series < 0 || series >= static_cast<int>(series_.size()) || series == otherPoints_)
     return false;
   const double s = AxisSizeValue(bytes, xAxis, yAxis, image1FileSize);
   const double q = quality;
   GraphPoint p;
   p.color = series_[static_cast<size_t>(series)].color;
+  if (result) p.result = *result;
   switch (xAxis * 10 + yAxis) {
     case 1: p.x = q, p.y = similarity; break;
     case 2:
@@ -113,7 +115,8 @@ bool GraphModel::PlotQualityPoint(int series, int quality, double similarity, ui
 }
 
 bool GraphModel::PlotSinglePoint(const std::string& label, uint32_t color, double similarity,
-                                 uint64_t bytes, int xAxis, int yAxis, uint64_t image1FileSize) {
+                                 uint64_t bytes, int xAxis, int yAxis, uint64_t image1FileSize,
+                                 const CandidateRecord* result) {
   const bool placed = (xAxis == axSimilarity && IsSizeAxis(yAxis)) ||
                       (yAxis == axSimilarity && IsSizeAxis(xAxis));
   if (!placed) return false;
@@ -121,6 +124,7 @@ bool GraphModel::PlotSinglePoint(const std::string& label, uint32_t color, doubl
   GraphPoint p;
   p.label = label;
   p.color = color;
+  if (result) p.result = *result;
   if (xAxis == axSimilarity) p.x = similarity, p.y = s;
   else p.x = s, p.y = similarity;
   Add(OtherPointsSeries(), std::move(p));

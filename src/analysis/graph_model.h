@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "analysis/similarity_criterion.h"
+#include "analysis/candidate_record.h"
 
 namespace pelmora {
 
@@ -23,6 +25,9 @@ struct GraphPoint {
   double y = 0;
   std::string label;  // empty: no mark
   uint32_t color = 0;
+  // The result the point stands for (a Compare point: Image 2 measured against Image 1), so
+  // that a view can tell what the point is when the pointer rests on it.
+  std::optional<CandidateRecord> result;
 };
 
 struct GraphSeries {
@@ -82,12 +87,14 @@ class GraphModel {
   // (q, sim), (q, s), (sim, q), (sim, s) labelled q, (s, q), (s, sim) labelled q. False when the
   // series does not exist or the pair has no place for it.
   bool PlotQualityPoint(int series, int quality, double similarity, uint64_t bytes, int xAxis,
-                        int yAxis, uint64_t image1FileSize);
+                        int yAxis, uint64_t image1FileSize,
+                        const CandidateRecord* result = nullptr);
   // A single result on the point series: (sim, s) when X is "Similarity, %", else (s, sim).
   // Only a similarity axis against a size axis has a place for a result without a quality;
   // with other pairs nothing is plotted (false).
   bool PlotSinglePoint(const std::string& label, uint32_t color, double similarity,
-                       uint64_t bytes, int xAxis, int yAxis, uint64_t image1FileSize);
+                       uint64_t bytes, int xAxis, int yAxis, uint64_t image1FileSize,
+                       const CandidateRecord* result = nullptr);
 
  private:
   void Add(int series, GraphPoint point);

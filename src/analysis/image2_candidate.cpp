@@ -5,7 +5,7 @@
 #include "analysis/candidate_measure.h"
 #include "analysis/image_resample.h"
 #include "analysis/similarity.h"
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 
 namespace pelmora {
 
@@ -18,7 +18,7 @@ void RunImage2Candidate(RunContext& context, TpelImage& image2) {
   const Dib& reference = *context.reference;
   const Dib* pixels = image2.DibHandle();
   if (pixels->Width() != reference.Width() || pixels->Height() != reference.Height()) {
-    uint8_t error = ecNone;
+    ErrorCode error = ecNone;
     std::unique_ptr<TpelImage> resampled = ResampledCopy(
         *pixels, reference.Width(), reference.Height(),
         InterpolationOrBilinear(context.settings.interpolation), &error);
@@ -37,7 +37,8 @@ void RunImage2Candidate(RunContext& context, TpelImage& image2) {
   const SimilarityMeasures measures = MeasureCandidate(context, *image2.DibHandle(), record);
   record.accepted = context.best.OfferImage2(measures, context.userSimilarity, record.size);
   record.plotted =
-      context.PlotSingle(kImage2Name, kBlack, PlottedSimilarity(context, measures), record.size);
+      context.PlotSingle(kImage2Name, kBlack, PlottedSimilarity(context, measures), record.size,
+                                      record);
   context.candidates.push_back(record);
 }
 

@@ -1,13 +1,13 @@
 #include "analysis/image_resample.h"
 
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "imaging/image_transform.h"
 #include "platform/bitmap_convert.h"
 
 namespace pelmora {
 
 std::unique_ptr<TpelImage> ResampledCopy(const Dib& source, int width, int height,
-                                         int interpolation, uint8_t* error) {
+                                         int interpolation, ErrorCode* error) {
   if (error) *error = ecNone;
   std::unique_ptr<Dib> pixels = ConvertTo24Bits(source);
   if (!pixels) {
@@ -23,7 +23,7 @@ std::unique_ptr<TpelImage> ResampledCopy(const Dib& source, int width, int heigh
   transform.SetSourceImage(0, &copy);
   transform.SetResultImage(result.get());
   if (!transform.Resize(interpolation) || result->IsEmpty()) {
-    if (error) *error = transform.ErrorCode != ecNone ? transform.ErrorCode : uint8_t{ecNoMemory};
+    if (error) *error = transform.Error != ecNone ? transform.Error : ecNoMemory;
     return nullptr;
   }
   return result;

@@ -17,6 +17,6 @@ inline int InterpolationOrBilinear(int index) { return index >= 0 && index <= 4 
 // The source is converted to 24 bits and resampled to width x height with the interpolation
 // 0..4. Null (and *error set) when the conversion or the resampler fails.
 std::unique_ptr<TpelImage> ResampledCopy(const Dib& source, int width, int height,
-                                         int interpolation, uint8_t* error = nullptr);
+                                         int interpolation, ErrorCode* error = nullptr);
 
 }  // namespace pelmora

@@ -1,112 +1,33 @@
 #include "analysis/internal_candidates.h"
 
-#include <memory>
 #include <string>
 
-#include "analysis/candidate_measure.h"
+#include "analysis/candidate_work.h"
 #include "analysis/quality_sequence.h"
-#include "analysis/similarity.h"
-#include "codecs/error_codes.h"
-#include "codecs/format_manager.h"
-#include "platform/halftone_convert.h"
 
 namespace pelmora {
 
-namespace {
-
-uint64_t StreamSize(const MemoryStream& stream) { return static_cast<uint64_t>(stream.Size()); }
-
-// Reads the work stream back in `format` and measures it against the reference. False (with the
-// codec's text in record.error) when nothing could be read.
-bool ReadBackAndMeasure(RunContext& context, uint8_t format, CandidateRecord& record,
-                        SimilarityMeasures& measures) {
-  TpelImageFileMgr& manager = ImageFileManager();
-  context.work.Seek(0);
-  const std::unique_ptr<Dib> candidate = manager.LoadFromStream(&context.work, format);
-  if (!candidate) {
-    record.error = std::string(ErrorText(manager.LastError()));
-    return false;
-  }
-  measures = MeasureCandidate(context, *candidate, record);
-  return true;
-}
-
-// The GIF and PNG stages: write, and when the write succeeded read back, measure, offer, plot.
-void RunSingleCoder(RunContext& context, const Dib& pixels, uint8_t format, const char* name,
-                    const char* label, const char* extension) {
-  TpelImageFileMgr& manager = ImageFileManager();
-  context.work.Clear();
-  manager.SaveToStream(&context.work, format, &pixels);
-  if (format == ffPNG) context.Pump();
-  CandidateRecord record;
-  record.name = name;
-  if (manager.LastError() != ecNone) {
-    record.error = std::string(ErrorText(manager.LastError()));
-    context.candidates.push_back(record);
-    context.work.Clear();
-    return;
-  }
-  record.size = StreamSize(context.work);
-  record.sizePercent = context.SizePercent(record.size);
-  SimilarityMeasures measures;
-  if (ReadBackAndMeasure(context, format, record, measures)) {
-    record.accepted = context.best.OfferInternal(measures, context.userSimilarity, record.size,
-                                                 name, extension, context.work.Data());
-    record.plotted =
-        context.PlotSingle(label, kGray, PlottedSimilarity(context, measures), record.size);
-  }
-  context.candidates.push_back(record);
-  context.work.Clear();
-}
-
-}  // namespace
-
 void RunInternalJpeg(RunContext& context) {
-  TpelImageFileMgr& manager = ImageFileManager();
   for (const int q : QualitySequence(context.startQuality, context.step, !context.settings.jpgVar)) {
     if (!context.StillRunning()) break;
-    context.SetTitle(": analyzing int JPG " + std::to_string(q) + "...");
+    context.SetTitle(CandidatePhrase(CandidateKind::Jpeg, q, nullptr));
     context.Pump();
-    manager.SetQuality(q);
-    context.work.Clear();
-    manager.SaveToStream(&context.work, ffJPEG, context.reference);
-    CandidateRecord record;
-    record.name = "Int JPG_" + std::to_string(q);
-    record.quality = q;
-    record.size = StreamSize(context.work);
-    record.sizePercent = context.SizePercent(record.size);
-    double rgb = 0;
-    SimilarityMeasures measures;
-    if (context.similarityAxis && ReadBackAndMeasure(context, ffJPEG, record, measures)) {
-      rgb = PlottedSimilarity(context, measures);
-      record.accepted = context.best.OfferInternal(measures, context.userSimilarity,
-                                                   record.size, record.name, ".jpg",
-                                                   context.work.Data());
-    } else if (manager.LastError() != ecNone && record.error.empty()) {
-      record.error = std::string(ErrorText(manager.LastError()));
-    }
-    record.plotted = context.PlotQuality(0, q, rgb, record.size);
-    context.candidates.push_back(record);
-    context.work.Clear();
+    CandidateOutcome outcome = WorkInternalJpeg(OptionsOf(context), q, &context.host);
+    CommitInternalJpeg(context, q, outcome);
   }
 }
 
 void RunInternalGif(RunContext& context) {
-  context.SetTitle(": analyzing int GIF...");
-  const std::unique_ptr<Dib> halftone = ConvertTo8BitsHalftone(*context.reference);
-  if (!halftone) {
-    CandidateRecord record;
-    record.name = "Int GIF";
-    record.error = std::string(ErrorText(ecNoMemory));
-    context.candidates.push_back(record);
-    return;
-  }
-  RunSingleCoder(context, *halftone, ffGIF, "Int GIF", "int GIF", ".gif");
+  context.SetTitle(CandidatePhrase(CandidateKind::Gif, 0, nullptr));
+  CandidateOutcome outcome = WorkInternalGif(OptionsOf(context), &context.host);
+  CommitInternalGif(context, outcome);
 }
 
 void RunInternalPng(RunContext& context) {
-  context.SetTitle(": analyzing int PNG...");
-  RunSingleCoder(context, *context.reference, ffPNG, "Int PNG", "int PNG", ".png");
+  context.SetTitle(CandidatePhrase(CandidateKind::Png, 0, nullptr));
+  CandidateOutcome outcome =
+      WorkInternalPng(OptionsOf(context), &context.host, [&context] { context.Pump(); });
+  CommitInternalPng(context, outcome);
 }
 
 }  // namespace pelmora

@@ -1,6 +1,6 @@
 #include "analysis/option_checks.h"
 
-#include "analysis/user_messages.h"
+#include "base/user_messages.h"
 #include "platform/ini_file.h"
 
 namespace pelmora {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "analysis/analysis_host.h"
+#include "base/analysis_host.h"
 #include "analysis/settings.h"
 
 namespace pelmora {

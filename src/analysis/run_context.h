@@ -1,5 +1,5 @@
 // The state the stages of one analysis share: the reference bitmap, the options as checked at
-// the start, the work stream, the graph, the best choice, and the list of results so far.
+// the start, the graph, the best choice, and the list of results so far.
 #pragma once
 
 #include <cstdint>
@@ -8,21 +8,20 @@
 #include <vector>
 
 #include "analysis/analysis_display.h"
-#include "analysis/analysis_host.h"
+#include "base/analysis_host.h"
 #include "analysis/best_choice.h"
 #include "analysis/candidate_record.h"
 #include "analysis/error_log.h"
 #include "analysis/graph_model.h"
 #include "analysis/settings.h"
 #include "platform/dib.h"
-#include "platform/stream.h"
 
 namespace pelmora {
 
 struct RunContext {
-  RunContext(AnalysisHost& host, Settings& settings, GraphModel& graph, BestChoice& best,
-             AnalysisDisplay& display)
-      : host(host), settings(settings), graph(graph), best(best), display(display) {}
+  RunContext(AnalysisHost& runHost, Settings& runSettings, GraphModel& runGraph,
+             BestChoice& runBest, AnalysisDisplay& runDisplay)
+      : host(runHost), settings(runSettings), graph(runGraph), best(runBest), display(runDisplay) {}
 
   AnalysisHost& host;  // answers StillRunning() with the run's own Stop
   Settings& settings;
@@ -41,7 +40,6 @@ struct RunContext {
   int startQuality = 40;
   uint64_t image1FileSize = 1;
   ErrorLogImage image1;  // what "Errors.log" says of Image 1
-  MemoryStream work;     // each internal coder's output, emptied after each candidate
   std::vector<CandidateRecord> candidates;
 
   bool StillRunning() { return host.StillRunning(); }
@@ -51,16 +49,19 @@ struct RunContext {
     return static_cast<double>(size) * 100.0 / static_cast<double>(image1FileSize);
   }
 
-  // Plots and tells the host; true when the point found a place on the graph.
-  bool PlotQuality(int series, int quality, double similarity, uint64_t size) {
+  // Plots and tells the host; true when the point found a place on the graph. The point keeps
+  // a copy of the result's record.
+  bool PlotQuality(int series, int quality, double similarity, uint64_t size,
+                   const CandidateRecord& record) {
     const bool placed = graph.PlotQualityPoint(series, quality, similarity, size, xAxis, yAxis,
-                                               image1FileSize);
+                                               image1FileSize, &record);
     if (placed) host.Notify(HostEvent::GraphChanged, series);
     return placed;
   }
-  bool PlotSingle(const std::string& label, uint32_t color, double similarity, uint64_t size) {
-    const bool placed =
-        graph.PlotSinglePoint(label, color, similarity, size, xAxis, yAxis, image1FileSize);
+  bool PlotSingle(const std::string& label, uint32_t color, double similarity, uint64_t size,
+                  const CandidateRecord& record) {
+    const bool placed = graph.PlotSinglePoint(label, color, similarity, size, xAxis, yAxis,
+                                              image1FileSize, &record);
     if (placed) host.Notify(HostEvent::GraphChanged, graph.OtherPointsSeries());
     return placed;
   }

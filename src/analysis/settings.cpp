@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "analysis/user_messages.h"
+#include "base/user_messages.h"
 #include "platform/ini_file.h"
 #include "platform/number_format.h"
 #include "platform/program_folder.h"
@@ -110,6 +110,8 @@ void ReadOptions(const IniFile& ini, Settings& s) {
   s.converterTimeout = ini.ReadInteger(k, "ConverterTimeout", kDefaultConverterTimeoutSeconds);
   // No limit at all would let one hung converter hold the analysis forever.
   if (s.converterTimeout < 1) s.converterTimeout = kDefaultConverterTimeoutSeconds;
+  s.jobs = ini.ReadInteger(k, "Jobs", 0);
+  if (s.jobs < 0) s.jobs = 0;
 }
 
 void ReadBatch(const IniFile& ini, Settings& s) {
@@ -219,6 +221,7 @@ bool SaveSettings(const std::string& path, const Settings& s, AnalysisHost* host
   ini.WriteInteger(o, "AspectRatio", s.aspectRatio);
   ini.WriteString(o, "FileSizeGain", s.fileSizeGain);
   ini.WriteInteger(o, "ConverterTimeout", s.converterTimeout);
+  ini.WriteInteger(o, "Jobs", s.jobs);
 
   constexpr std::string_view b = "Batch";
   ini.WriteString(b, "InputFolder", s.inputFolder);

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "analysis/analysis_host.h"
+#include "base/analysis_host.h"
 #include "analysis/similarity_criterion.h"
 #include "converters/converter_list.h"
 #include "converters/converter_runner.h"
@@ -75,6 +75,10 @@ struct Settings {
   // Seconds one external converter may run before it is killed ("Timeout: "). Values below 1
   // read as the default.
   int32_t converterTimeout = 120;
+  // Worker threads of an analysis and files analysed at once by the batch; 0 (the default, and
+  // what values below 1 read as) means every core the process may use. 1 works serially.
+  // Every number the program reports is the same for any value.
+  int32_t jobs = 0;
 
   // "Batch".
   std::string inputFolder;

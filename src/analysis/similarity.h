@@ -7,7 +7,8 @@
 
 #include <optional>
 
-#include "analysis/analysis_host.h"
+#include "analysis/similarity_criterion.h"
+#include "base/analysis_host.h"
 #include "platform/dib.h"
 
 namespace pelmora {
@@ -34,5 +35,13 @@ struct SimilarityMeasures {
 };
 SimilarityMeasures MeasureSimilarities(const Dib& a, const Dib& b, bool showProgress,
                                        AnalysisHost* host);
+
+// The measure the criterion judges by: the RGB similarity, or SSIM (none when the picture is
+// smaller than its window).
+inline std::optional<double> CriterionValueOf(SimilarityCriterion criterion,
+                                              const SimilarityMeasures& m) {
+  if (criterion == SimilarityCriterion::Ssim) return m.ssim;
+  return m.rgb;
+}
 
 }  // namespace pelmora

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "analysis/analysis_session.h"
+#include "analysis/graph_model.h"
 #include "analysis/option_lists.h"
 #include "analysis/settings.h"
 #include "app/combo_list.h"
@@ -112,7 +113,24 @@ void AnalysisPage::Button4Click() {
   context_.session.AnalysisTabToDefaults();
 }
 
-void AnalysisPage::ShowGraph() { chart_->ShowGraph(context_.session.Graph()); }
+namespace {
+
+// The axis a title names (the last analysis's choice), else the current choice.
+int AxisShown(const std::string& title, int chosen) {
+  for (size_t i = 0; i < kAxisItems.size(); ++i)
+    if (title == kAxisItems[i]) return static_cast<int>(i);
+  return chosen;
+}
+
+}  // namespace
+
+void AnalysisPage::ShowGraph() {
+  const GraphModel& graph = context_.session.Graph();
+  const Settings& s = context_.session.settings();
+  chart_->SetAxisLimits(LimitsOfAxis(AxisShown(graph.XTitle(), s.xAxisIndex)),
+                        LimitsOfAxis(AxisShown(graph.YTitle(), s.yAxisIndex)));
+  chart_->ShowGraph(graph);
+}
 
 void AnalysisPage::ShowSettings(const Settings& s) {
   SelectIndex(comboBoxStep_, s.stepIndex);

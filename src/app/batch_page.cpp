@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -17,6 +18,7 @@
 #include "analysis/settings.h"
 #include "app/combo_list.h"
 #include "app/file_names.h"
+#include "app/list_columns.h"
 #include "app/window_context.h"
 #include "batch/batch_run.h"
 #include "platform/file_util.h"
@@ -49,9 +51,9 @@ void FillRow(QTreeWidgetItem* item, const BatchRow& row) {
   item->setText(kSsim, QString::fromStdString(row.ssim));
   // A result that could not be written is marked where its new size would stand.
   item->setText(kNewSize, QString::fromStdString(row.error.empty() ? row.newSize : row.error));
-  item->setToolTip(kNewSize, QString::fromStdString(row.errorDetail));
-  for (int column : {kSize, kResize, kNewSize, kSsim})
-    item->setTextAlignment(column, Qt::AlignRight);
+  SetCellTips(item);
+  if (!row.errorDetail.empty()) item->setToolTip(kNewSize, QString::fromStdString(row.errorDetail));
+  for (int column : {kSize, kResize, kNewSize, kSsim}) item->setTextAlignment(column, Qt::AlignRight);
 }
 
 }  // namespace
@@ -119,10 +121,11 @@ BatchPage::BatchPage(WindowContext& context, QWidget* parent)
   listView2_->setSelectionBehavior(QAbstractItemView::SelectRows);
   listView2_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   listView2_->setUniformRowHeights(true);
-  listView2_->header()->setStretchLastSection(false);
-  const int widths[kColumns] = {125, 52, 50, 80, 90, 56, 70};
-  for (int column = 0; column < kColumns; ++column)
-    listView2_->setColumnWidth(column, widths[column]);
+  listView2_->header()->setStretchLastSection(true);
+  for (int column : {kSize, kResize, kNewSize, kSsim})
+    listView2_->headerItem()->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+  FitColumns(listView2_, kName);
+  listView2_->viewport()->installEventFilter(this);
   layout->addWidget(listView2_, 1);
 
   connect(editInputFolder_, &QLineEdit::textChanged, &context_, &WindowContext::ReadControls);
@@ -165,6 +168,7 @@ void BatchPage::ButtonProcessClick() {
   if (context_.Busy()) return;
   listView2_->setFocus();
   context_.BeginLongOperation();
+  context_.ShowStage("Processing the batch list...");
   context_.batch.Process();
   context_.EndLongOperation();
 }
@@ -187,7 +191,27 @@ void BatchPage::ListView2DblClick() {
     context_.RefuseOpenDuringRun();
     return;
   }
+  context_.BeginLongOperation();
+  context_.ShowStage("Loading the batch row's images...");
   context_.batch.OpenRow(static_cast<size_t>(current.row()));
+  context_.EndLongOperation();
+}
+
+void BatchPage::UseInputFolder(const QString& folder) {
+  if (context_.batch.Running()) return;
+  editInputFolder_->setText(folder);
+  ButtonRefreshClick();
+}
+
+void BatchPage::EnableCommands() {
+  buttonProcess_->setEnabled(context_.batch.ProcessEnabled() &&
+                             (!context_.Busy() || context_.batch.Running()));
+}
+
+bool BatchPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == listView2_->viewport() && event->type() == QEvent::Resize)
+    FitColumns(listView2_, kName);
+  return QWidget::eventFilter(watched, event);
 }
 
 void BatchPage::ShowBatchList(int changedRow) {
@@ -213,7 +237,8 @@ void BatchPage::ShowBatchList(int changedRow) {
            speedButtonOutputFolder_, buttonRefresh_, buttonClearList_})
     widget->setEnabled(idle);
   buttonProcess_->setText(QString::fromStdString(context_.batch.ProcessCaption()));
-  buttonProcess_->setEnabled(context_.batch.ProcessEnabled());
+  EnableCommands();
+  FitColumns(listView2_, kName);
 }
 
 void BatchPage::ShowBatchCounters() {

@@ -36,7 +36,14 @@ class BatchPage final : public QWidget {
   // `changedRow` is the one row that changed, or -1 when the whole list is new.
   void ShowBatchList(int changedRow);
   void ShowBatchCounters();
+  // A folder dropped on the tab: the input folder, listed at once.
+  void UseInputFolder(const QString& folder);
+  // Process (or its Stop) is disabled while another long operation runs.
+  void EnableCommands();
   QList<QWidget*> KeyForwardingControls() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   WindowContext& context_;

@@ -22,7 +22,7 @@
 
 #include "analysis/analysis_session.h"
 #include "analysis/settings.h"
-#include "analysis/user_messages.h"
+#include "base/user_messages.h"
 #include "app/color_convert.h"
 #include "app/file_names.h"
 #include "app/window_context.h"
@@ -173,6 +173,7 @@ ConvertersPage::ConvertersPage(WindowContext& context, QWidget* parent)
   connect(clear, &QPushButton::clicked, this, &ConvertersPage::ButtonClearClick);
   connect(remove, &QPushButton::clicked, this, &ConvertersPage::ButtonDeleteClick);
   connect(test, &QPushButton::clicked, this, &ConvertersPage::ButtonTextClick);
+  buttonText_ = test;
   SetPanelColor(kNoColor);
 }
 
@@ -334,11 +335,15 @@ void ConvertersPage::ButtonTextClick() {
   request.quality = trackBar1_->value();
   request.timeout = std::chrono::milliseconds(int64_t{context_.session.settings().converterTimeout} * 1000);
   context_.BeginLongOperation();
+  context_.ShowStage("Testing the converter...");
   const ConverterTestResult result = RunConverterTest(request, context_.host);
   context_.EndLongOperation();
   if (!result.outputPath.empty()) context_.saveDialog.fileName = FromFileSystem(result.outputPath);
-  if (result.status == ConverterTestStatus::Done) context_.session.LoadImage2(result.outputPath);
+  if (result.status == ConverterTestStatus::Done)
+    context_.OpenImage(2, FromFileSystem(result.outputPath), false);
 }
+
+void ConvertersPage::EnableCommands(bool idle) { buttonText_->setEnabled(idle); }
 
 QList<QWidget*> ConvertersPage::KeyForwardingControls() const {
   return {checkBoxJPG_, radioButtonVar_, radioButtonFix_, trackBar1_,   checkBoxGIF_,

@@ -15,6 +15,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QRadioButton;
 class QSlider;
 
@@ -45,6 +46,8 @@ class ConvertersPage final : public QWidget {
   void PanelColorClick();
   void SpeedButton1Click();
   void ButtonTextClick();
+  // Test cannot act while a long operation runs.
+  void EnableCommands(bool idle);
   QList<QWidget*> KeyForwardingControls() const;
 
  signals:
@@ -84,6 +87,7 @@ class ConvertersPage final : public QWidget {
   QComboBox* comboBoxInput_ = nullptr;  // the input form
   QLineEdit* editDecode_ = nullptr;     // the decode template
   QFrame* panelColor_ = nullptr;
+  QPushButton* buttonText_ = nullptr;
 };
 
 }  // namespace pelmora

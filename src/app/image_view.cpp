@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include "app/dib_qimage.h"
 #include "imaging/image.h"
@@ -27,13 +28,6 @@ void TpelImageCtrl::ShowImage(const TpelImage& image) {
   viewport()->update();
 }
 
-void TpelImageCtrl::ClearImage() {
-  image_ = QImage();
-  scaled_ = QPixmap();
-  UpdateScrollBars();
-  viewport()->update();
-}
-
 void TpelImageCtrl::SetScaleToFit(bool fit) {
   if (fit_ == fit) return;
   fit_ = fit;
@@ -48,6 +42,18 @@ void TpelImageCtrl::SetScale(double scale) {
   scaled_ = QPixmap();
   UpdateScrollBars();
   viewport()->update();
+}
+
+void TpelImageCtrl::ZoomAbout(double scale, const QPoint& anchor) {
+  scale = std::clamp(scale, kMinimumScale, kMaximumScale);
+  const QPointF picturePoint = PicturePointAt(anchor);
+  fit_ = false;
+  SetScale(scale);
+  // Scrolled so that the same picture point lies under the anchor again (centred pictures
+  // that fit have nothing to scroll).
+  const QPointF wanted = picturePoint * scale - QPointF(anchor);
+  horizontalScrollBar()->setValue(static_cast<int>(std::lround(wanted.x())));
+  verticalScrollBar()->setValue(static_cast<int>(std::lround(wanted.y())));
 }
 
 double TpelImageCtrl::Scale() const {
@@ -82,6 +88,10 @@ QPoint TpelImageCtrl::ViewportPointOf(int x, int y) const {
   return Origin() + QPoint(static_cast<int>((x + 0.5) * s), static_cast<int>((y + 0.5) * s));
 }
 
+QPointF TpelImageCtrl::PicturePointAt(const QPoint& viewportPoint) const {
+  return QPointF(viewportPoint - Origin()) / Scale();
+}
+
 void TpelImageCtrl::UpdateScrollBars() {
   const QSize shown = fit_ ? QSize() : ShownSize();
   const QSize area = viewport()->size();
@@ -91,16 +101,24 @@ void TpelImageCtrl::UpdateScrollBars() {
   verticalScrollBar()->setPageStep(area.height());
 }
 
+// The picture is scaled once per shown size, to device pixels: smoothly when it shrinks, pixel
+// by pixel when it grows, so that enlarged pixels stay sharp squares.
 void TpelImageCtrl::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());
   painter.fillRect(viewport()->rect(), palette().window());
   if (image_.isNull()) return;
   const QSize shown = ShownSize();
-  if (scaled_.size() != shown) {
-    scaled_ = shown == image_.size()
+  const qreal ratio = viewport()->devicePixelRatioF();
+  const QSize device(static_cast<int>(std::lround(shown.width() * ratio)),
+                     static_cast<int>(std::lround(shown.height() * ratio)));
+  if (scaled_.size() != device) {
+    const bool shrinks = device.width() < image_.width() || device.height() < image_.height();
+    scaled_ = device == image_.size()
                   ? QPixmap::fromImage(image_)
-                  : QPixmap::fromImage(image_.scaled(shown, Qt::IgnoreAspectRatio,
-                                                     Qt::FastTransformation));
+                  : QPixmap::fromImage(image_.scaled(
+                        device, Qt::IgnoreAspectRatio,
+                        shrinks ? Qt::SmoothTransformation : Qt::FastTransformation));
+    scaled_.setDevicePixelRatio(ratio);
   }
   painter.drawPixmap(Origin(), scaled_);
 }
@@ -118,5 +136,15 @@ void TpelImageCtrl::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TpelImageCtrl::scrollContentsBy(int, int) { viewport()->update(); }
+
+void TpelImageCtrl::wheelEvent(QWheelEvent* event) {
+  if (!(event->modifiers() & Qt::ControlModifier) || image_.isNull()) {
+    QAbstractScrollArea::wheelEvent(event);
+    return;
+  }
+  const int steps = event->angleDelta().y();
+  if (steps != 0) emit ZoomRequested(std::pow(1.25, steps / 120.0), event->position().toPoint());
+  event->accept();
+}
 
 }  // namespace pelmora

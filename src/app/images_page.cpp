@@ -1,6 +1,7 @@
 #include "app/images_page.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include <QEvent>
@@ -9,6 +10,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -18,15 +21,27 @@
 #include "analysis/settings.h"
 #include "app/color_convert.h"
 #include "app/image_view.h"
+#include "app/list_columns.h"
 #include "app/window_context.h"
 
 namespace pelmora {
 
 namespace {
 
+// A text button of the tool bar with a narrow margin: the whole bar, colour readout included,
+// stays in sight at the first-start size.
+class CompactToolButton final : public QToolButton {
+ public:
+  QSize sizeHint() const override {
+    const QSize usual = QToolButton::sizeHint();
+    return {std::min(usual.width(), fontMetrics().horizontalAdvance(text()) + 12), usual.height()};
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
 QToolButton* MakeToolButton(QToolBar* bar, const char* name, const char* caption,
                             const char* hint, bool checkable) {
-  auto* button = new QToolButton;
+  auto* button = new CompactToolButton;
   button->setObjectName(name);
   button->setText(caption);
   button->setToolTip(hint);
@@ -37,12 +52,26 @@ QToolButton* MakeToolButton(QToolBar* bar, const char* name, const char* caption
   return button;
 }
 
+// A sunken panel filled with its palette's window colour. It paints the colour itself: a
+// background filled by the style is not drawn for every widget of a tool bar.
+class ColorPanel final : public QFrame {
+ public:
+  ColorPanel() { setFrameStyle(QFrame::Panel | QFrame::Sunken); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    {
+      QPainter painter(this);
+      painter.fillRect(contentsRect(), palette().color(QPalette::Window));
+    }
+    QFrame::paintEvent(event);
+  }
+};
+
 QFrame* MakeColorPanel(const char* name) {
-  auto* panel = new QFrame;
+  auto* panel = new ColorPanel;
   panel->setObjectName(name);
-  panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   panel->setFixedSize(22, 20);
-  panel->setAutoFillBackground(true);
   return panel;
 }
 
@@ -67,20 +96,29 @@ ImagesPage::ImagesPage(WindowContext& context, QWidget* parent)
   listView1_->setSelectionMode(QAbstractItemView::SingleSelection);
   listView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   listView1_->setUniformRowHeights(true);
-  listView1_->header()->setStretchLastSection(false);
-  const int widths[8] = {20, 116, 52, 50, 50, 24, 50, 68};
-  for (int column = 0; column < 8; ++column) listView1_->setColumnWidth(column, widths[column]);
+  listView1_->header()->setStretchLastSection(true);
+  listView1_->header()->setSectionsMovable(false);
+  // Two rows in a fixed height: the columns fit the width instead of scrolling.
+  listView1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   for (const char* caption : {"1", "2"}) {
     auto* row = new QTreeWidgetItem(QStringList{caption, "Not loaded..."});
     for (int column = 2; column < 8; ++column) row->setTextAlignment(column, Qt::AlignRight);
     listView1_->addTopLevelItem(row);
   }
+  // Captions stand over their numbers.
+  for (int column = 2; column < 8; ++column)
+    listView1_->headerItem()->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
   listView1_->setFixedHeight(listView1_->header()->sizeHint().height() +
                              2 * listView1_->sizeHintForRow(0) + 8);
   layout->addWidget(listView1_);
 
   toolBarFit_ = new QToolBar;
   toolBarFit_->setObjectName("ToolBarFit");
+  // Fixed in its place and without gaps, so that the colour readout is in sight at the
+  // first-start size.
+  toolBarFit_->setMovable(false);
+  toolBarFit_->layout()->setSpacing(0);
+  toolBarFit_->layout()->setContentsMargins(0, 0, 0, 0);
   toolButtonSingular_ = MakeToolButton(toolBarFit_, "ToolButtonSingular", "Singular",
                                        "Turn to one image mode (Num 3)", true);
   toolButtonIm1_ = MakeToolButton(toolBarFit_, "ToolButtonIm1", "1",
@@ -90,6 +128,9 @@ ImagesPage::ImagesPage(WindowContext& context, QWidget* parent)
   toolButtonFit_ = MakeToolButton(
       toolBarFit_, "ToolButtonFit", "Fit",
       "Fit images in to it's windows (Num *) / Original size (Num /)", true);
+  toolButtonActualSize_ =
+      MakeToolButton(toolBarFit_, "ToolButtonActualSize", "100%",
+                     "One image pixel per screen pixel (Ctrl and the wheel zoom)", true);
   toolButtonAdapt2_ = MakeToolButton(toolBarFit_, "ToolButtonAdapt2", "Adapt 2",
                                      "Resize image 2 to the size of image 1", false);
   toolButtonClear2_ =
@@ -101,6 +142,8 @@ ImagesPage::ImagesPage(WindowContext& context, QWidget* parent)
   connect(toolButtonIm1_, &QToolButton::clicked, this, &ImagesPage::ToolButtonIm1Click);
   connect(toolButtonIm2_, &QToolButton::clicked, this, &ImagesPage::ToolButtonIm2Click);
   connect(toolButtonFit_, &QToolButton::clicked, this, &ImagesPage::ToolButtonFitClick);
+  connect(toolButtonActualSize_, &QToolButton::clicked, this,
+          &ImagesPage::ToolButtonActualSizeClick);
   connect(toolButtonAdapt2_, &QToolButton::clicked, this, &ImagesPage::ToolButtonAdapt2Click);
   connect(toolButtonClear2_, &QToolButton::clicked, this, &ImagesPage::ToolButtonClear2Click);
 
@@ -118,7 +161,7 @@ ImagesPage::ImagesPage(WindowContext& context, QWidget* parent)
   for (int i = 0; i < 3; ++i) {
     *labels[i] = new QLabel("-");
     (*labels[i])->setObjectName(names[i]);
-    (*labels[i])->setMinimumWidth(30);
+    (*labels[i])->setMinimumWidth(28);
     (*labels[i])->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     (*labels[i])->setStyleSheet(QString("color: %1;").arg(colours[i]));
     differences->addWidget(*labels[i]);
@@ -126,6 +169,10 @@ ImagesPage::ImagesPage(WindowContext& context, QWidget* parent)
   toolBarFit_->addWidget(panelColor1_);
   toolBarFit_->addWidget(panelColor2_);
   toolBarFit_->addWidget(panelColorDifference_);
+  // The scale of the views; the window shows it in its status bar, where there is room.
+  labelZoom_ = new QLabel;
+  labelZoom_->setObjectName("LabelZoom");
+  labelZoom_->setToolTip("The scale of the image views (Ctrl and the wheel zoom)");
   FormMouseMove();
   layout->addWidget(toolBarFit_);
 
@@ -137,13 +184,18 @@ ImagesPage::ImagesPage(WindowContext& context, QWidget* parent)
   view2_->setObjectName("pelImageCtrl2");
   connect(view1_, &TpelImageCtrl::MouseMovedInImage, this, &ImagesPage::pelImageCtrl1MouseMove);
   connect(view2_, &TpelImageCtrl::MouseMovedInImage, this, &ImagesPage::pelImageCtrl1MouseMove);
+  connect(view1_, &TpelImageCtrl::ZoomRequested, this, &ImagesPage::ZoomViews);
+  connect(view2_, &TpelImageCtrl::ZoomRequested, this, &ImagesPage::ZoomViews);
+  FollowScrolling(view1_, view2_);
+  FollowScrolling(view2_, view1_);
   viewArea_->installEventFilter(this);
   layout->addWidget(viewArea_, 1);
 
-  // Mouse moves outside the views clear the colour readout.
-  for (QWidget* part : std::initializer_list<QWidget*>{this, toolBarFit_, listView1_->viewport(),
-                                                       panelColor1_, panelColor2_,
-                                                       panelColorDifference_}) {
+  // Mouse moves outside the views clear the colour readout; the bar's buttons are the bar's.
+  QList<QWidget*> parts = {this, toolBarFit_, listView1_->viewport(), panelColor1_, panelColor2_,
+                           panelColorDifference_};
+  for (QToolButton* button : toolBarFit_->findChildren<QToolButton*>()) parts << button;
+  for (QWidget* part : parts) {
     part->setMouseTracking(true);
     part->installEventFilter(this);
   }
@@ -156,11 +208,14 @@ void ImagesPage::ShowImageRow(int row) {
     const size_t cell = static_cast<size_t>(column - 1);
     item->setText(column, cell < cells.size() ? QString::fromStdString(cells[cell]) : QString());
   }
+  SetCellTips(item);
+  FitColumns(listView1_, 1);
 }
 
 void ImagesPage::ShowImage(int slot) {
   TpelImageCtrl* view = slot == 1 ? view1_ : view2_;
   view->ShowImage(slot == 1 ? context_.session.Image1() : context_.session.Image2());
+  ShowZoomState();
 }
 
 // The views' places: one fills the area in singular mode; otherwise view 1 keeps its width on
@@ -171,11 +226,13 @@ void ImagesPage::TabSheet1Resize() {
   if (toolButtonSingular_->isChecked()) {
     view1_->setGeometry(area);
     view2_->setGeometry(area);
+    ShowZoomState();
     return;
   }
   const int width1 = std::max(0, std::min(view1Width_, area.width()));
   view1_->setGeometry(0, 0, width1, area.height());
   view2_->setGeometry(width1, 0, area.width() - width1, area.height());
+  ShowZoomState();
 }
 
 void ImagesPage::ToolButtonSingularClick() {
@@ -233,6 +290,42 @@ void ImagesPage::ToolButtonFitClick() {
     view2_->SetScale(1.0);
   }
   context_.session.settings().fitSize = fit;
+  ShowZoomState();
+}
+
+void ImagesPage::ToolButtonActualSizeClick() {
+  toolButtonFit_->setChecked(false);
+  ToolButtonFitClick();
+}
+
+void ImagesPage::ZoomViews(double factor, const QPoint& anchor) {
+  auto* from = qobject_cast<TpelImageCtrl*>(sender());
+  if (!from) from = view1_->isVisible() ? view1_ : view2_;
+  const double scale = std::clamp(from->Scale() * factor, TpelImageCtrl::kMinimumScale,
+                                  TpelImageCtrl::kMaximumScale);
+  // The other view takes the same scale and, through the scroll bars, the same place.
+  TpelImageCtrl* other = from == view1_ ? view2_ : view1_;
+  other->SetScaleToFit(false);
+  other->SetScale(scale);
+  from->ZoomAbout(scale, anchor);
+  toolButtonFit_->setChecked(false);
+  context_.session.settings().fitSize = false;
+  ShowZoomState();
+}
+
+void ImagesPage::FollowScrolling(TpelImageCtrl* from, TpelImageCtrl* to) {
+  connect(from->horizontalScrollBar(), &QScrollBar::valueChanged, to->horizontalScrollBar(),
+          &QScrollBar::setValue);
+  connect(from->verticalScrollBar(), &QScrollBar::valueChanged, to->verticalScrollBar(),
+          &QScrollBar::setValue);
+}
+
+void ImagesPage::ShowZoomState() {
+  TpelImageCtrl* shown = view1_->HasImage() || !view2_->HasImage() ? view1_ : view2_;
+  const bool fit = toolButtonFit_->isChecked();
+  toolButtonActualSize_->setChecked(!fit && std::fabs(view1_->Scale() - 1.0) < 1e-9);
+  labelZoom_->setText(shown->HasImage() ? QString("%1%").arg(std::lround(shown->Scale() * 100))
+                                        : QString());
 }
 
 bool ImagesPage::FormKeyDown(QKeyEvent* event) {
@@ -338,6 +431,8 @@ bool ImagesPage::eventFilter(QObject* watched, QEvent* event) {
   // The view area is watched for its size only; the views themselves show the readout.
   if (watched == viewArea_) {
     if (event->type() == QEvent::Resize) TabSheet1Resize();
+  } else if (watched == listView1_->viewport() && event->type() == QEvent::Resize) {
+    FitColumns(listView1_, 1);
   } else if (event->type() == QEvent::MouseMove) {
     FormMouseMove();
   }

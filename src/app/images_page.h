@@ -1,6 +1,7 @@
 // ImagesPage (the "Images" tab): the information list of both slots, the tool bar, and the two
-// image views side by side or one at a time, fitted or unscaled; the keyboard commands of the
-// tab; and the colour readout under the mouse.
+// image views side by side or one at a time, fitted, unscaled or zoomed (Ctrl and the wheel);
+// side by side the two views zoom and scroll together. The keyboard commands of the tab; and
+// the colour readout under the mouse.
 #pragma once
 
 #include <QList>
@@ -32,6 +33,10 @@ class ImagesPage final : public QWidget {
   void ToolButtonIm1Click();
   void ToolButtonIm2Click();
   void ToolButtonFitClick();
+  // "100%": both views unscaled, one image pixel per screen pixel.
+  void ToolButtonActualSizeClick();
+  // Ctrl and the wheel over `view`: both views zoom by `factor` about the pointer.
+  void ZoomViews(double factor, const QPoint& anchor);
   void ToolButtonAdapt2Click();
   void ToolButtonClear2Click();
   void ShowImage1Only();
@@ -50,12 +55,18 @@ class ImagesPage final : public QWidget {
   // Adapt 2 and Clear 2 are disabled while a long operation runs.
   void EnableCommands(bool idle);
   QList<QWidget*> KeyForwardingControls() const;
+  // "127%": the views' scale, for the window's status bar.
+  QLabel* ZoomLabel() const { return labelZoom_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The Fit and 100% buttons and the zoom label follow the views.
+  void ShowZoomState();
+  void FollowScrolling(TpelImageCtrl* from, TpelImageCtrl* to);
+
   WindowContext& context_;
   QTreeWidget* listView1_ = nullptr;
   QToolBar* toolBarFit_ = nullptr;
@@ -63,6 +74,8 @@ class ImagesPage final : public QWidget {
   QToolButton* toolButtonIm1_ = nullptr;
   QToolButton* toolButtonIm2_ = nullptr;
   QToolButton* toolButtonFit_ = nullptr;
+  QToolButton* toolButtonActualSize_ = nullptr;
+  QLabel* labelZoom_ = nullptr;
   QToolButton* toolButtonAdapt2_ = nullptr;
   QToolButton* toolButtonClear2_ = nullptr;
   QFrame* panelColor1_ = nullptr;

@@ -1,18 +1,21 @@
 #include "app/left_column.h"
 
+#include <cstdlib>
+
 #include <QEvent>
+#include <QFileInfo>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "analysis/analysis_display.h"
 #include "analysis/analysis_session.h"
-#include "analysis/user_messages.h"
+#include "base/user_messages.h"
 #include "app/file_names.h"
+#include "app/text_viewer.h"
 #include "app/window_context.h"
 #include "platform/file_util.h"
 #include "platform/program_folder.h"
@@ -96,6 +99,13 @@ LeftColumn::LeftColumn(WindowContext& context, QWidget* parent)
   labelSize_ = new QLabel("...");
   labelSize_->setObjectName("LabelSize");
   layout->addWidget(labelSize_);
+  // The best result's pixel size, shown when it is smaller than Image 1's.
+  labelBestPixelSize_ = new QLabel;
+  labelBestPixelSize_->setObjectName("LabelBestPixelSize");
+  labelBestPixelSize_->setWordWrap(true);
+  labelBestPixelSize_->setStyleSheet("color: #008000;");
+  labelBestPixelSize_->hide();
+  layout->addWidget(labelBestPixelSize_);
 
   buttonSave_ = MakeButton("ButtonSave", "Save", true);
   buttonSave_->setEnabled(false);
@@ -126,7 +136,7 @@ void LeftColumn::Button1Click() {
     return;
   }
   if (!context_.dialogs.OpenFile(this, context_.openImageDialog)) return;
-  context_.session.LoadImage1(ToFileSystem(context_.openImageDialog.fileName));
+  context_.OpenImage(1, context_.openImageDialog.fileName, true);
 }
 
 void LeftColumn::Button2Click() {
@@ -135,12 +145,14 @@ void LeftColumn::Button2Click() {
     return;
   }
   if (!context_.dialogs.OpenFile(this, context_.openImageDialog)) return;
-  context_.session.LoadImage2(ToFileSystem(context_.openImageDialog.fileName));
+  context_.OpenImage(2, context_.openImageDialog.fileName, true);
 }
 
 void LeftColumn::ButtonCompareClick() {
+  if (context_.Busy()) return;
   context_.ReadControls();
   context_.BeginLongOperation();
+  context_.ShowStage("Comparing Image 1 and Image 2...");
   context_.session.Compare();
   context_.EndLongOperation();
 }
@@ -157,6 +169,7 @@ void LeftColumn::ButtonAnalyzeClick() {
   if (context_.Busy()) return;
   context_.ReadControls();
   context_.BeginLongOperation();
+  context_.ShowStage("Analyzing...");
   session.Analyze();
   context_.EndLongOperation();
 }
@@ -164,6 +177,7 @@ void LeftColumn::ButtonAnalyzeClick() {
 void LeftColumn::ButtonSaveClick() {
   if (!context_.session.Display().saveEnabled) return;
   FileDialogState& dialog = context_.saveDialog;
+  dialog.fileName = ProposedSaveName();
   if (!context_.dialogs.SaveFile(this, dialog)) return;
   std::string savedAs;
   context_.session.SaveBest(ToFileSystem(dialog.fileName), &savedAs);
@@ -171,13 +185,30 @@ void LeftColumn::ButtonSaveClick() {
   if (!savedAs.empty()) dialog.fileName = FromFileSystem(savedAs);
 }
 
+QString LeftColumn::ProposedSaveName() const {
+  const QFileInfo image1(FromFileSystem(context_.session.Image1().ImageInfo().FileName));
+  QString folder = context_.saveDialog.fileName.isEmpty()
+                       ? context_.saveDialog.initialDir
+                       : QFileInfo(context_.saveDialog.fileName).absolutePath();
+  if (folder.isEmpty()) folder = image1.absolutePath();
+  const QString extension = QString::fromStdString(context_.session.Best().BestExtension);
+  const QString base = image1.completeBaseName().isEmpty() ? QString("best") : image1.completeBaseName();
+  return QFileInfo(folder + "/" + base + extension).absoluteFilePath();
+}
+
+// "Errors.log" in a viewer window of the program; the newest lines are at the end.
 void LeftColumn::LabelLastErrorClick() {
   const std::string path = ErrorsLogPath();
   if (!FileExists(path)) {
     context_.dialogs.ShowMessage(this, QString::fromStdString(FileNotExistsMessage(path)));
     return;
   }
-  context_.dialogs.OpenUrl(QUrl::fromLocalFile(FromFileSystem(path)));
+  if (!errorsLog_) {
+    errorsLog_ = new TextViewer(window());
+    errorsLog_->setObjectName("ErrorsLogWindow");
+    errorsLog_->setWindowTitle("Errors.log");
+  }
+  errorsLog_->ShowTextFile(FromFileSystem(path));
 }
 
 void LeftColumn::ShowDisplay() {
@@ -196,14 +227,30 @@ void LeftColumn::ShowDisplay() {
     edit->setPalette(colours);
   }
   labelSize_->setText(QString::fromStdString(d.size));
+  const ReferenceReport& reference = context_.session.Reference();
+  const bool reduced = d.similarityColor == TextColor::Green && reference.resized;
+  labelBestPixelSize_->setVisible(reduced);
+  if (reduced) {
+    const TpelImage& image1 = context_.session.Image1();
+    labelBestPixelSize_->setText(
+        QString("%1 x %2, reduced").arg(reference.width).arg(reference.height));
+    labelBestPixelSize_->setToolTip(
+        QString("The best result has %1 x %2 pixels: Image 1 (%3 x %4) was reduced before "
+                "the analysis")
+            .arg(reference.width)
+            .arg(reference.height)
+            .arg(image1.Width())
+            .arg(std::abs(image1.Height())));
+  }
   labelLastError_->setText(QString::fromStdString(d.lastError.text));
   labelLastError_->setToolTip(HintText(d.lastError.hint));
   buttonAnalyze_->setText(QString::fromStdString(d.analyzeCaption));
 }
 
-void LeftColumn::EnableCommands(bool idle, bool saveEnabled) {
+void LeftColumn::EnableCommands(bool idle, bool saveEnabled, bool analyzeEnabled) {
   for (QPushButton* button : {button1_, button2_, buttonCompare_}) button->setEnabled(idle);
   buttonSave_->setEnabled(idle && saveEnabled);
+  buttonAnalyze_->setEnabled(analyzeEnabled);
 }
 
 void LeftColumn::ShowOpenRefused() {

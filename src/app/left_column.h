@@ -13,6 +13,7 @@ class QPushButton;
 namespace pelmora {
 
 class WindowContext;
+class TextViewer;
 
 class LeftColumn final : public QWidget {
   Q_OBJECT
@@ -26,12 +27,15 @@ class LeftColumn final : public QWidget {
   void ButtonAnalyzeClick();
   void ButtonSaveClick();
   void LabelLastErrorClick();
+  // The name the Save dialog proposes: Image 1's name with the best result's extension, in the
+  // folder chosen last (else the dialog's initial folder, else Image 1's folder).
+  QString ProposedSaveName() const;
 
   // The session's display state: best choice, boxes, size line, error label, Analyze caption.
   void ShowDisplay();
   // The image commands (and Save, when the best choice may be saved) are disabled while a long
-  // operation runs.
-  void EnableCommands(bool idle, bool saveEnabled);
+  // operation runs; Analyze stays enabled while it is the Stop of a running analysis.
+  void EnableCommands(bool idle, bool saveEnabled, bool analyzeEnabled);
   // The error label names an image that was not opened because a run was going on.
   void ShowOpenRefused();
   // The controls whose keys go to the Images tab's keyboard commands first.
@@ -51,8 +55,10 @@ class LeftColumn final : public QWidget {
   QLineEdit* edit2_ = nullptr;
   QLineEdit* editSsim_ = nullptr;
   QLabel* labelSize_ = nullptr;
+  QLabel* labelBestPixelSize_ = nullptr;  // "1000 x 750, reduced"
   QPushButton* buttonSave_ = nullptr;
   QLabel* labelLastError_ = nullptr;
+  TextViewer* errorsLog_ = nullptr;
 };
 
 }  // namespace pelmora

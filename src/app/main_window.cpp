@@ -6,16 +6,23 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 
 #include "analysis/analysis_session.h"
 #include "analysis/settings.h"
-#include "analysis/user_messages.h"
+#include "base/user_messages.h"
 #include "app/analysis_page.h"
 #include "app/batch_page.h"
 #include "app/converters_page.h"
@@ -26,6 +33,7 @@
 #include "app/options_page.h"
 #include "app/window_context.h"
 #include "app/window_host.h"
+#include "app/window_settings.h"
 #include "batch/batch_run.h"
 #include "platform/file_util.h"
 #include "platform/program_folder.h"
@@ -55,6 +63,7 @@ TForm1::TForm1(UserDialogs& dialogs, const QStringList& arguments, QWidget* pare
     context_->saveDialog.filters = QStringList{"All files (*)"};
 
     BuildMenu();
+    BuildStatusBar();
     pageControl_ = new QTabWidget;
     pageControl_->setObjectName("PageControl1");
     pageControl_->setFocusPolicy(Qt::NoFocus);
@@ -70,8 +79,10 @@ TForm1::TForm1(UserDialogs& dialogs, const QStringList& arguments, QWidget* pare
       pages[i]->setObjectName(QString("TabSheet%1").arg(i + 1));
       pageControl_->addTab(pages[i], captions[i]);
     }
+    statusBar()->insertPermanentWidget(0, imagesPage_->ZoomLabel());
     connect(pageControl_, &QTabWidget::currentChanged, this, [this](int index) {
       if (index >= 0 && index < 5) viewActions_[index]->setChecked(true);
+      imagesPage_->ZoomLabel()->setVisible(index == 0);
     });
     leftColumn_ = new LeftColumn(*context_);
 
@@ -86,6 +97,8 @@ TForm1::TForm1(UserDialogs& dialogs, const QStringList& arguments, QWidget* pare
     connect(context_.get(), &WindowContext::busyChanged, this, &TForm1::LongOperationsChanged);
     connect(context_.get(), &WindowContext::openRefused, leftColumn_,
             &LeftColumn::ShowOpenRefused);
+    connect(context_.get(), &WindowContext::stageChanged, statusLabel_, &QLabel::setText);
+    connect(context_.get(), &WindowContext::recentFilesChanged, this, &TForm1::ShowRecentFiles);
     connect(convertersPage_, &ConvertersPage::graphChanged, analysisPage_,
             &AnalysisPage::ShowGraph);
     connect(convertersPage_, &ConvertersPage::openImage1Requested, leftColumn_,
@@ -105,7 +118,9 @@ TForm1::TForm1(UserDialogs& dialogs, const QStringList& arguments, QWidget* pare
     FitWindowAroundPages();
     session_->LoadSettingsFile(SettingsFilePath());
     ShowSettings();
+    context_->SetRecentFiles(ReadWindowSettings(SettingsFilePath()).recentFiles);
   }
+  setAcceptDrops(true);
   ApplyWindowPlacement();
   imagesPage_->ShowImageRow(1);
   imagesPage_->ShowImageRow(2);
@@ -146,6 +161,9 @@ void TForm1::FitWindowAroundPages() {
 void TForm1::ApplyWindowPlacement() {
   const Settings& s = session_->settings();
   if (s.windowState == "wsMaximized") {
+    // The bounds it returns to when it is no longer maximized.
+    if (const std::optional<QRect> normal = ReadWindowSettings(SettingsFilePath()).normalGeometry)
+      setGeometry(QRect(normal->topLeft(), normal->size().expandedTo(minimumSize())));
     setWindowState(Qt::WindowMaximized);
     return;
   }
@@ -204,22 +222,74 @@ void TForm1::ReadControls() {
 void TForm1::UpdateCommandEnabling() {
   const bool idle = !context_->Busy();
   const bool save = session_->Display().saveEnabled;
+  // Analyze is also the Stop of a running analysis.
+  const bool analyze = idle || session_->AnalysisRunning();
   for (QAction* action : {actionOpen1_, actionOpen2_, actionCompare_}) action->setEnabled(idle);
   actionSave_->setEnabled(idle && save);
-  leftColumn_->EnableCommands(idle, save);
+  actionAnalyze_->setEnabled(analyze);
+  recentFilesMenu_->setEnabled(idle && !context_->RecentFiles().isEmpty());
+  leftColumn_->EnableCommands(idle, save, analyze);
   imagesPage_->EnableCommands(idle);
+  convertersPage_->EnableCommands(idle);
+  batchPage_->EnableCommands();
 }
 
+// A busy cursor and the progress bar while any long operation runs.
 void TForm1::LongOperationsChanged() {
   UpdateCommandEnabling();
-  if (!context_->Busy() && closePending_) QTimer::singleShot(0, this, &QWidget::close);
+  const bool busy = context_->Busy();
+  if (busy && !busyCursor_) {
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    busyCursor_ = true;
+    progressBar_->setRange(0, 0);
+    progressBar_->setTextVisible(false);
+    progressBar_->show();
+  } else if (!busy && busyCursor_) {
+    QApplication::restoreOverrideCursor();
+    busyCursor_ = false;
+    progressBar_->hide();
+    statusLabel_->clear();
+  }
+  if (!busy && closePending_) QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void TForm1::BuildStatusBar() {
+  statusLabel_ = new QLabel;
+  statusLabel_->setObjectName("LabelStatus");
+  progressBar_ = new QProgressBar;
+  progressBar_->setObjectName("ProgressBarStatus");
+  progressBar_->setMaximumWidth(220);
+  progressBar_->hide();
+  statusBar()->setObjectName("StatusBar1");
+  statusBar()->addWidget(statusLabel_, 1);
+  statusBar()->addPermanentWidget(progressBar_);
+}
+
+void TForm1::ShowTitleProgress(const QString& title) {
+  if (!context_->Busy()) return;
+  const QString name = QApplication::applicationName();
+  QString phrase = title.startsWith(name) ? title.mid(name.size()) : title;
+  phrase = phrase.trimmed();
+  if (phrase.startsWith(':')) phrase = phrase.mid(1).trimmed();
+  if (phrase.isEmpty()) return;
+  static const QRegularExpression percent("^(\\d+)%$");
+  const QRegularExpressionMatch match = percent.match(phrase);
+  if (match.hasMatch()) {
+    if (!batch_->Running()) {
+      progressBar_->setRange(0, 100);
+      progressBar_->setValue(match.captured(1).toInt());
+    }
+    return;
+  }
+  phrase[0] = phrase[0].toUpper();
+  statusLabel_->setText(phrase);
 }
 
 void TForm1::Timer1Timer() {
   timer1_->stop();
   ActionImagesExecute(1);
   QApplication::processEvents();
-  session_->LoadImage1(ToFileSystem(arguments_.front()));
+  context_->OpenImage(1, arguments_.front(), true);
   show();
   if (session_->settings().clAnalyze) leftColumn_->ButtonAnalyzeClick();
 }
@@ -257,6 +327,13 @@ void TForm1::HostNotify(HostEvent event, int index) {
       break;
     case HostEvent::BatchListChanged:
       batchPage_->ShowBatchList(index);
+      if (batch_->Running()) {
+        // Files done of all listed.
+        progressBar_->setRange(0, static_cast<int>(batch_->Rows().size()));
+        progressBar_->setValue(std::max(0, batch_->CurrentRow()));
+        progressBar_->setFormat("%v of %m");
+        progressBar_->setTextVisible(true);
+      }
       break;
     case HostEvent::BatchCountersChanged:
       batchPage_->ShowBatchCounters();
@@ -286,6 +363,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
     Settings& s = session_->settings();
     s.openDialogFilterIndex = context_->openImageDialog.filterIndex;
     SaveSettings(SettingsFilePath(), s, host_.get());
+    WindowSettings extra;
+    extra.normalGeometry = (isMaximized() || isMinimized()) ? normalGeometry() : geometry();
+    extra.recentFiles = context_->RecentFiles();
+    WriteWindowSettings(SettingsFilePath(), extra);
   }
   event->accept();
 }
@@ -321,6 +402,52 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::keyPressEvent(QKeyEvent* event) {
   if (!FormKeyDown(event)) QMainWindow::keyPressEvent(event);
+}
+
+// Image files dropped on the left half open as Image 1, on the right half (or with Shift) as
+// Image 2; a folder dropped while the Batch tab is shown becomes its input folder.
+TForm1::DropAction TForm1::DropActionFor(const QMimeData* mime, const QPoint& position,
+                                         Qt::KeyboardModifiers modifiers) const {
+  if (!mime || !mime->hasUrls() || mime->urls().isEmpty()) return DropAction::None;
+  const QUrl url = mime->urls().constFirst();
+  if (!url.isLocalFile()) return DropAction::None;
+  const QFileInfo dropped(url.toLocalFile());
+  if (dropped.isDir()) {
+    const bool batchShown = pageControl_->currentIndex() == 3;
+    return batchShown && !batch_->Running() ? DropAction::BatchFolder : DropAction::None;
+  }
+  if (!dropped.isFile()) return DropAction::None;
+  const bool second = (modifiers & Qt::ShiftModifier) || position.x() >= width() / 2;
+  return second ? DropAction::Image2 : DropAction::Image1;
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (DropActionFor(event->mimeData(), event->position().toPoint(), event->modifiers()) !=
+      DropAction::None)
+    event->acceptProposedAction();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+  if (DropActionFor(event->mimeData(), event->position().toPoint(), event->modifiers()) !=
+      DropAction::None)
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const DropAction action =
+      DropActionFor(event->mimeData(), event->position().toPoint(), event->modifiers());
+  if (action == DropAction::None) return;
+  event->acceptProposedAction();
+  const QString path = event->mimeData()->urls().constFirst().toLocalFile();
+  // Handled once the drag has ended: the read is a long operation of its own.
+  QTimer::singleShot(0, this, [this, action, path] {
+    if (action == DropAction::BatchFolder)
+      batchPage_->UseInputFolder(path);
+    else
+      context_->OpenImage(action == DropAction::Image1 ? 1 : 2, path, true);
+  });
 }
 
 }  // namespace pelmora

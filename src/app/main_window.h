@@ -10,11 +10,15 @@
 #include <QSet>
 #include <QStringList>
 
-#include "analysis/analysis_host.h"
+#include "base/analysis_host.h"
 #include "app/user_dialogs.h"
 
 class QAction;
 class QKeyEvent;
+class QLabel;
+class QMenu;
+class QMimeData;
+class QProgressBar;
 class QTabWidget;
 class QTimer;
 
@@ -29,6 +33,7 @@ class GraphChart;
 class ImagesPage;
 class LeftColumn;
 class OptionsPage;
+class TextViewer;
 class WindowContext;
 class WindowHost;
 
@@ -52,14 +57,28 @@ class TForm1 final : public QMainWindow {
   // window closes. A batch run instead stops after its current file, as Stop does, so its
   // analysis of that file goes on to the end.
   bool StillRunning() const;
+  // The window title changed as a progress line: its phrase after the program's name is the
+  // stage shown in the status bar ("analyzing int JPG 44..."), a bare "NN%" the progress.
+  void ShowTitleProgress(const QString& title);
+  // What a drop at `position` (window coordinates) would do: open the file as Image 1 or
+  // Image 2, or list a folder on the Batch tab; nothing for anything else.
+  enum class DropAction { None, Image1, Image2, BatchFolder };
+  DropAction DropActionFor(const QMimeData* mime, const QPoint& position,
+                           Qt::KeyboardModifiers modifiers) const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildMenu();
+  void BuildStatusBar();
+  void ShowRecentFiles();
+  void OpenRecentFile(const QString& path);
   void FitWindowAroundPages();
   void ApplyWindowPlacement();
   void StoreWindowPlacement();
@@ -79,6 +98,7 @@ class TForm1 final : public QMainWindow {
   void ActionImagesExecute(int page);
   void ActionHelpExecute();
   void ShowHelpFor(QWidget* focused);
+  void ShowManual(int context);
   void ButtonAboutClick();
   void Timer1Timer();
   void LongOperationsChanged();
@@ -98,6 +118,11 @@ class TForm1 final : public QMainWindow {
   QAction* actionCompare_ = nullptr;
   QAction* actionAnalyze_ = nullptr;
   QAction* viewActions_[5] = {};
+  QMenu* recentFilesMenu_ = nullptr;
+  QLabel* statusLabel_ = nullptr;
+  QProgressBar* progressBar_ = nullptr;
+  bool busyCursor_ = false;
+  TextViewer* help_ = nullptr;
 
   LeftColumn* leftColumn_ = nullptr;
   QTabWidget* pageControl_ = nullptr;

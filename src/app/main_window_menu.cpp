@@ -1,16 +1,24 @@
-// The menu bar with its shortcuts, the View commands that bring a tab forward, help (the user
-// manual in the browser; F1 opens the section of the focused part of the window) and About.
+// The menu bar with its shortcuts, File > Recent files, the View commands that bring a tab
+// forward, help (the user manual in a window of the program; F1 opens the section of the
+// focused part of the window) and About.
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
 #include <QTabWidget>
 
+#include "base/user_messages.h"
+#include "app/file_names.h"
 #include "app/help_location.h"
 #include "app/left_column.h"
 #include "app/main_window.h"
+#include "app/text_viewer.h"
+#include "app/window_context.h"
+#include "platform/file_util.h"
 #include "platform/program_version.h"
 
 namespace pelmora {
@@ -31,13 +39,16 @@ void TForm1::BuildMenu() {
   file->setObjectName("MenuFile");
   actionOpen1_ = AddItem(file, "ActionOpenImage1", "&Open Image 1", QKeySequence("Ctrl+O"));
   actionOpen2_ = AddItem(file, "ActionOpenImage2", "O&pen Image 2", QKeySequence("Ctrl+P"));
+  recentFilesMenu_ = file->addMenu("&Recent files");
+  recentFilesMenu_->setObjectName("MenuRecentFiles");
+  recentFilesMenu_->setEnabled(false);
   // Shown but bound to no command.
   QAction* clear2 = AddItem(file, "ActionClearImage2", "Clear Image 2");
   clear2->setEnabled(false);
   actionSave_ = AddItem(file, "ActionSave", "&Save the best choice", QKeySequence("Ctrl+S"));
   actionSave_->setEnabled(false);
   file->addSeparator();
-  QAction* exit = AddItem(file, "ActionExit", "E&xit");
+  QAction* exit = AddItem(file, "ActionExit", "E&xit", QKeySequence("Ctrl+Q"));
   // The commands are the left column's, made before it: they are looked up when triggered.
   connect(actionOpen1_, &QAction::triggered, this, [this] { leftColumn_->Button1Click(); });
   connect(actionOpen2_, &QAction::triggered, this, [this] { leftColumn_->Button2Click(); });
@@ -71,7 +82,8 @@ void TForm1::BuildMenu() {
 
   QMenu* help = menuBar()->addMenu("&Help");
   help->setObjectName("MenuHelp");
-  QAction* contents = AddItem(help, "ActionHelp", "&Help (Ru)   F1");
+  // F1 is the shortcut of the focused part's section (below); the item shows it.
+  QAction* contents = AddItem(help, "ActionHelp", "&Help\tF1");
   QAction* about = AddItem(help, "ActionAbout", "A&bout");
   connect(contents, &QAction::triggered, this, &TForm1::ActionHelpExecute);
   connect(about, &QAction::triggered, this, &TForm1::ButtonAboutClick);
@@ -87,7 +99,44 @@ void TForm1::ActionImagesExecute(int page) {
   viewActions_[page]->setChecked(true);
 }
 
-void TForm1::ActionHelpExecute() { dialogs_.OpenUrl(HelpUrl(0)); }
+// The last files opened, newest first; a file chosen there opens as Image 1.
+void TForm1::ShowRecentFiles() {
+  recentFilesMenu_->clear();
+  const QStringList& files = context_->RecentFiles();
+  for (int i = 0; i < files.size(); ++i) {
+    const QString& path = files[i];
+    QAction* item = recentFilesMenu_->addAction(
+        QString("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(path)));
+    item->setObjectName(QString("ActionRecentFile%1").arg(i + 1));
+    item->setToolTip(path);
+    connect(item, &QAction::triggered, this, [this, path] { OpenRecentFile(path); });
+  }
+  recentFilesMenu_->addSeparator();
+  QAction* clear = recentFilesMenu_->addAction("&Clear list");
+  clear->setObjectName("ActionClearRecentFiles");
+  connect(clear, &QAction::triggered, this, [this] { context_->SetRecentFiles({}); });
+  recentFilesMenu_->setEnabled(!files.isEmpty() && !context_->Busy());
+}
+
+void TForm1::OpenRecentFile(const QString& path) {
+  if (!QFileInfo::exists(path)) {
+    dialogs_.ShowMessage(this, QString::fromStdString(FileNotExistsMessage(ToFileSystem(path))));
+    context_->ForgetFile(path);
+    return;
+  }
+  context_->OpenImage(1, path, true);
+}
+
+void TForm1::ActionHelpExecute() { ShowManual(0); }
+
+void TForm1::ShowManual(int context) {
+  if (!help_) {
+    help_ = new TextViewer(this);
+    help_->setObjectName("HelpWindow");
+    help_->setWindowTitle("Pelmora Help");
+  }
+  help_->ShowManual(HelpUrl(context));
+}
 
 // The section of the tab that holds the focused control; the left column belongs with the
 // Images section.
@@ -98,7 +147,7 @@ void TForm1::ShowHelpFor(QWidget* focused) {
       if (widget == tabSheets_[page]) context = page + 2;
   }
   if (!focused && pageControl_) context = pageControl_->currentIndex() + 2;
-  dialogs_.OpenUrl(HelpUrl(context));
+  ShowManual(context);
 }
 
 void TForm1::ButtonAboutClick() {

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "analysis/analysis_session.h"
@@ -101,6 +102,18 @@ OptionsPage::OptionsPage(WindowContext& context, QWidget* parent)
   gain->addWidget(editFileSizeGain_);
   gain->addStretch(1);
   layout->addLayout(gain);
+
+  // Any number gives the same results; more workers only finish sooner.
+  spinEditJobs_ = new QSpinBox;
+  spinEditJobs_->setObjectName("SpinEditJobs");
+  spinEditJobs_->setRange(0, 256);
+  spinEditJobs_->setSpecialValueText("All cores");
+  auto* jobs = new QHBoxLayout;
+  jobs->addWidget(new QLabel("Worker threads (analysis and batch):"));
+  jobs->addWidget(spinEditJobs_);
+  jobs->addStretch(1);
+  layout->addLayout(jobs);
+  connect(spinEditJobs_, &QSpinBox::valueChanged, &context_, &WindowContext::ReadControls);
   layout->addStretch(1);
 
   auto* defaults = new QPushButton("Return to defaults");
@@ -170,6 +183,7 @@ void OptionsPage::ShowSettings(const Settings& s) {
   SelectIndex(comboBoxInterpolation_, s.interpolation);
   SelectIndex(comboBoxAspectRatio_, s.aspectRatio);
   editFileSizeGain_->setText(QString::fromStdString(s.fileSizeGain));
+  spinEditJobs_->setValue(s.jobs);
   UpdateOptionEnabling();
 }
 
@@ -190,6 +204,7 @@ void OptionsPage::ReadControls(Settings& s) const {
   s.interpolation = comboBoxInterpolation_->currentIndex();
   s.aspectRatio = comboBoxAspectRatio_->currentIndex();
   s.fileSizeGain = editFileSizeGain_->text().toStdString();
+  s.jobs = spinEditJobs_->value();
 }
 
 }  // namespace pelmora

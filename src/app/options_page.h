@@ -1,7 +1,7 @@
 // OptionsPage (the "Options" tab): the tab switches, storing the best choice, clearing Image 2,
 // the Compare point, the command-line analysis, the reduction of large images with its limit,
-// target size, aspect ratio and interpolation, the minimum file size gain, and "Return to
-// defaults". Custom sizes are enabled only while they apply.
+// target size, aspect ratio and interpolation, the minimum file size gain, the number of worker
+// threads, and "Return to defaults". Custom sizes are enabled only while they apply.
 #pragma once
 
 #include <QWidget>
@@ -11,6 +11,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
+class QSpinBox;
 
 namespace pelmora {
 
@@ -50,6 +51,7 @@ class OptionsPage final : public QWidget {
   QComboBox* comboBoxAspectRatio_ = nullptr;
   QComboBox* comboBoxInterpolation_ = nullptr;
   QLineEdit* editFileSizeGain_ = nullptr;
+  QSpinBox* spinEditJobs_ = nullptr;  // worker threads; 0 shows "All cores"
 };
 
 }  // namespace pelmora

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QColorDialog>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -73,7 +72,5 @@ std::optional<QString> QtUserDialogs::ChooseFolder(QWidget* parent, const QStrin
   if (chooser.exec() != QDialog::Accepted) return std::nullopt;
   return chooser.SelectedFolder();
 }
-
-void QtUserDialogs::OpenUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
 
 }  // namespace pelmora

@@ -1,6 +1,6 @@
 // UserDialogs: every modal question the window asks (message boxes, file, colour and folder
-// dialogs) and every document it hands to the desktop, behind one interface. The program uses
-// the Qt dialogs; the GUI tests put in answers of their own.
+// dialogs), behind one interface. The program uses the Qt dialogs; the GUI tests put in answers
+// of their own.
 #pragma once
 
 #include <optional>
@@ -8,7 +8,6 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
-#include <QUrl>
 
 class QWidget;
 
@@ -38,8 +37,6 @@ class UserDialogs {
   virtual std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial) = 0;
   // The folder chooser (TForm2): selects `initial` first when it exists; nothing on Cancel.
   virtual std::optional<QString> ChooseFolder(QWidget* parent, const QString& initial) = 0;
-  // Opens a document (the manual, "Errors.log") in the program the desktop associates with it.
-  virtual void OpenUrl(const QUrl& url) = 0;
 };
 
 // The real dialogs.
@@ -51,7 +48,6 @@ class QtUserDialogs final : public UserDialogs {
   bool SaveFile(QWidget* parent, FileDialogState& state) override;
   std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial) override;
   std::optional<QString> ChooseFolder(QWidget* parent, const QString& initial) override;
-  void OpenUrl(const QUrl& url) override;
 };
 
 }  // namespace pelmora

@@ -4,11 +4,14 @@
 // - The option controls are the settings. Each part copies its own controls into the settings
 //   and sets them from the settings; a change of any control asks the window to copy all of
 //   them (ReadControls), except while the controls are being set from the settings (binding).
-// - A long operation (Compare, Analyze, Process, Test) pumps events while it runs. While one
-//   is on the stack the commands that would change the images under it are disabled (Busy).
+// - A long operation (loading an image, Compare, Analyze, Process, Test) handles events while
+//   it runs. While one is on the stack the commands that would change the images under it are
+//   disabled (Busy); the window shows a busy cursor and the stage in its status bar.
 #pragma once
 
 #include <QObject>
+#include <QString>
+#include <QStringList>
 
 #include "app/user_dialogs.h"
 
@@ -51,15 +54,33 @@ class WindowContext final : public QObject {
   // An image could not be opened because a long operation is running; the error label says so.
   void RefuseOpenDuringRun() { emit openRefused(); }
 
+  // Reads a file into Image 1 or 2 as the Open commands do: refused, with the error label
+  // saying why, while a long operation runs; the read is itself a long operation. Files the
+  // user chose (`remember`) go to the top of File > Recent files once they were read.
+  bool OpenImage(int slot, const QString& path, bool remember);
+
+  // The stage of the work going on, for the status bar.
+  void ShowStage(const QString& text) { emit stageChanged(text); }
+
+  // File > Recent files: newest first, at most kRecentFileCount, no name twice.
+  static constexpr int kRecentFileCount = 8;
+  const QStringList& RecentFiles() const { return recentFiles_; }
+  void SetRecentFiles(const QStringList& files);
+  void RememberFile(const QString& path);
+  void ForgetFile(const QString& path);
+
  signals:
   void readControlsRequested();
   void busyChanged();
   void openRefused();
+  void stageChanged(const QString& text);
+  void recentFilesChanged();
 
  private:
   friend class BindingScope;
   bool binding_ = false;
   int busy_ = 0;
+  QStringList recentFiles_;
 };
 
 // While it lives, controls set from the settings copy nothing back.

@@ -1,6 +1,10 @@
 #include "app/window_host.h"
 
+#include <memory>
+
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
 
 #include "app/main_window.h"
 
@@ -17,7 +21,9 @@ void WindowHost::ShowMessage(const std::string& text) {
 std::string WindowHost::Title() { return window_.windowTitle().toStdString(); }
 
 void WindowHost::SetTitle(const std::string& title) {
-  window_.setWindowTitle(QString::fromStdString(title));
+  const QString text = QString::fromStdString(title);
+  window_.setWindowTitle(text);
+  window_.ShowTitleProgress(text);
 }
 
 bool WindowHost::AskYesNo(const std::string& question) {
@@ -25,5 +31,16 @@ bool WindowHost::AskYesNo(const std::string& question) {
 }
 
 void WindowHost::Notify(HostEvent event, int index) { window_.HostNotify(event, index); }
+
+void WindowHost::RunWork(const std::function<void()>& work) {
+  QEventLoop loop;
+  const std::unique_ptr<QThread> worker(QThread::create(work));
+  // Queued: should the work end before the loop runs, the loop still sees the end first thing.
+  QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit,
+                   Qt::QueuedConnection);
+  worker->start();
+  loop.exec();
+  worker->wait();
+}
 
 }  // namespace pelmora

@@ -3,7 +3,7 @@
 // progress line, and notifications make the window redraw what changed.
 #pragma once
 
-#include "analysis/analysis_host.h"
+#include "base/analysis_host.h"
 
 namespace pelmora {
 
@@ -21,6 +21,8 @@ class WindowHost final : public AnalysisHost {
   void SetTitle(const std::string& title) override;
   bool AskYesNo(const std::string& question) override;
   void Notify(HostEvent event, int index) override;
+  // On a worker thread, while this thread goes on handling the window's events.
+  void RunWork(const std::function<void()>& work) override;
 
  private:
   TForm1& window_;

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "analysis/information_row.h"
-#include "analysis/user_messages.h"
+#include "base/user_messages.h"
 #include "platform/file_util.h"
 #include "platform/text_case.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/analysis_host.h"
+#include "base/analysis_host.h"
 
 namespace pelmora {
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <optional>
 
-#include "analysis/user_messages.h"
+#include "base/user_messages.h"
 #include "platform/file_util.h"
 #include "platform/process_runner.h"
 

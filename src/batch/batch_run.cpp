@@ -2,12 +2,15 @@
 
 #include <cmath>
 
-#include "analysis/user_messages.h"
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
+#include "base/user_messages.h"
+#include "batch/parallel_batch.h"
 #include "codecs/format_manager.h"
+#include "platform/exit_cleanup.h"
 #include "platform/file_util.h"
 #include "platform/number_format.h"
 #include "platform/text_case.h"
+#include "platform/worker_pool.h"
 
 namespace pelmora {
 
@@ -85,6 +88,7 @@ void BatchRunner::Process() {
     // The refresh has already named a missing input folder and asked about the output folder;
     // the same message or question a second time would only repeat itself.
     if (!Refresh()) return;
+    if (hooks_.chooseRows) hooks_.chooseRows(rows_);
   } else {
     if (!DirectoryExists(input)) {
       host_.ShowMessage("Input folder " + Quoted(input) + " is not exists.");
@@ -105,13 +109,18 @@ void BatchRunner::Process() {
   session_.SetBatchMode(true);
   Notify(HostEvent::BatchListChanged);
   const bool sameFolder = SameBatchFolder(input, output);
-  for (size_t i = 0; i < rows_.size(); ++i) {
-    // The host stopping (the window closing) ends the run like Stop: later files are not
-    // touched, instead of being "analysed" by runs that measure nothing.
-    if (stopRequested_ || !host_.StillRunning()) break;
-    ProcessRow(i, input, output, sameFolder);
-    Notify(HostEvent::BatchCountersChanged);
-    host_.ProcessEvents();
+  const int workers = WorkerCountFor(s.jobs);
+  if (workers > 1 && rows_.size() > 1) {
+    ParallelBatch::Run(*this, input, output, sameFolder, workers);
+  } else {
+    for (size_t i = 0; i < rows_.size(); ++i) {
+      // The host stopping (the window closing) ends the run like Stop: later files are not
+      // touched, instead of being "analysed" by runs that measure nothing.
+      if (stopRequested_ || !host_.StillRunning()) break;
+      ProcessRow(i, input, output, sameFolder);
+      Notify(HostEvent::BatchCountersChanged);
+      host_.ProcessEvents();
+    }
   }
   enabled_ = true;
   caption_ = "Process";
@@ -140,11 +149,14 @@ void BatchRunner::ProcessRow(size_t index, const std::string& inputFolder,
   row = BatchRow{};
   row.fileName = fileName;
   row.sizeKB = sizeKB;
+  RowStarting(row, inputPath);
+  const BatchCounters before = counters_;
   if (!session_.LoadImage1(inputPath)) {
     row.done = true;
     row.converter = kCantOpen;
     row.errorDetail = "cannot read " + Quoted(inputPath) + ": " +
                       std::string(ErrorText(ImageFileManager().LastError()));
+    RowFinished(row, before);
     Notify(HostEvent::BatchListChanged, current_);
     return;
   }
@@ -154,16 +166,36 @@ void BatchRunner::ProcessRow(size_t index, const std::string& inputFolder,
     Notify(HostEvent::BatchListChanged, current_);
     return;
   }
+  if (PlaceResult(row, session_, inputPath, outputFolder, sameFolder)) RowFinished(row, before);
+  Notify(HostEvent::BatchListChanged, current_);
+}
+
+void BatchRunner::RowStarting(const BatchRow& row, const std::string& inputPath) {
+  if (hooks_.rowStarting) hooks_.rowStarting(row, inputPath);
+}
+
+void BatchRunner::RowFinished(const BatchRow& row, const BatchCounters& before) {
+  if (!hooks_.rowFinished) return;
+  BatchCounters counted;
+  counted.processed = counters_.processed - before.processed;
+  counted.optimized = counters_.optimized - before.optimized;
+  counted.savedBytes = counters_.savedBytes - before.savedBytes;
+  hooks_.rowFinished(row, counted);
+}
+
+bool BatchRunner::PlaceResult(BatchRow& row, const AnalysisSession& session,
+                              const std::string& inputPath, const std::string& outputFolder,
+                              bool sameFolder) {
   ++counters_.processed;
-  const AnalysisDisplay& display = session_.Display();
+  const AnalysisDisplay& display = session.Display();
   row.done = true;
-  row.resize = ShortestDecimal(std::nearbyint(session_.ResizeFactor() * 100)) + "%";
+  row.resize = ShortestDecimal(std::nearbyint(session.ResizeFactor() * 100)) + "%";
   row.converter = display.bestChoice.text;
   row.sim = display.rgb.text;
   row.ssim = display.ssim.text;
   row.newSize = NewSizeCell(display.size);
 
-  const BestChoice& best = session_.Best();
+  const BestChoice& best = session.Best();
   BatchOutputRequest request;
   request.inputPath = inputPath;
   request.sameFolder = sameFolder;
@@ -180,24 +212,25 @@ void BatchRunner::ProcessRow(size_t index, const std::string& inputFolder,
     }
   } else if (sameFolder) {
     // Nothing better, and the input is already where its result would go.
-    Notify(HostEvent::BatchListChanged, current_);
-    return;
+    return true;
   } else {
     request.sourcePath = inputPath;
   }
+  // Ctrl-C or a scheduler's cancel waits until the result and its record are both in place.
+  const InterruptionDeferral keepTogether;
   const BatchOutputResult placed = PlaceBatchOutput(request, writer_);
   if (placed.written) {
     row.written = request.target;
     if (better) {
       ++counters_.optimized;
       counters_.savedBytes +=
-          static_cast<int64_t>(session_.Image1FileSize()) - static_cast<int64_t>(best.BestSize);
+          static_cast<int64_t>(session.Image1FileSize()) - static_cast<int64_t>(best.BestSize);
     }
   }
   // Not written, or written while the input it replaces could not be removed.
   if (!placed.written || !placed.detail.empty()) row.error = kBatchError;
   row.errorDetail = placed.detail;
-  Notify(HostEvent::BatchListChanged, current_);
+  return placed.written;
 }
 
 void BatchRunner::OpenRow(size_t index) {

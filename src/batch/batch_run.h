@@ -4,11 +4,12 @@
 // The same button starts the run and asks it to stop after the current file.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "analysis/analysis_host.h"
+#include "base/analysis_host.h"
 #include "analysis/analysis_session.h"
 #include "batch/batch_counters.h"
 #include "batch/batch_list.h"
@@ -50,6 +51,20 @@ BatchRowFiles BatchRowPaths(const std::string& inputFolder, const std::string& o
 // "New size": the size line up to, not including, its first comma; empty without a comma.
 std::string NewSizeCell(const std::string& sizeLine);
 
+// What a run that keeps a journal adds (the command line's sharded batch). Each may be empty.
+struct BatchRunHooks {
+  // After the list is rebuilt, before the first file: narrows the rows to the files this run
+  // works on, in their order.
+  std::function<void(std::vector<BatchRow>& rows)> chooseRows;
+  // A file is taken up, before it is read and before anything is written for it.
+  std::function<void(const BatchRow& row, const std::string& inputPath)> rowStarting;
+  // A file is finished and whatever it gave is in place: its result written or copied (also
+  // when the input it replaces could not be removed), nothing to write, or a file that could
+  // not be read. `counted` is what the file added to the counters. Not called for a result
+  // that could not be written nor for an analysis cut short: those files are not finished.
+  std::function<void(const BatchRow& row, const BatchCounters& counted)> rowFinished;
+};
+
 class BatchRunner {
  public:
   // The folders and the filter are the session's settings (inputFolder, outputFolder,
@@ -83,16 +98,26 @@ class BatchRunner {
 
   // How results are written (tests put in a writer that fails).
   void SetWriter(BatchFileWriter writer) { writer_ = std::move(writer); }
+  void SetHooks(BatchRunHooks hooks) { hooks_ = std::move(hooks); }
 
  private:
+  friend class ParallelBatch;  // the same run with several files analysed at once
   // The folders as they were when the run started.
   void ProcessRow(size_t index, const std::string& inputFolder, const std::string& outputFolder,
                   bool sameFolder);
+  // The result cells of an analysed row, its output placed and counted. True when the file is
+  // finished: its result is in place, or there was nothing to write.
+  bool PlaceResult(BatchRow& row, const AnalysisSession& session, const std::string& inputPath,
+                   const std::string& outputFolder, bool sameFolder);
+  // The journal's hooks around one file; `before` is the counters as the file was taken up.
+  void RowStarting(const BatchRow& row, const std::string& inputPath);
+  void RowFinished(const BatchRow& row, const BatchCounters& before);
   void Notify(HostEvent event, int index = -1) { host_.Notify(event, index); }
 
   AnalysisSession& session_;
   AnalysisHost& host_;
   BatchFileWriter writer_;
+  BatchRunHooks hooks_;
   std::vector<BatchRow> rows_;
   BatchCounters counters_;
   std::string caption_ = "Process";

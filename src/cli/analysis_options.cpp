@@ -45,7 +45,8 @@ std::vector<std::string> SplitList(const std::string& text) {
 const std::vector<std::string>& AnalysisValueOptions() {
   static const std::vector<std::string> options = {
       "--similarity", "--quality", "--step",          "--image2", "--converters", "--x",
-      "--y",          "--max-size", "--interpolation", "--gain",   "--filter", "--criterion"};
+      "--y",          "--max-size", "--interpolation", "--gain",   "--filter", "--jobs",
+      "--criterion"};
   return options;
 }
 
@@ -76,7 +77,9 @@ const char* AnalysisOptionsHelp() {
          "  --max-size WxH          reduce images with more pixels than W x H\n"
          "  --interpolation N       0 nearest, 1 bilinear, 2 biquadratic, 3 bicubic, 4 Hermite\n"
          "  --gain PERCENT          minimum file size gain\n"
-         "  --filter all-images|bmp|all   which files of the input folder (batch)\n";
+         "  --filter all-images|bmp|all   which files of the input folder (batch)\n"
+         "  --jobs N                worker threads (default: every core this process may use;\n"
+         "                          1 works serially); the results are the same for any N\n";
 }
 
 bool ApplyAnalysisOptions(Arguments& args, Settings& s, std::string* error) {
@@ -88,6 +91,7 @@ bool ApplyAnalysisOptions(Arguments& args, Settings& s, std::string* error) {
   if (auto v = args.Value("--gain")) s.fileSizeGain = *v;
   if (auto q = args.IntValue("--quality", 1, 100)) s.jpgUserQuality = *q;
   if (auto n = args.IntValue("--interpolation", 0, 4)) s.interpolation = *n;
+  if (auto n = args.IntValue("--jobs", 1, 256)) s.jobs = *n;
   if (!args.ok()) return fail(args.error());
   if (auto v = args.Value("--step")) {
     int index = -1;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "analysis/analysis_host.h"
+#include "base/analysis_host.h"
 
 namespace pelmora::cli {
 

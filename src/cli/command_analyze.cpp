@@ -12,7 +12,7 @@
 #include "cli/memory_tuning.h"
 #include "cli/progress_host.h"
 #include "cli/svg_plot.h"
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "codecs/format_manager.h"
 #include "platform/number_format.h"
 #include "platform/program_folder.h"

@@ -5,6 +5,7 @@
 #include "analysis/analysis_session.h"
 #include "batch/batch_run.h"
 #include "cli/analysis_options.h"
+#include "cli/batch_journal.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "cli/memory_tuning.h"
@@ -15,7 +16,8 @@ namespace pelmora::cli {
 
 namespace {
 
-constexpr const char* kUsage = "Usage: pelmora-cli batch INPUT OUTPUT [--json] [options]\n";
+constexpr const char* kUsage =
+    "Usage: pelmora-cli batch INPUT OUTPUT [--json] [--shard K/N|auto [--shards N]] [options]\n";
 
 // The progress bar follows the row being processed.
 class BatchHost final : public ProgressHost {
@@ -68,12 +70,39 @@ Failures CountFailures(const std::vector<BatchRow>& rows) {
   return f;
 }
 
+// --shard K/N, or --shard auto (with --shards N) from the scheduler's environment. Nothing
+// without --shard; an error text for a malformed or missing value.
+std::optional<BatchShard> ChooseShard(Arguments& args, std::string* error) {
+  const std::optional<std::string> text = args.Value("--shard");
+  const std::optional<int> shards = args.IntValue("--shards", 1, kMaxBatchShards);
+  if (!args.ok()) {
+    *error = args.error();
+    return std::nullopt;
+  }
+  if (!text) {
+    if (shards) *error = "--shards goes with --shard auto";
+    return std::nullopt;
+  }
+  BatchShardChoice choice;
+  if (*text == "auto") {
+    choice = BatchShardFromEnvironment(ProcessEnvironment(), shards);
+  } else if (shards) {
+    choice.error = "--shards goes with --shard auto (--shard K/N names the count itself)";
+  } else {
+    choice = ParseBatchShard(*text);
+  }
+  *error = choice.error;
+  return choice.shard;
+}
+
 }  // namespace
 
 int RunBatch(const std::vector<std::string>& words) {
   std::vector<std::string> flags = AnalysisFlagOptions();
   flags.push_back("--json");
-  Arguments args(words, AnalysisValueOptions(), flags);
+  std::vector<std::string> values = AnalysisValueOptions();
+  values.insert(values.end(), {"--shard", "--shards"});
+  Arguments args(words, values, flags);
   if (!args.ok() || args.positional().size() != 2 || args.Has("--image2")) {
     PrintError(!args.ok()                   ? args.error()
                : args.Has("--image2")       ? std::string("--image2 is not used by batch")
@@ -85,18 +114,37 @@ int RunBatch(const std::vector<std::string>& words) {
   BatchHost host;
   AnalysisSession session(host);
   CreateTmpImgFolder();
+  std::string shardError;
+  const std::optional<BatchShard> shard = ChooseShard(args, &shardError);
+  if (!shardError.empty()) {
+    PrintError(shardError);
+    std::cerr << kUsage;
+    return kExitUsage;
+  }
   std::optional<Settings> settings = LoadRunSettings(args, kUsage);
   if (!settings) return kExitUsage;
   settings->inputFolder = args.positional()[0];
   settings->outputFolder = args.positional()[1];
+  // With --shard the run keeps a journal and passes over the files it records.
+  std::optional<ShardedBatch> sharded;
+  if (shard)
+    sharded.emplace(settings->inputFolder, settings->outputFolder, *shard,
+                    BatchOptionsFingerprint(*settings));
   session.UseSettings(std::move(*settings));
 
   BatchRunner runner(session, host);
   host.Watch(&runner);
+  if (sharded) runner.SetHooks(sharded->Hooks(runner));
   runner.Process();
   host.Finish();
   const BatchCounters& counters = runner.Counters();
   if (!counters.shown) return kExitFailed;  // a folder was missing: the message said which
+  std::string shardSummary;
+  if (sharded) {
+    shardSummary = "Shard " + sharded->shard().Text() + ": " + std::to_string(sharded->inShard()) +
+                   " of " + std::to_string(sharded->listed()) + " files, " +
+                   std::to_string(sharded->doneBefore()) + " done before";
+  }
 
   const Failures failures = CountFailures(runner.Rows());
   if (args.Has("--json")) {
@@ -115,7 +163,12 @@ int RunBatch(const std::vector<std::string>& words) {
     out += rows.empty() ? "],\n" : "\n ],\n";
     out += " \"processed\": " + std::to_string(counters.processed) +
            ", \"optimized\": " + std::to_string(counters.optimized) +
-           ", \"savedBytes\": " + std::to_string(counters.savedBytes) + "}\n";
+           ", \"savedBytes\": " + std::to_string(counters.savedBytes);
+    if (sharded)
+      out += ", \"shard\": " + JsonString(sharded->shard().Text()) +
+             ", \"shardFiles\": " + std::to_string(sharded->inShard()) +
+             ", \"doneBefore\": " + std::to_string(sharded->doneBefore());
+    out += "}\n";
     std::cout << out;
   } else {
     std::vector<std::vector<std::string>> table = {
@@ -127,6 +180,12 @@ int RunBatch(const std::vector<std::string>& words) {
               << counters.ProcessedText() << '\n'
               << counters.OptimizedText() << '\n'
               << counters.SavedText() << '\n';
+    if (sharded) std::cout << shardSummary << '\n';
+  }
+  if (sharded && !sharded->error().empty()) {
+    // Without its journal a run cannot be resumed: it stopped at the first line it could not write.
+    PrintError(sharded->error());
+    return kExitFailed;
   }
   // Every file handled (optimised, copied, or left as it was): 0. Any file that could not be
   // read, or whose result could not be put in place: 1, with the count on standard error.

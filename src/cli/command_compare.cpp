@@ -2,11 +2,11 @@
 
 #include <iostream>
 
-#include "analysis/analysis_host.h"
+#include "base/analysis_host.h"
 #include "analysis/compare.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "imaging/image.h"
 
 namespace pelmora::cli {
@@ -40,7 +40,7 @@ class CompareHost : public AnalysisHost {
 };
 
 bool Load(const std::string& path, TpelImage& image) {
-  const uint8_t error = image.LoadFromFile(path);
+  const ErrorCode error = image.LoadFromFile(path);
   if (image.IsEmpty()) {
     PrintError("cannot read \"" + path + "\": " + std::string(ErrorText(error)));
     return false;
@@ -71,7 +71,7 @@ int RunCompare(const std::vector<std::string>& words) {
   CompareHost host;
   const CompareOutcome outcome = Compare(image1, image2, method, &host);
   host.Finish();
-  if (!outcome.measured || outcome.adaptError != 0) {
+  if (!outcome.measured || outcome.adaptError != ecNone) {
     PrintError("cannot resample \"" + pathB + "\" to the size of \"" + pathA +
                "\": " + std::string(ErrorText(outcome.adaptError)));
     return kExitFailed;

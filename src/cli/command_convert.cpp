@@ -5,11 +5,12 @@
 
 #include "cli/cli_common.h"
 #include "cli/commands.h"
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "codecs/format_manager.h"
 #include "imaging/image.h"
 #include "platform/bitmap_convert.h"
 #include "platform/halftone_convert.h"
+#include "base/compression_codes.h"
 
 namespace pelmora::cli {
 
@@ -18,7 +19,7 @@ namespace {
 // Writers that take no 15/16-bit pixels; a user converting such a file into them means the
 // picture, not its storage, so it is widened to 24 bits first. The codecs themselves keep
 // refusing, for callers that use them directly.
-bool RefusesHighColor(uint8_t format) {
+bool RefusesHighColor(ImageFileFormat format) {
   switch (format) {
     case ffJPEG: case ffPNG: case ffPCX: case ffSGI: case ffPBM: case ffPGM: case ffPPM:
       return true;
@@ -56,22 +57,22 @@ int RunConvert(const std::vector<std::string>& words) {
     return kExitFailed;
   }
   TpelImage image;
-  const uint8_t readError = image.LoadFromFile(in);
+  const ErrorCode readError = image.LoadFromFile(in);
   if (image.IsEmpty()) {
     PrintError("cannot read \"" + in + "\": " + std::string(ErrorText(readError)));
     return kExitFailed;
   }
-  if (readError != 0)
+  if (readError != ecNone)
     PrintError("warning: \"" + in + "\" was read only in part: " + std::string(ErrorText(readError)));
   // Settings of the source file do not carry over to another format: the output is written
   // plain unless the options ask otherwise.
-  image.Compression = 0;
+  image.Compression = cmNone;
   image.Interlaced = args.Has("--interlaced") ? 1 : 0;
-  if (args.Has("--progressive")) image.Compression = 22;
+  if (args.Has("--progressive")) image.Compression = cmJpegProgressive;
   if (compression) image.Compression = static_cast<uint8_t>(*compression);
   if (quality) image.Quality = static_cast<uint16_t>(*quality);
   const int bits = image.BitCount();
-  const uint8_t format = TpelImageFileMgr::FormatFromExtension(out);
+  const ImageFileFormat format = TpelImageFileMgr::FormatFromExtension(out);
   bool ready = true;
   // The GIF writer takes palette pictures only: deeper ones go through the fixed halftone
   // palette, as the analysis's GIF candidate does.
@@ -82,8 +83,8 @@ int RunConvert(const std::vector<std::string>& words) {
     PrintError("cannot write \"" + out + "\": " + std::string(ErrorText(ecNoMemory)));
     return kExitFailed;
   }
-  const uint8_t writeError = image.SaveToFile(out);
-  if (writeError != 0) {
+  const ErrorCode writeError = image.SaveToFile(out);
+  if (writeError != ecNone) {
     PrintError("cannot write \"" + out + "\": " + std::string(ErrorText(writeError)));
     return kExitFailed;
   }

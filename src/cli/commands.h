@@ -12,5 +12,6 @@ int RunCompare(const std::vector<std::string>& args);
 int RunConverters(const std::vector<std::string>& args);
 int RunAnalyze(const std::vector<std::string>& args);
 int RunBatch(const std::vector<std::string>& args);
+int RunBatchReport(const std::vector<std::string>& args);
 
 }  // namespace pelmora::cli

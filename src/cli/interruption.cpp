@@ -12,6 +12,8 @@ namespace {
 volatile sig_atomic_t g_stderrIsTerminal = 0;
 
 void OnInterruption(int signal) {
+  // A batch result and its journal line are kept together; the end of that step raises it again.
+  if (DeferInterruption(signal)) return;
   // Every child of the command-line program is a converter or something one started.
   CleanUpAfterSignal(/*endEveryChild=*/true);
   // The progress line stays readable above the shell's prompt.

@@ -26,7 +26,10 @@ const Command kCommands[] = {
     {"compare", pelmora::cli::RunCompare, "compare A B [--interpolation 0..4] [--json]"},
     {"analyze", pelmora::cli::RunAnalyze,
      "analyze IMAGE [--json] [--plot FILE.svg] [--save FILE] [options]"},
-    {"batch", pelmora::cli::RunBatch, "batch INPUT OUTPUT [--json] [options]"},
+    {"batch", pelmora::cli::RunBatch,
+     "batch INPUT OUTPUT [--json] [--shard K/N|auto [--shards N]] [options]"},
+    {"batch-report", pelmora::cli::RunBatchReport,
+     "batch-report OUTPUT [--json] [--input INPUT] [--filter all-images|bmp|all]"},
     {"converters", pelmora::cli::RunConverters, "converters [--json]"},
 };
 
@@ -45,6 +48,12 @@ bool AsksForHelp(const std::vector<std::string>& args) {
 void PrintCommandHelp(const Command& c) {
   std::cout << "Usage: pelmora-cli " << c.usage << '\n';
   const std::string name = c.name;
+  if (name == "batch")
+    std::cout << "  --shard K/N             only shard K of N (0-based); keeps a journal in\n"
+                 "                          OUTPUT/.pelmora-batch/ and passes over finished files\n"
+                 "  --shard auto            the shard from SLURM_ARRAY_TASK_ID and\n"
+                 "                          SLURM_ARRAY_TASK_COUNT, or JOB_COMPLETION_INDEX\n"
+                 "  --shards N              the shard count for --shard auto\n";
   if (name == "analyze" || name == "batch") std::cout << pelmora::cli::AnalysisOptionsHelp();
 }
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "analysis/analysis_host.h"
+#include "base/analysis_host.h"
 
 namespace pelmora::cli {
 

@@ -12,10 +12,6 @@ void TpelBufferStream::Attach(Stream* target) {
   target_ = target;
   position_ = target ? target->Position() : 0;
   blockStart_ = blockEnd_ = position_;
-  BitBuffer = 0;
-  BitsLeft = 0;
-  FreeBits = 8;
-  bitByte_ = 0;
   ClearFailures();
 }
 
@@ -152,7 +148,6 @@ void TpelBufferStream::WriteLong(uint32_t value) {
 }
 
 void TpelBufferStream::Flush() {
-  if (FreeBits < 8) FlushBits();
   if (writing_) {
     WriteOut();
     if (target_) target_->Seek(position_);
@@ -188,95 +183,6 @@ void TpelBufferStream::SyncTarget() {
     return;
   }
   if (target_ && target_->Position() != position_) target_->Seek(position_);
-}
-
-uint32_t TpelBufferStream::ReadBits(int n) {
-  if (n <= 0) return 0;
-  if (BitsLeft >= n) {
-    BitsLeft -= n;
-    return (BitBuffer >> BitsLeft) & ((uint32_t{1} << n) - 1);
-  }
-  // Keep what is left, then fetch four new bytes, undoing 0xFF 0x00 stuffing and stopping at a
-  // marker (whose bytes are left for the marker parser; missing bytes read as zeros).
-  const uint64_t kept = BitsLeft ? (BitBuffer & ((uint32_t{1} << BitsLeft) - 1)) : 0;
-  const int keptBits = BitsLeft;
-  uint32_t word = 0;
-  bool marker = false;
-  for (int i = 0; i < 4; ++i) {
-    fetchPositions_[i] = position_;
-    uint32_t value = 0;
-    if (!marker) {
-      const int b = ReadByte();
-      if (b < 0) {
-        marker = true;  // end of data behaves like a marker: zeros from here on
-        readFailed_ = false;
-      } else if (b == 0xFF) {
-        const int next = ReadByte();
-        if (next == 0x00) {
-          value = 0xFF;
-        } else {
-          if (next == 0xDC) dnlSeen_ = true;
-          position_ -= next < 0 ? 1 : 2;
-          if (next < 0) readFailed_ = false;
-          fetchPositions_[i] = position_;
-          marker = true;
-        }
-      } else {
-        value = static_cast<uint32_t>(b);
-      }
-    } else {
-      fetchPositions_[i] = position_;
-    }
-    word = (word << 8) | value;
-  }
-  fetchPositions_[4] = position_;
-  BitBuffer = word;
-  BitsLeft = 32 - (n - keptBits);
-  const uint64_t combined = (kept << 32) | word;
-  return static_cast<uint32_t>((combined >> BitsLeft) & ((uint64_t{1} << n) - 1));
-}
-
-void TpelBufferStream::ResetBits() {
-  BitBuffer = 0;
-  BitsLeft = 0;
-}
-
-void TpelBufferStream::UnreadBits() {
-  const int unread = std::min(BitsLeft / 8, 4);
-  if (unread > 0) position_ = fetchPositions_[4 - unread];
-  ResetBits();
-}
-
-void TpelBufferStream::Resync() {
-  UnreadBits();
-  SyncTarget();
-}
-
-void TpelBufferStream::PutStuffedByte(uint8_t value) {
-  WriteByte(value);
-  if (value == 0xFF) WriteByte(0x00);
-}
-
-void TpelBufferStream::WriteBits(uint32_t value, int n) {
-  for (int i = n - 1; i >= 0; --i) {
-    if (FreeBits == 0) {
-      PutStuffedByte(bitByte_);
-      bitByte_ = 0;
-      FreeBits = 8;
-    }
-    bitByte_ = static_cast<uint8_t>((bitByte_ << 1) | ((value >> i) & 1));
-    --FreeBits;
-  }
-}
-
-void TpelBufferStream::FlushBits() {
-  if (FreeBits == 0) {
-    PutStuffedByte(bitByte_);
-  } else if (FreeBits < 8) {
-    WriteByte(static_cast<uint8_t>(bitByte_ << FreeBits));
-  }
-  bitByte_ = 0;
-  FreeBits = 8;
 }
 
 }  // namespace pelmora

@@ -45,31 +45,14 @@ class TpelBufferStream {
   // Puts the target's own position at the logical position (after a read).
   void SyncTarget();
 
-  // Bit reader of JPEG entropy data: n from 1 to 24.
-  uint32_t ReadBits(int n);
-  void ResetBits();
-  // Gives back the whole bytes the bit reader fetched but did not consume.
-  void UnreadBits();
-  void Resync();
-  // Bit writer: low n bits of value (n up to 24), most significant first, with 0xFF 0x00 stuffing.
-  void WriteBits(uint32_t value, int n);
-  void FlushBits();
-
   bool BigEndian = false;
   bool ReadFailed() const { return readFailed_; }
   bool WriteFailed() const { return writeFailed_; }
-  // A DNL marker met inside entropy data (reported by the JPEG reader as an error).
-  bool DnlMarkerSeen() const { return dnlSeen_; }
-  void ClearFailures() { readFailed_ = writeFailed_ = dnlSeen_ = false; }
-
-  uint32_t BitBuffer = 0;
-  int BitsLeft = 0;
-  int FreeBits = 8;
+  void ClearFailures() { readFailed_ = writeFailed_ = false; }
 
  private:
   bool Refill();
   void WriteOut();
-  void PutStuffedByte(uint8_t value);
 
   Stream* target_ = nullptr;
   std::vector<uint8_t> block_;
@@ -80,9 +63,6 @@ class TpelBufferStream {
   bool writing_ = false;
   bool readFailed_ = false;
   bool writeFailed_ = false;
-  bool dnlSeen_ = false;
-  uint8_t bitByte_ = 0;
-  int64_t fetchPositions_[5] = {};
 };
 
 }  // namespace pelmora

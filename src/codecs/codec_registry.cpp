@@ -5,16 +5,16 @@
 #include "codecs/gif/gif_image.h"
 #include "codecs/jpeg/jpeg_image.h"
 #include "codecs/png/png_image.h"
-#include "codecs/side/ico_image.h"
-#include "codecs/side/pcx_image.h"
-#include "codecs/side/pxm_image.h"
-#include "codecs/side/sgi_image.h"
-#include "codecs/side/targa_image.h"
-#include "codecs/side/tiff_image.h"
+#include "codecs/ico/ico_image.h"
+#include "codecs/pcx/pcx_image.h"
+#include "codecs/pxm/pxm_image.h"
+#include "codecs/sgi/sgi_image.h"
+#include "codecs/targa/targa_image.h"
+#include "codecs/tiff/tiff_image.h"
 
 namespace pelmora {
 
-std::unique_ptr<TpelImageFile> MakeCodec(uint8_t format, const CodecOptions& options) {
+std::unique_ptr<TpelImageFile> MakeCodec(ImageFileFormat format, const CodecOptions& options) {
   switch (format) {
     case ffGIF:
       return std::make_unique<TpelGIFImage>();

@@ -19,12 +19,24 @@ constexpr uint32_t kSupportedFormats = (1u << ffGIF) | (1u << ffCRI) | (1u << ff
 
 TpelImageFileMgr::TpelImageFileMgr() : SupportedFormats(kSupportedFormats) {}
 
+namespace {
+thread_local TpelImageFileMgr* t_threadManager = nullptr;
+}  // namespace
+
 TpelImageFileMgr& ImageFileManager() {
+  if (t_threadManager) return *t_threadManager;
   static TpelImageFileMgr manager;
   return manager;
 }
 
-uint8_t TpelImageFileMgr::FormatFromExtension(std::string_view name) {
+ThreadFormatManager::ThreadFormatManager(TpelImageFileMgr& manager)
+    : previous_(t_threadManager) {
+  t_threadManager = &manager;
+}
+
+ThreadFormatManager::~ThreadFormatManager() { t_threadManager = previous_; }
+
+ImageFileFormat TpelImageFileMgr::FormatFromExtension(std::string_view name) {
   const size_t dot = name.find_last_of('.');
   const size_t slash = name.find_last_of('/');
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
@@ -34,7 +46,7 @@ uint8_t TpelImageFileMgr::FormatFromExtension(std::string_view name) {
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   struct Entry {
     const char* ext;
-    uint8_t code;
+    ImageFileFormat code;
   };
   static constexpr Entry kTable[] = {
       {"gif", ffGIF},   {"cri", ffCRI},  {"jpg", ffJPEG}, {"jpeg", ffJPEG}, {"pbm", ffPBM},
@@ -48,10 +60,11 @@ uint8_t TpelImageFileMgr::FormatFromExtension(std::string_view name) {
 }
 
 void TpelImageFileMgr::SetQuality(int quality) {
+  written_ |= kWrittenQuality;
   quality_ = static_cast<uint16_t>(std::clamp(quality, 1, 100));
 }
 
-std::unique_ptr<TpelImageFile> TpelImageFileMgr::Make(uint8_t format) {
+std::unique_ptr<TpelImageFile> TpelImageFileMgr::Make(ImageFileFormat format) {
   if (format >= ffUnknown) return nullptr;
   std::unique_ptr<TpelImageFile> codec;
   try {
@@ -75,12 +88,13 @@ void TpelImageFileMgr::Guarded(TpelImageFile& codec, Fn&& fn) {
   }
 }
 
-std::unique_ptr<Dib> TpelImageFileMgr::LoadFromFile(const std::string& name, uint8_t format) {
+std::unique_ptr<Dib> TpelImageFileMgr::LoadFromFile(const std::string& name, ImageFileFormat format) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
+  written_ |= kWrittenInfo | kWrittenLastError;
   if (format == ffByExtension) format = FormatFromExtension(name);
   std::unique_ptr<Dib> result;
   std::unique_ptr<TpelImageFile> codec;
-  uint8_t used = format;
+  ImageFileFormat used = format;
   if (format < ffUnknown) codec = Make(format);
   imageInfo_.Reset();
   if (codec) {
@@ -91,15 +105,16 @@ std::unique_ptr<Dib> TpelImageFileMgr::LoadFromFile(const std::string& name, uin
   }
   for (uint8_t i = 0; i < ffUnknown && !result && lastError_ == ecUnknownFormat; ++i) {
     if (i == format) continue;
-    std::unique_ptr<TpelImageFile> candidate = Make(i);
+    std::unique_ptr<TpelImageFile> candidate = Make(static_cast<ImageFileFormat>(i));
     if (!candidate) continue;
     codec = std::move(candidate);
     imageInfo_.Reset();
     Guarded(*codec, [&] { result = codec->LoadFromFile(name); });
     lastError_ = codec->Error;
-    used = i;
+    used = static_cast<ImageFileFormat>(i);
   }
   if (!result) return nullptr;
+  written_ |= kWrittenCompression | kWrittenQuality | kWrittenInterlaced | kWrittenMultiImage;
   Compression = codec->Compression;
   quality_ = codec->Quality;
   Interlaced = codec->Interlaced;
@@ -107,25 +122,30 @@ std::unique_ptr<Dib> TpelImageFileMgr::LoadFromFile(const std::string& name, uin
   imageInfo_.FileFormat = used;
   const int count = codec->ImageCount();
   MultiImage = count >= 2;
-  if (MultiImage) ImageIndex = codec->ImageIndex;
+  if (MultiImage) {
+    written_ |= kWrittenImageIndex;
+    ImageIndex = codec->ImageIndex;
+  }
   lastError_ = codec->Error;
   return result;
 }
 
-std::unique_ptr<Dib> TpelImageFileMgr::LoadFromStream(Stream* stream, uint8_t format) {
+std::unique_ptr<Dib> TpelImageFileMgr::LoadFromStream(Stream* stream, ImageFileFormat format) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
+  written_ |= kWrittenLastError;
   if (!stream) {
     lastError_ = ecNoStream;
     return nullptr;
   }
   const int64_t start = stream->Position();
   std::unique_ptr<Dib> result;
-  uint8_t used = format;
+  ImageFileFormat used = format;
   auto run = [&](TpelImageFile& codec) {
     stream->Seek(start);
     Guarded(codec, [&] { codec.LoadFromStream(stream); });
     result = codec.TakeResult();
     if (result || codec.Error == ecNone) {
+      written_ |= kWrittenCompression | kWrittenQuality | kWrittenInterlaced;
       Compression = codec.Compression;
       quality_ = codec.Quality;
       Interlaced = codec.Interlaced;
@@ -134,10 +154,12 @@ std::unique_ptr<Dib> TpelImageFileMgr::LoadFromStream(Stream* stream, uint8_t fo
   };
   if (format < ffUnknown) {
     std::unique_ptr<TpelImageFile> codec = Make(format);
+    written_ |= kWrittenInfo;
     imageInfo_.Reset();
     if (codec) {
       run(*codec);
       // The settings are reported also when the read failed.
+      written_ |= kWrittenCompression | kWrittenQuality | kWrittenInterlaced;
       Compression = codec->Compression;
       quality_ = codec->Quality;
       Interlaced = codec->Interlaced;
@@ -147,11 +169,12 @@ std::unique_ptr<Dib> TpelImageFileMgr::LoadFromStream(Stream* stream, uint8_t fo
   } else if (format == ffByExtension) {
     lastError_ = ecUnknownFormat;
     for (uint8_t i = 0; i < ffUnknown && !result && lastError_ == ecUnknownFormat; ++i) {
-      std::unique_ptr<TpelImageFile> codec = Make(i);
+      std::unique_ptr<TpelImageFile> codec = Make(static_cast<ImageFileFormat>(i));
       if (!codec) continue;
+      written_ |= kWrittenInfo;
       imageInfo_.Reset();
       run(*codec);
-      used = i;
+      used = static_cast<ImageFileFormat>(i);
     }
   } else {
     lastError_ = ecUnknownFormat;
@@ -164,7 +187,7 @@ std::unique_ptr<Dib> TpelImageFileMgr::LoadFromStream(Stream* stream, uint8_t fo
   return result;
 }
 
-void TpelImageFileMgr::SaveToFile(const std::string& name, uint8_t format, const Dib* dib) {
+void TpelImageFileMgr::SaveToFile(const std::string& name, ImageFileFormat format, const Dib* dib) {
   if (!dib) return;
   std::lock_guard<std::recursive_mutex> guard(lock_);
   if (format == ffByExtension) format = FormatFromExtension(name);
@@ -175,11 +198,12 @@ void TpelImageFileMgr::SaveToFile(const std::string& name, uint8_t format, const
   codec->Quality = quality_;
   codec->Interlaced = Interlaced;
   Guarded(*codec, [&] { codec->SaveToFile(name, dib); });
+  written_ |= kWrittenInfo | kWrittenLastError;
   imageInfo_.Reset();
   lastError_ = codec->Error;
 }
 
-void TpelImageFileMgr::SaveToStream(Stream* stream, uint8_t format, const Dib* dib) {
+void TpelImageFileMgr::SaveToStream(Stream* stream, ImageFileFormat format, const Dib* dib) {
   if (!dib || !stream || format >= ffUnknown) return;
   std::lock_guard<std::recursive_mutex> guard(lock_);
   std::unique_ptr<TpelImageFile> codec = Make(format);
@@ -189,6 +213,7 @@ void TpelImageFileMgr::SaveToStream(Stream* stream, uint8_t format, const Dib* d
   codec->Quality = quality_;
   codec->Interlaced = Interlaced;
   Guarded(*codec, [&] { codec->SaveToStream(stream); });
+  written_ |= kWrittenInfo | kWrittenLastError;
   imageInfo_.Reset();
   lastError_ = codec->Error;
 }

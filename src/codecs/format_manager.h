@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "codecs/image_file.h"
-#include "codecs/image_file_format.h"
-#include "imaging/image_info.h"
+#include "base/image_file_format.h"
+#include "base/image_info.h"
 #include "platform/dib.h"
 #include "platform/stream.h"
 
@@ -25,7 +25,9 @@ struct CodecOptions {
 };
 
 // The codec class for a format code, or null for codes without one.
-std::unique_ptr<TpelImageFile> MakeCodec(uint8_t format, const CodecOptions& options);
+std::unique_ptr<TpelImageFile> MakeCodec(ImageFileFormat format, const CodecOptions& options);
+
+struct FormatManagerState;
 
 class TpelImageFileMgr {
  public:
@@ -33,23 +35,26 @@ class TpelImageFileMgr {
 
   // A new DIB the caller owns, or null; LastError tells why. A reader that failed part-way may
   // return its partial image together with a non-zero LastError.
-  std::unique_ptr<Dib> LoadFromFile(const std::string& name, uint8_t format = ffByExtension);
+  std::unique_ptr<Dib> LoadFromFile(const std::string& name, ImageFileFormat format = ffByExtension);
   // Reads at the stream's position; ffByExtension tries every reader from the same position.
-  std::unique_ptr<Dib> LoadFromStream(Stream* stream, uint8_t format);
+  std::unique_ptr<Dib> LoadFromStream(Stream* stream, ImageFileFormat format);
   // Nothing happens without a DIB or when the extension has no codec.
-  void SaveToFile(const std::string& name, uint8_t format, const Dib* dib);
-  void SaveToStream(Stream* stream, uint8_t format, const Dib* dib);
+  void SaveToFile(const std::string& name, ImageFileFormat format, const Dib* dib);
+  void SaveToStream(Stream* stream, ImageFileFormat format, const Dib* dib);
 
-  static uint8_t FormatFromExtension(std::string_view name);
-  bool IsSupported(uint8_t format) const { return format < 32 && (SupportedFormats >> format) & 1; }
+  static ImageFileFormat FormatFromExtension(std::string_view name);
+  bool IsSupported(ImageFileFormat format) const { return format < 32 && (SupportedFormats >> format) & 1; }
 
   uint16_t Quality() const { return quality_; }
   // 0 becomes 1, values above 100 become 100.
   void SetQuality(int quality);
   uint8_t Compression = 0;
   uint8_t Interlaced = 0;
-  uint8_t LastError() const { return lastError_; }
-  TpelImageInfo& ImageInfo() { return imageInfo_; }
+  ErrorCode LastError() const { return lastError_; }
+  TpelImageInfo& ImageInfo() {
+    written_ |= kWrittenInfo;
+    return imageInfo_;
+  }
 
   uint32_t SupportedFormats;
   int ImageIndex = 0;
@@ -57,19 +62,87 @@ class TpelImageFileMgr {
   uint8_t TiffOption = 1;
   uint8_t SubsamplingMode = 1;
 
+  // What the operations left behind, taken from one manager and given to another, so that work
+  // done on another thread starts from the state the serial order would have given it.
+  FormatManagerState State() const;
+  // Takes a state over and forgets which parts were written.
+  void SetState(const FormatManagerState& state);
+  // The parts of the state (FormatManagerState::k... bits) that the operations, SetQuality and
+  // ImageInfo() wrote since the last SetState.
+  uint32_t WrittenParts() const { return written_; }
+
  private:
-  std::unique_ptr<TpelImageFile> Make(uint8_t format);
+  std::unique_ptr<TpelImageFile> Make(ImageFileFormat format);
   // Runs one codec call, turning anything thrown into an error code.
   template <typename Fn>
   void Guarded(TpelImageFile& codec, Fn&& fn);
 
+  // The same values as FormatManagerState's part bits.
+  static constexpr uint32_t kWrittenCompression = 1, kWrittenQuality = 2, kWrittenInterlaced = 4,
+                            kWrittenLastError = 8, kWrittenInfo = 16, kWrittenMultiImage = 32,
+                            kWrittenImageIndex = 64;
+
   std::recursive_mutex lock_;
-  uint8_t lastError_ = ecNone;
+  ErrorCode lastError_ = ecNone;
   uint16_t quality_ = 100;
   TpelImageInfo imageInfo_;
+  uint32_t written_ = 0;
 };
 
-// The one manager of the program.
+// The one manager of the program, or the manager a ThreadFormatManager gave this thread.
 TpelImageFileMgr& ImageFileManager();
+
+// While it lives, ImageFileManager() on the constructing thread is `manager`: a worker runs
+// codecs with its own encoder settings and information record, never another thread's.
+class ThreadFormatManager {
+ public:
+  explicit ThreadFormatManager(TpelImageFileMgr& manager);
+  ~ThreadFormatManager();
+  ThreadFormatManager(const ThreadFormatManager&) = delete;
+  ThreadFormatManager& operator=(const ThreadFormatManager&) = delete;
+
+ private:
+  TpelImageFileMgr* previous_;
+};
+
+// The manager's state between operations: what a read leaves behind and a write uses.
+struct FormatManagerState {
+  FormatManagerState() = default;
+  // A copy keeps the record's Modified flag (a plain record copy sets it), which writers read.
+  FormatManagerState(const FormatManagerState& other) { *this = other; }
+  FormatManagerState& operator=(const FormatManagerState& other) {
+    compression = other.compression;
+    quality = other.quality;
+    interlaced = other.interlaced;
+    lastError = other.lastError;
+    info = other.info;
+    info.Modified = other.info.Modified;
+    multiImage = other.multiImage;
+    imageIndex = other.imageIndex;
+    return *this;
+  }
+
+  uint8_t compression = 0;
+  uint16_t quality = 100;
+  uint8_t interlaced = 0;
+  ErrorCode lastError = ecNone;
+  TpelImageInfo info;
+  bool multiImage = false;
+  int imageIndex = 0;
+
+  // Parts, for TpelImageFileMgr::WrittenParts.
+  static constexpr uint32_t kCompression = 1, kQuality = 2, kInterlaced = 4, kLastError = 8,
+                            kInfo = 16, kMultiImage = 32, kImageIndex = 64;
+};
+
+// Equal in everything a codec can take from the manager: all of the state except the last
+// error and the information record's FileSize, which codecs only ever write.
+bool SameCodecInputs(const FormatManagerState& a, const FormatManagerState& b);
+// `before` with the parts in `written` taken from `after`: the state an operation sequence that
+// wrote those parts (and gave them those values) leaves when it starts from `before`.
+FormatManagerState MergeWrittenParts(const FormatManagerState& before,
+                                     const FormatManagerState& after, uint32_t written);
+// Every field of the two records equal (Exif and GPS records compared by content).
+bool SameImageInfo(const TpelImageInfo& a, const TpelImageInfo& b);
 
 }  // namespace pelmora

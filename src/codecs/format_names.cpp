@@ -1,6 +1,6 @@
 #include "codecs/format_names.h"
 
-#include "codecs/image_file_format.h"
+#include "base/image_file_format.h"
 
 namespace pelmora {
 

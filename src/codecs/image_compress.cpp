@@ -29,13 +29,6 @@ void TpelImageCompress::SetImage(const Dib* dib) {
   SetRowOrder(topFirst_);
 }
 
-void TpelImageCompress::ReleaseBuffers() {
-  output_.clear();
-  output_.shrink_to_fit();
-  offset_ = 0;
-  consumed_ = 0;
-}
-
 uint8_t* TpelImageCompress::WalkRow(int index) {
   return target_->StoredRow(topFirst_ ? height_ - 1 - index : index);
 }

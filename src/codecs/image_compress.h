@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "base/error_codes.h"
 #include "platform/dib.h"
 
 namespace pelmora {
@@ -21,17 +22,16 @@ class TpelImageCompress {
   // The DIB to decode into (writable) or to encode from.
   virtual void SetImage(Dib* dib);
   virtual void SetImage(const Dib* dib);
-  virtual void ReleaseBuffers();
 
   // Encodes inBytes bytes of the DIB from the current position (the whole image when negative);
-  // the result is in Output(). Returns the error byte.
-  virtual uint8_t Compress(int64_t inBytes = -1) { return Error = 15; }
-  // Decodes data into the DIB from the current position. Returns the error byte.
-  virtual uint8_t Decompress(std::span<const uint8_t> data) { return Error = 16; }
+  // the result is in Output(). Returns the error code.
+  virtual ErrorCode Compress(int64_t inBytes = -1) { return Error = ecCompressionError; }
+  // Decodes data into the DIB from the current position. Returns the error code.
+  virtual ErrorCode Decompress(std::span<const uint8_t> data) { return Error = ecDecompressionError; }
 
   const std::vector<uint8_t>& Output() const { return output_; }
   int64_t Consumed() const { return consumed_; }
-  uint8_t Error = 0;
+  ErrorCode Error = ecNone;
 
  protected:
   // Address of the row at walk index `index` (0 is the first row of the walk).

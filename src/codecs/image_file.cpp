@@ -6,7 +6,7 @@ namespace pelmora {
 
 TpelImageFile::TpelImageFile() { Buffer.SetBufferSize(65535); }
 
-uint8_t TpelImageFile::ReadHeader(Stream* stream) {
+ErrorCode TpelImageFile::ReadHeader(Stream* stream) {
   if (!stream) {
     Error = ecNotOpen;
     return Error;
@@ -75,20 +75,6 @@ void TpelImageFile::SaveToFile(const std::string& name, const Dib* dib) {
   CloseFile(file);
 }
 
-void TpelImageFile::AppendToFile(const std::string& name, const Dib* dib) {
-  if (!CanAppend) {
-    Error = ecCannotAppend;
-    return;
-  }
-  SourceDib = dib;
-  FileStream file;
-  if (!OpenFile(name, OpenMode::ReadWrite, file)) return;
-  ImageIndex = -1;
-  file.Seek(file.Size());
-  SaveToStream(&file);
-  CloseFile(file);
-}
-
 bool TpelImageFile::CreateDib() {
   Header.size = 40;
   BitCount = Header.planes * Header.bitCount;
@@ -129,17 +115,17 @@ bool TpelImageFile::ReadDib() {
 
 int TpelImageFile::PhotometricKind() const {
   if (BitCount > 8) {
-    if (BitCount == 15 || BitCount == 16) return 10;
-    if (BitCount == 32) return 9;
-    return 2;
+    if (BitCount == 15 || BitCount == 16) return pkRgb15Or16;
+    if (BitCount == 32) return pkRgb32;
+    return pkRgb;
   }
   const int entries = 1 << BitCount;
   for (int i = 0; i < entries; ++i) {
     const RgbQuad& c = ColorTable[i];
-    if (c.red != c.green || c.red != c.blue) return 3;
+    if (c.red != c.green || c.red != c.blue) return pkPalette;
   }
-  if (ColorTable[entries - 1].red < ColorTable[0].red) return 0;
-  return 1;
+  if (ColorTable[entries - 1].red < ColorTable[0].red) return pkGrayWhiteFirst;
+  return pkGrayBlackFirst;
 }
 
 int TpelImageFile::FillGrayPalette(int kind) {
@@ -148,7 +134,7 @@ int TpelImageFile::FillGrayPalette(int kind) {
   const int entries = 1 << bits;
   const int step = 255 / (entries - 1);
   for (int i = 0; i < entries; ++i) {
-    const int level = kind == 0 ? 255 - step * i : step * i;
+    const int level = kind == pkGrayWhiteFirst ? 255 - step * i : step * i;
     ColorTable[i] = RgbQuad{static_cast<uint8_t>(level), static_cast<uint8_t>(level),
                             static_cast<uint8_t>(level), 0};
   }

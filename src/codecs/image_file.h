@@ -10,12 +10,23 @@
 #include <string>
 
 #include "codecs/buffer_stream.h"
-#include "codecs/error_codes.h"
-#include "imaging/image_info.h"
+#include "base/error_codes.h"
+#include "base/image_info.h"
 #include "platform/dib.h"
 #include "platform/stream.h"
 
 namespace pelmora {
+
+// What PhotometricKind tells of the picture being written; 0 to 3 are also the values of TIFF's
+// PhotometricInterpretation.
+enum PhotometricKindCode : int {
+  pkGrayWhiteFirst = 0,  // gray ramp from white (WhiteIsZero)
+  pkGrayBlackFirst = 1,  // gray ramp from black (BlackIsZero)
+  pkRgb = 2,             // 24 bits
+  pkPalette = 3,         // a colour table that is not a gray ramp
+  pkRgb32 = 9,
+  pkRgb15Or16 = 10,
+};
 
 class TpelImageFile {
  public:
@@ -28,22 +39,20 @@ class TpelImageFile {
   virtual int ImageCount() { return ImageCountValue; }
   // Records the stream start and sets Error to 9 (6 without a stream); a codec calls this, then
   // checks its own signature and clears Error when it matches.
-  virtual uint8_t ReadHeader(Stream* stream);
+  virtual ErrorCode ReadHeader(Stream* stream);
   // Reads one image at the stream's position into ResultDib; leaves the stream after its data.
   virtual void LoadFromStream(Stream* stream) = 0;
   // Writes SourceDib at the stream's position.
   virtual void SaveToStream(Stream* stream) = 0;
   virtual std::unique_ptr<Dib> LoadFromFile(const std::string& name);
   virtual void SaveToFile(const std::string& name, const Dib* dib);
-  virtual void AppendToFile(const std::string& name, const Dib* dib);
 
   std::unique_ptr<Dib> TakeResult() { return std::move(ResultDib); }
 
-  uint8_t Error = ecNone;
+  ErrorCode Error = ecNone;
   int SystemError = 0;
   TpelBufferStream Buffer;
   MemoryStream Scratch;
-  bool CanAppend = false;
   int ImageCountValue = 1;
   int ImageIndex = 0;
   std::unique_ptr<Dib> ResultDib;     // made by a read

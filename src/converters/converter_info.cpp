@@ -1,6 +1,6 @@
 #include "converters/converter_info.h"
 
-#include "analysis/user_messages.h"
+#include "base/user_messages.h"
 #include "platform/text_case.h"
 
 namespace pelmora {

@@ -1,6 +1,6 @@
 #include "converters/converter_list.h"
 
-#include "analysis/user_messages.h"
+#include "base/user_messages.h"
 #include "converters/converter_colors.h"
 #include "converters/decode_command.h"
 #include "platform/executable_lookup.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/analysis_host.h"
+#include "base/analysis_host.h"
 #include "converters/converter_info.h"
 
 namespace pelmora {

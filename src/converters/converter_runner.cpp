@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "analysis/user_messages.h"
+#include "base/user_messages.h"
 #include "converters/command_template.h"
 #include "platform/file_util.h"
 #include "platform/process_runner.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/analysis_host.h"
+#include "base/analysis_host.h"
 #include "converters/command_template.h"
 #include "converters/converter_result.h"
 #include "converters/converter_runner.h"

@@ -1,6 +1,6 @@
 #include "converters/test_command.h"
 
-#include "analysis/user_messages.h"
+#include "base/user_messages.h"
 #include "converters/converter_list.h"
 #include "converters/converter_runner.h"
 #include "converters/decode_command.h"

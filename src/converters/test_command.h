@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "analysis/analysis_host.h"
+#include "base/analysis_host.h"
 #include "converters/converter_info.h"
 #include "converters/converter_result.h"
 #include "imaging/image.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "codecs/format_manager.h"
 #include "platform/safe_write.h"
 
@@ -28,7 +28,7 @@ bool TpelImage::CreateDib() {
   if (header_.width == 0 || header_.height == 0 || header_.bitCount == 0) return false;
   std::unique_ptr<Dib> dib = Dib::Create(header_);
   if (!dib) {
-    Error = 1;
+    Error = ecSystem;
     return false;
   }
   owned_ = std::move(dib);
@@ -126,7 +126,7 @@ void TpelImage::Assign(const TpelImage& source) {
     owned_ = source.dib_->Clone();
     dib_ = owned_.get();
     if (dib_) AdoptHeader();
-    else Error = 1;
+    else Error = ecSystem;
   }
   if (source.info_) info_ = std::make_unique<TpelImageInfo>(*source.info_);
   Compression = source.Compression;
@@ -135,7 +135,7 @@ void TpelImage::Assign(const TpelImage& source) {
   Changed();
 }
 
-uint8_t TpelImage::LoadFromFile(const std::string& name) {
+ErrorCode TpelImage::LoadFromFile(const std::string& name) {
   TpelImageFileMgr& manager = ImageFileManager();
   std::unique_ptr<Dib> dib = manager.LoadFromFile(name, ffByExtension);
   if (!dib) return manager.LastError();
@@ -157,7 +157,7 @@ uint8_t TpelImage::LoadFromFile(const std::string& name) {
   return manager.LastError();
 }
 
-uint8_t TpelImage::SaveToFile(const std::string& name) {
+ErrorCode TpelImage::SaveToFile(const std::string& name) {
   TpelImageFileMgr& manager = ImageFileManager();
   if (info_ && dib_) {
     info_->SetResolutionUnit(6);
@@ -172,7 +172,7 @@ uint8_t TpelImage::SaveToFile(const std::string& name) {
   if (!dib_ || TpelImageFileMgr::FormatFromExtension(name) >= ffUnknown) return manager.LastError();
   // The encoder writes under the same name in a scratch folder; an existing file is replaced
   // only by a complete result, and a refused or failed write leaves no stub.
-  uint8_t error = ecNone;
+  ErrorCode error = ecNone;
   const bool written = WriteFileSafely(name, [&](const std::string& scratch) {
     manager.SaveToFile(scratch, ffByExtension, dib_);
     error = manager.LastError();
@@ -188,7 +188,7 @@ uint8_t TpelImage::SaveToFile(const std::string& name) {
   return error;
 }
 
-uint8_t TpelImage::LoadFromStream(Stream& stream, uint8_t format) {
+ErrorCode TpelImage::LoadFromStream(Stream& stream, ImageFileFormat format) {
   TpelImageFileMgr& manager = ImageFileManager();
   std::unique_ptr<Dib> dib = manager.LoadFromStream(&stream, format);
   if (dib) {

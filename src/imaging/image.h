@@ -7,8 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "imaging/image_info.h"
-#include "imaging/pixel_format.h"
+#include "base/error_codes.h"
+#include "base/image_file_format.h"
+#include "base/image_info.h"
+#include "base/pixel_format.h"
 #include "platform/dib.h"
 #include "platform/stream.h"
 
@@ -50,12 +52,12 @@ class TpelImage {
 
   // Reads a file through the format manager (format by extension, falling back to every reader).
   // Returns the manager's error code; the image is unchanged when no bitmap came back.
-  uint8_t LoadFromFile(const std::string& name);
+  ErrorCode LoadFromFile(const std::string& name);
   // Writes by the name's extension through WriteFileSafely: an existing file is replaced only by
   // a complete result, and a write the encoder refuses leaves the file as it was and no stub.
   // Returns the encoder's error code (ecCannotCreate when the result could not be put in place).
-  uint8_t SaveToFile(const std::string& name);
-  uint8_t LoadFromStream(Stream& stream, uint8_t format);
+  ErrorCode SaveToFile(const std::string& name);
+  ErrorCode LoadFromStream(Stream& stream, ImageFileFormat format);
 
   TpelImageInfo& ImageInfo();
   bool HasImageInfo() const { return info_ != nullptr; }
@@ -69,7 +71,7 @@ class TpelImage {
 
   std::function<void()> OnChange;
   bool Modified = false;
-  uint8_t Error = 0;
+  ErrorCode Error = ecNone;
   uint8_t Compression = 0;
   uint16_t Quality = 100;
   uint8_t Interlaced = 0;

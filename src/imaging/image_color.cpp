@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 
 namespace pelmora {
 
@@ -13,7 +13,7 @@ void TpelImageColor::ResetImages() {
 }
 
 void TpelImageColor::Invert() {
-  ErrorCode = ecNone;
+  Error = ecNone;
   TpelImage* source = SourceImage(0);
   if (!source) return;
   TpelImage* result = ResultImage();
@@ -22,16 +22,16 @@ void TpelImageColor::Invert() {
     result = madeResult_.get();
     SetResultImage(result);
   } else if (result->IsEmpty()) {
-    ErrorCode = ecNoMemory;  // 2: nothing to invert into
+    Error = ecNoMemory;  // 2: nothing to invert into
     return;
   }
   if (source->IsEmpty()) {
-    ErrorCode = ecNoMemory;  // 2: nothing to invert
+    Error = ecNoMemory;  // 2: nothing to invert
     return;
   }
   const PixelFormat format = source->GetPixelFormat();
   if (format == pfRGB15 || format == pfRGB16 || format >= 9) {
-    ErrorCode = ecColorDepthNotSupported;
+    Error = ecColorDepthNotSupported;
     return;
   }
   if (result != source) {
@@ -39,7 +39,7 @@ void TpelImageColor::Invert() {
     // then inverted, so the result's own earlier size never decides how much is read.
     std::unique_ptr<Dib> copy = source->DibHandle()->Clone();
     if (!copy) {
-      ErrorCode = ecNoMemory;
+      Error = ecNoMemory;
       return;
     }
     auto onChange = std::move(result->OnChange);

@@ -15,7 +15,7 @@ class TpelImageColor : public TpelImageKernel {
   // pixel format and resolution (the component keeps it; see TakeMadeResult). Then:
   // 1-bit, 4- and 8-bit gray, 24- and 32-bit images: every pixel byte is inverted;
   // 4- and 8-bit palette images: the colour table is inverted and the indices stay;
-  // 15- and 16-bit images: ErrorCode 53. An empty source or result: ErrorCode 2.
+  // 15- and 16-bit images: Error 53. An empty source or result: Error 2.
   void Invert();
   std::unique_ptr<TpelImage> TakeMadeResult() { return std::move(madeResult_); }
 

@@ -1,6 +1,6 @@
 #include "imaging/image_kernel.h"
 
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 
 namespace pelmora {
 
@@ -26,13 +26,13 @@ TpelImage* TpelImageKernel::SourceImage(int index) const {
 bool TpelImageKernel::CheckSource(int index, uint16_t allowed) {
   TpelImage* image = SourceImage(index);
   if (!image || image->IsEmpty()) {
-    ErrorCode = ecNoSourceImage;
+    Error = ecNoSourceImage;
     return false;
   }
   if (allowed == kAnyPixelFormat) return true;
   const PixelFormat format = image->GetPixelFormat();
   if (format > 15 || (allowed & PixelFormatBit(format)) == 0) {
-    ErrorCode = ecColorDepthNotSupported;
+    Error = ecColorDepthNotSupported;
     return false;
   }
   return true;

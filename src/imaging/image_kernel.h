@@ -7,7 +7,8 @@
 #include <cstdint>
 
 #include "imaging/image.h"
-#include "imaging/pixel_format.h"
+#include "base/error_codes.h"
+#include "base/pixel_format.h"
 
 namespace pelmora {
 
@@ -41,12 +42,12 @@ class TpelImageKernel {
   int SourceWidth() const { return sourceWidth_; }
   int SourceHeight() const { return sourceHeight_; }
 
-  // 0 when the last operation succeeded, else one of the codes of error_codes.h.
-  uint8_t ErrorCode = 0;
+  // ecNone when the last operation succeeded.
+  ErrorCode Error = ecNone;
 
  protected:
   // True when the slot holds a non-empty image whose pixel format is in `allowed`; otherwise
-  // sets ErrorCode to 47 (no image) or 53 (format not allowed) and returns false.
+  // sets Error to ecNoSourceImage or ecColorDepthNotSupported (format not allowed) and returns false.
   bool CheckSource(int index, uint16_t allowed);
 
  private:

@@ -6,7 +6,7 @@
 #include <new>
 #include <numbers>
 
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 
 namespace pelmora {
 
@@ -51,20 +51,20 @@ void FillBackground(Dib& dib, uint32_t color) {
 }  // namespace
 
 TpelImage* TpelImageTransform::Resize(int interpolation) {
-  ErrorCode = ecNone;
+  Error = ecNone;
   TpelImage* source = SourceImage(0);
   if (!source) {
-    ErrorCode = ecNoSourceImage;
+    Error = ecNoSourceImage;
     return nullptr;
   }
   TpelImage* result = ResultImage();
   if (!result) {
-    ErrorCode = ecNoResultImage;
+    Error = ecNoResultImage;
     return nullptr;
   }
   Interpolation = interpolation;
   if (source->Width() <= 0 || source->Height() <= 0) {
-    ErrorCode = ecUnknownFormat;  // 9: nothing to resample
+    Error = ecUnknownFormat;  // 9: nothing to resample
     return nullptr;
   }
   xScale = static_cast<double>(result->Width()) / source->Width();
@@ -82,13 +82,13 @@ TpelImage* TpelImageTransform::Transform() { return Run(false); }
 std::unique_ptr<TpelImage> TpelImageTransform::TakeMadeResult() { return std::move(madeResult_); }
 
 TpelImage* TpelImageTransform::Run(bool resize) {
-  ErrorCode = ecNone;
+  Error = ecNone;
   if (!CheckSource(0, kTransformPixelFormats)) return nullptr;
   TpelImage& source = *SourceImage(0);
   const PixelFormat format = source.GetPixelFormat();
   // Checked before the result is touched, so that a wrong code leaves it as it was.
   if (Interpolation < 0 || Interpolation > 4) {
-    ErrorCode = ecUnknownInterpolation;
+    Error = ecUnknownInterpolation;
     return nullptr;
   }
   try {
@@ -99,7 +99,7 @@ TpelImage* TpelImageTransform::Run(bool resize) {
     if (result == &source) {
       snapshot = sourceDib->Clone();
       if (!snapshot) {
-        ErrorCode = ecException;
+        Error = ecException;
         return nullptr;
       }
       sourceDib = snapshot.get();
@@ -184,7 +184,7 @@ TpelImage* TpelImageTransform::Run(bool resize) {
     }
 
     if (result->IsEmpty()) {
-      ErrorCode = ecNoResultImage;
+      Error = ecNoResultImage;
       return nullptr;
     }
     Dib& resultDib = *result->DibHandle();
@@ -205,15 +205,15 @@ TpelImage* TpelImageTransform::Run(bool resize) {
 
     const int bits = sourceDib->BitCount();
     if (bits != 1 && bits != 8 && bits != 24 && bits != 32) {
-      ErrorCode = ecMismatchedSources;  // 50: bit count the interpolators do not handle
+      Error = ecMismatchedSources;  // 50: bit count the interpolators do not handle
       return nullptr;
     }
     if (resultDib.BitCount() != bits) {
-      ErrorCode = ecException;
+      Error = ecException;
       return nullptr;
     }
-    ErrorCode = FillRows(*sourceDib, resultDib, inverse, resize);
-    if (ErrorCode != ecNone) return nullptr;
+    Error = FillRows(*sourceDib, resultDib, inverse, resize);
+    if (Error != ecNone) return nullptr;
     if (result->OnChange) result->OnChange();
     if (made) {
       madeResult_ = std::move(made);
@@ -221,12 +221,12 @@ TpelImage* TpelImageTransform::Run(bool resize) {
     }
     return result;
   } catch (const std::bad_alloc&) {
-    ErrorCode = ecException;
+    Error = ecException;
     return nullptr;
   }
 }
 
-uint8_t TpelImageTransform::FillRows(const Dib& source, Dib& result, const InverseMatrix& inverse,
+ErrorCode TpelImageTransform::FillRows(const Dib& source, Dib& result, const InverseMatrix& inverse,
                                      bool resize) {
   const RowInterpolator interpolate = SelectRowInterpolator(Interpolation, source.BitCount());
   if (!interpolate) return ecUnknownInterpolation;

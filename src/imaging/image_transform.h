@@ -5,7 +5,7 @@
 //   TpelImageTransform t;
 //   t.SetSourceImage(0, &source);
 //   t.SetResultImage(&result);
-//   if (!t.Resize(ipBilinear)) ... t.ErrorCode says why
+//   if (!t.Resize(ipBilinear)) ... t.Error says why
 //
 // Errors: 9 source width or height not above 0, 47 no (or an empty) source, 48 no result or an
 // empty result, 50 source bit count not 1, 8, 24 or 32, 53 source pixel format not allowed,
@@ -40,7 +40,7 @@ class TpelImageTransform : public TpelImageKernel {
   uint32_t BackgroundColor = 0;  // 0x00BBGGRR fill of uncovered pixels (only when not black)
 
   // Resamples SourceImage(0) into ResultImage at the result's size. Returns the result image, or
-  // null on error (ErrorCode tells which). Overwrites the scales, offsets, shears, Degree and
+  // null on error (Error tells which). Overwrites the scales, offsets, shears, Degree and
   // Interpolation, so earlier settings never leak into a resize.
   TpelImage* Resize(int interpolation);
 
@@ -52,7 +52,7 @@ class TpelImageTransform : public TpelImageKernel {
 
  private:
   TpelImage* Run(bool resize);
-  uint8_t FillRows(const Dib& source, Dib& result, const InverseMatrix& inverse, bool resize);
+  ErrorCode FillRows(const Dib& source, Dib& result, const InverseMatrix& inverse, bool resize);
 
   std::unique_ptr<TpelImage> madeResult_;
 };

@@ -16,8 +16,9 @@ namespace pelmora {
 
 namespace {
 
-constexpr int kGroupSlots = 64;
-constexpr int kFolderSlots = 32;
+// Enough for one converter per worker and a work folder per batch file in progress.
+constexpr int kGroupSlots = 256;
+constexpr int kFolderSlots = 128;
 
 enum FolderState : int { kFree = 0, kFilling = 1, kReady = 2 };
 
@@ -27,6 +28,8 @@ struct FolderSlot {
 };
 
 std::atomic<pid_t> g_groups[kGroupSlots];
+std::atomic<int> g_deferrals{0};
+std::atomic<int> g_deferredSignal{0};
 FolderSlot g_folders[kFolderSlots];
 
 // The record layout the getdents64 system call fills in.
@@ -174,6 +177,24 @@ void ForEachChildProcess(void (*fn)(pid_t pid, bool zombie, void* context), void
     fn(static_cast<pid_t>(pid), state == 'Z', context);
   });
   ::close(proc);
+}
+
+InterruptionDeferral::InterruptionDeferral() { g_deferrals.fetch_add(1); }
+
+InterruptionDeferral::~InterruptionDeferral() {
+  // The handler notes the signal before it looks at the count, and this looks at the signal
+  // after lowering the count: a signal is either handled at once or seen here.
+  if (g_deferrals.fetch_sub(1) == 1) {
+    const int signal = g_deferredSignal.exchange(0);
+    if (signal != 0) ::raise(signal);
+  }
+}
+
+bool DeferInterruption(int signal) {
+  g_deferredSignal.store(signal);
+  if (g_deferrals.load() > 0) return true;
+  g_deferredSignal.store(0);
+  return false;
 }
 
 void CleanUpAfterSignal(bool endEveryChild) {

@@ -37,6 +37,22 @@ bool RemoveFolderTree(const char* path);
 // Async-signal-safe.
 void ForEachChildProcess(void (*fn)(pid_t pid, bool zombie, void* context), void* context);
 
+// A step that an interruption must not split (a batch result renamed into place and the journal
+// line that records it): while at least one object lives, a handler that asks DeferInterruption
+// does not end the program; the last object to end raises the noted signal again. The step is
+// short (a rename, an unlink, an fsync), so the program still ends promptly. SIGKILL cannot wait.
+class InterruptionDeferral {
+ public:
+  InterruptionDeferral();
+  ~InterruptionDeferral();
+  InterruptionDeferral(const InterruptionDeferral&) = delete;
+  InterruptionDeferral& operator=(const InterruptionDeferral&) = delete;
+};
+
+// For a signal handler: true when a deferral is in force (the signal is noted and the handler
+// should return at once). Async-signal-safe.
+bool DeferInterruption(int signal);
+
 // The signal handler's part: every registered child group is killed; with endEveryChild, every
 // child of this process too (with its group), repeatedly until none is left, so descendants
 // handed to this process (it is a child subreaper) go as well; then the registered folders are

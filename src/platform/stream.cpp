@@ -46,11 +46,6 @@ void MemoryStream::Clear() {
   position_ = 0;
 }
 
-void MemoryStream::SetSize(int64_t size) {
-  data_.resize(static_cast<size_t>(std::max<int64_t>(size, 0)));
-  position_ = std::min(position_, Size());
-}
-
 bool MemoryStream::LoadFromFile(const std::string& path) {
   FileStream file;
   if (!file.Open(path, FileStream::Mode::Read)) return false;

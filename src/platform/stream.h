@@ -34,8 +34,6 @@ class MemoryStream final : public Stream {
 
   // Empties the stream and puts the position at 0.
   void Clear();
-  // Truncates or zero-extends; the position is kept but clamped to the new size.
-  void SetSize(int64_t size);
   std::span<const uint8_t> Data() const { return data_; }
   std::vector<uint8_t>& Bytes() { return data_; }
   bool LoadFromFile(const std::string& path);

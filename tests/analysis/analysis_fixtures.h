@@ -17,7 +17,7 @@
 #include "imaging/image.h"
 #include "platform/dib.h"
 #include "platform/file_util.h"
-#include "settings/recording_host.h"
+#include "support/recording_host.h"
 #include "support/test_support.h"
 
 namespace pelmora::test {

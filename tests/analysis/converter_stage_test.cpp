@@ -103,6 +103,7 @@ TEST_F(ConverterStage, EveryFailureIsReportedLoggedNotPlottedAndTheRunGoesOn) {
 TEST_F(ConverterStage, QualitySequencesOnTheirOwnLinesAndTheTempFileNames) {
   const std::string seen = dir_.File("seen.txt");
   Settings s = test::QuietSettings();
+  s.jobs = 1;  // one after the other, each writing straight into the work folder
   s.jpgUserQuality = 40;
   s.stepIndex = 8;  // 33
   const std::string body = "echo \"$3 $2\" >> " + seen + "\ncp " + same_ + " \"$2\"";
@@ -158,6 +159,7 @@ TEST_F(ConverterStage, HostileFileNamesRunNothing) {
   fs::copy_file(image_, hostile);
   const std::string args = dir_.File("args.bin");
   Settings s = test::QuietSettings();
+  s.jobs = 1;
   test::AddChecked(s, test::FakeConverter(
                           "Rec", Exe("rec.sh", "printf '%s\\0' \"$@\" > " + args + "\ncp " + same_ + " \"$2\"")));
   session_.UseSettings(s);

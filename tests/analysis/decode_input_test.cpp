@@ -3,6 +3,7 @@
 // their three forms, and the real WebP, AVIF and JPEG XL programs when they are installed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "analysis/analysis_fixtures.h"
@@ -57,6 +58,7 @@ class DecodeAndInput : public ::testing::Test {
 
 TEST_F(DecodeAndInput, DecodedPixelsAreMeasuredAndTheEncodedSizeIsReported) {
   Settings s = test::QuietSettings();
+  s.jobs = 1;  // the file names of a serial run (a parallel pass works in a folder of its own)
   s.userSimilarity = "90";
   const std::string seen = dir_.File("seen.txt");
   // The decoder is given the encoded file and a ".ppm" name (the template says ppm).
@@ -199,18 +201,17 @@ TEST_F(DecodeAndInput, InputCopiesHoldTheMeasuredPixels) {
   std::istringstream in(ReadWholeFile(runs).value_or(""));
   std::vector<std::string> inputs;
   for (std::string line; std::getline(in, line);) inputs.push_back(line);
-  ASSERT_EQ(inputs.size(), 5u);
-  EXPECT_EQ(inputs[0], work + "Input.ppm");
-  EXPECT_EQ(inputs[1], work + "Input.png");
-  EXPECT_EQ(inputs[2], work + "Input.bmp");
-  EXPECT_EQ(inputs[3], work + "Input.ppm");
-  EXPECT_EQ(inputs[4], work + "TmpResize.bmp");
+  // In a parallel run the converters start in any order.
+  std::sort(inputs.begin(), inputs.end());
+  EXPECT_EQ(inputs, (std::vector<std::string>{work + "Input.bmp", work + "Input.png",
+                                              work + "Input.ppm", work + "Input.ppm",
+                                              work + "TmpResize.bmp"}));
   for (const char* file : {"Input.ppm", "Input.png", "Input.bmp", "TmpResize.bmp"})
     EXPECT_FALSE(FileExists(work + file)) << file;
 
   // Every copy reads back as the reference: the reduction of Image 1.
   TpelImage reference;
-  ASSERT_EQ(reference.LoadFromFile(keep + "/Read4"), 0);  // the original form: TmpResize.bmp
+  ASSERT_EQ(reference.LoadFromFile(keep + "/Read4"), ecNone);  // the original form: TmpResize.bmp
   const test::RgbImage expected = test::ToRgb(*reference.DibHandle());
   EXPECT_EQ(expected.width, session_.Reference().width);
   for (const char* copy : {"Read0", "Read1", "Read2", "Read3"}) {

@@ -6,7 +6,7 @@
 #include "analysis/error_log.h"
 #include "platform/file_util.h"
 #include "platform/program_folder.h"
-#include "settings/recording_host.h"
+#include "support/recording_host.h"
 
 namespace pelmora {
 namespace {

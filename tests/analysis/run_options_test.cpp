@@ -188,6 +188,7 @@ TEST_F(RunFrame, InvalidOptionTextsAreReportedReplacedAndTheRunGoesOn) {
 TEST_F(RunFrame, ProgressTitleIsRestoredAndPagesFollowTheOptions) {
   host_.SetTitle("Pelmora");
   Settings s = test::QuietSettings();
+  s.jobs = 1;  // the serial run names each candidate as it starts
   s.gifCheck = true;
   s.switchTo1 = true;
   s.switchTo2 = true;

@@ -168,6 +168,7 @@ TEST_F(Session, CommandsThatWouldChangeTheImagesWaitForTheRun) {
 
 TEST_F(Session, StopBetweenJpegQualitiesKeepsWhatWasMeasured) {
   Settings s = test::QuietSettings();
+  s.jobs = 1;  // one quality after the other (workers may be ahead of the quality shown)
   s.jpgCheck = true;
   s.gifCheck = true;
   s.xAxisIndex = 0;

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QListWidget>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
 
 #include "imaging/image.h"
 #include "platform/dib.h"
@@ -86,6 +88,16 @@ std::unique_ptr<TForm1> OpenWindow(ScriptedDialogs& dialogs, const QStringList& 
   window->show();
   if (!QTest::qWaitForWindowExposed(window.get())) qWarning("the window was not exposed");
   return window;
+}
+
+QTextBrowser* ShownViewer(QWidget* window, const char* name) {
+  auto* viewer = Child<QWidget>(window, name);
+  if (!viewer->isVisible()) qWarning("the viewer %s is not shown", name);
+  return viewer->isVisible() ? Child<QTextBrowser>(viewer, "TextBrowser") : nullptr;
+}
+
+QString TopLine(QTextBrowser* browser) {
+  return browser->cursorForPosition(QPoint(8, 8)).block().text().trimmed();
 }
 
 void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }

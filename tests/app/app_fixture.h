@@ -15,6 +15,7 @@
 
 class QAbstractButton;
 class QListWidget;
+class QTextBrowser;
 
 namespace pelmora {
 
@@ -54,6 +55,11 @@ T* Child(QWidget* root, const char* name) {
   if (!widget) qFatal("no control named %s", name);
   return widget;
 }
+
+// The text browser of one of the window's viewers ("HelpWindow", "ErrorsLogWindow"), which
+// must be shown; and the line at the top of what it shows.
+QTextBrowser* ShownViewer(QWidget* window, const char* name);
+QString TopLine(QTextBrowser* browser);
 
 // Mouse clicks as the user makes them.
 void Click(QAbstractButton* button);

@@ -22,6 +22,7 @@ bool ScriptedDialogs::OpenFile(QWidget*, FileDialogState& state) {
 
 bool ScriptedDialogs::SaveFile(QWidget*, FileDialogState& state) {
   fileDialogTitles << state.title;
+  proposedSaveNames << state.fileName;
   const QString name = saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
   if (name.isEmpty()) return false;
   state.fileName = name;
@@ -36,7 +37,5 @@ std::optional<QColor> ScriptedDialogs::ChooseColor(QWidget*, const QColor& initi
 std::optional<QString> ScriptedDialogs::ChooseFolder(QWidget*, const QString&) {
   return folders.isEmpty() ? std::nullopt : folders.takeFirst();
 }
-
-void ScriptedDialogs::OpenUrl(const QUrl& url) { urls << url; }
 
 }  // namespace pelmora

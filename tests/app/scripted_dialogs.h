@@ -20,13 +20,12 @@ class ScriptedDialogs final : public UserDialogs {
   bool SaveFile(QWidget* parent, FileDialogState& state) override;
   std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial) override;
   std::optional<QString> ChooseFolder(QWidget* parent, const QString& initial) override;
-  void OpenUrl(const QUrl& url) override;
 
   // Shown and asked so far.
   QStringList messages;
   QStringList questions;
   QStringList fileDialogTitles;
-  QList<QUrl> urls;
+  QStringList proposedSaveNames;  // the name a save dialog showed when it opened
   QList<QColor> colorPresets;
 
   // Answers, taken from the front. An empty file name or folder is Cancel.

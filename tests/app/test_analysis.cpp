@@ -3,6 +3,8 @@
 // Save of internal and external results, the reduction's title, invalid option texts, and the
 // graph's zoom.
 #include <QAction>
+#include <QApplication>
+#include <QCursor>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -14,6 +16,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -126,6 +129,8 @@ void AnalysisTest::analyzeToTheEnd() {
   QCOMPARE(Cell(window.get(), 2, 3), QString("96"));
   QCOMPARE(Cell(window.get(), 2, 7), QString());
   QVERIFY(ReadText(home.Path("BestStat.log")).contains("=" + best));
+  // Measured at full size: the column names no reduced size.
+  QVERIFY(!Child<QLabel>(window.get(), "LabelBestPixelSize")->isVisible());
   QVERIFY(dialogs.messages.isEmpty());
 }
 
@@ -163,7 +168,32 @@ void AnalysisTest::largeImageStaysResponsive() {
   QVERIFY(WritePatternBmp(image, 4000, 3000));
   ScriptedDialogs dialogs;
   auto window = OpenWindow(dialogs);
-  OpenImage1(*window, dialogs, image);
+  // The file is read while the window goes on handling its events, with a busy cursor and the
+  // stage in the status bar; the commands that would change the images wait.
+  int loadTicks = 0;
+  QString stageWhileLoading;
+  bool busyCursor = false, openEnabled = true;
+  QTimer loadTicker;
+  loadTicker.setInterval(0);
+  connect(&loadTicker, &QTimer::timeout, window.get(), [&] {
+    if (++loadTicks > 1) return;
+    stageWhileLoading = Text(window.get(), "LabelStatus");
+    busyCursor = QApplication::overrideCursor() &&
+                 QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+    openEnabled = Child<QPushButton>(window.get(), "Button1")->isEnabled();
+  });
+  dialogs.openAnswers << image;
+  QTimer::singleShot(0, window.get(), [&] { loadTicker.start(); });
+  Click(Child<QPushButton>(window.get(), "Button1"));
+  loadTicker.stop();
+  QVERIFY2(loadTicks > 20, qPrintable(QString::number(loadTicks)));
+  QCOMPARE(stageWhileLoading, QString("Loading large.bmp..."));
+  QVERIFY(busyCursor);
+  QVERIFY(!openEnabled);
+  QCOMPARE(Cell(window.get(), 1, 3), QString("4000"));
+  QVERIFY(!QApplication::overrideCursor());
+  QVERIFY(Child<QPushButton>(window.get(), "Button1")->isEnabled());
+
   auto* view1 = Child<TpelImageCtrl>(window.get(), "pelImageCtrl1");
   auto* labelR = Child<QLabel>(window.get(), "LabelR");
   QTest::mouseMove(view1->viewport(), view1->ViewportPointOf(2000, 1500));
@@ -210,10 +240,12 @@ void AnalysisTest::saveInternalResult() {
   const QByteArray expected(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
   QVERIFY(!expected.isEmpty());
 
-  // The extension typed is replaced by the result's.
+  // The dialog proposes Image 1's name with the result's extension; the extension typed is
+  // replaced by the result's.
   dialogs.saveAnswers << home.Path("photo.bmp");
   Click(Child<QPushButton>(window.get(), "ButtonSave"));
   QCOMPARE(dialogs.fileDialogTitles.last(), QString("Save the best choice"));
+  QCOMPARE(dialogs.proposedSaveNames.last(), home.Path("pattern.jpg"));
   QVERIFY(!QFile::exists(home.Path("photo.bmp")));
   QCOMPARE(FileBytes(home.Path("photo.jpg")), expected);
 
@@ -228,6 +260,8 @@ void AnalysisTest::saveInternalResult() {
   QCOMPARE(FileBytes(home.Path("photo.jpg")), QByteArray("old"));
   dialogs.saveAnswers << home.Path("photo.bmp");
   dialogs.answers << true;
+  // Then the folder chosen last.
+  QCOMPARE(dialogs.proposedSaveNames.last(), home.Path("pattern.jpg"));
   window->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(window.get()));
   QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);  // the menu's shortcut
@@ -286,6 +320,11 @@ void AnalysisTest::reductionTitleAndGreenBoxes() {
   QVERIFY2(title.contains("Image was AutoResized to 50%.  Lost about "), qPrintable(title));
   QVERIFY(title.contains("#008000"));
   QVERIFY(Text(window.get(), "LabelBestChoice").startsWith("Int JPG_95"));
+  // The best result has the reduced size, and the left column says so.
+  auto* pixelSize = Child<QLabel>(window.get(), "LabelBestPixelSize");
+  QVERIFY(pixelSize->isVisible());
+  QCOMPARE(pixelSize->text(), QString("1000 x 750, reduced"));
+  QVERIFY(pixelSize->toolTip().contains("(2000 x 1500)"));
   auto* edit1 = Child<QLineEdit>(window.get(), "Edit1");
   QCOMPARE(edit1->palette().color(QPalette::Text), QColor(0, 0x80, 0));
   QVERIFY(edit1->toolTip().startsWith("Evaluated in relation to resized Image 1\nIn fact about "));
@@ -293,6 +332,7 @@ void AnalysisTest::reductionTitleAndGreenBoxes() {
            QString("Evaluated in relation to resized Image 1"));
   // Loading Image 1 again resets the boxes to the window-text colour.
   OpenImage1(*window, dialogs, image);
+  QVERIFY(!pixelSize->isVisible());
   QCOMPARE(edit1->text(), QString("..."));
   QVERIFY(edit1->palette().color(QPalette::Text) != QColor(0, 0x80, 0));
 }
@@ -395,7 +435,9 @@ void AnalysisTest::failingConverterFillsTheErrorLabelAndLog() {
   QVERIFY(window->Chart().SeriesPoints(window->Session().Graph().OtherPointsIndex()).isEmpty());
   QVERIFY(ReadText(home.Path("Errors.log")).contains(";.bmp;32*32;24 bit; R/W error: Mute jpg"));
   QTest::mouseClick(label, Qt::LeftButton);
-  QCOMPARE(dialogs.urls, QList<QUrl>{QUrl::fromLocalFile(home.Path("Errors.log"))});
+  QTextBrowser* log = ShownViewer(window.get(), "ErrorsLogWindow");
+  QVERIFY(log);
+  QVERIFY(log->toPlainText().contains(";.bmp;32*32;24 bit; R/W error: Mute jpg"));
   // The next Image 1 says "No errors" again.
   OpenImage1(*window, dialogs, image);
   QCOMPARE(label->text(), QString("No errors"));
@@ -451,10 +493,22 @@ void AnalysisTest::commandsThatCannotActAreDisabledDuringARun() {
     return on;
   };
   QStringList enabledDuringRun;
+  QStringList othersDuringRun;  // Analyze (its Stop), Process, Test
+  QString stageDuringRun;
+  bool busyCursor = false, progressShown = false;
   QString labelAfterDoubleClick;
   QStringList dialogsBeforeTest, dialogsAfterTest;
   QTimer::singleShot(0, window.get(), [&] {
     enabledDuringRun = enabled();
+    for (const char* name : {"ButtonAnalyze", "ActionAnalyze", "ButtonProcess", "ButtonText"}) {
+      QObject* command = window->findChild<QObject*>(name);
+      const bool on = command->property("enabled").toBool();
+      othersDuringRun << QString("%1 %2").arg(name, on ? "on" : "off");
+    }
+    stageDuringRun = Text(window.get(), "LabelStatus");
+    busyCursor = QApplication::overrideCursor() &&
+                 QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+    progressShown = Child<QWidget>(window.get(), "ProgressBarStatus")->isVisible();
     // The two ways that still lead to opening an image say why they do not.
     auto* batchList = Child<QTreeWidget>(window.get(), "ListView2");
     const QRect row = batchList->visualItemRect(batchList->topLevelItem(0));
@@ -468,6 +522,13 @@ void AnalysisTest::commandsThatCannotActAreDisabledDuringARun() {
   });
   Analyze(*window);
   QCOMPARE(enabledDuringRun, QStringList());
+  QCOMPARE(othersDuringRun, (QStringList{"ButtonAnalyze on", "ActionAnalyze on",
+                                         "ButtonProcess off", "ButtonText off"}));
+  QVERIFY2(stageDuringRun.startsWith("Analyzing"), qPrintable(stageDuringRun));
+  QVERIFY(busyCursor && progressShown);
+  QVERIFY(!QApplication::overrideCursor());
+  QVERIFY(!Child<QWidget>(window.get(), "ProgressBarStatus")->isVisible());
+  QVERIFY(Child<QPushButton>(window.get(), "ButtonProcess")->isEnabled());
   QCOMPARE(labelAfterDoubleClick, QString("Not opened during a run"));
   QCOMPARE(dialogsAfterTest, dialogsBeforeTest);
   QCOMPARE(Cell(window.get(), 1, 1), QString("pattern.bmp"));

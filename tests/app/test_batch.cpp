@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -26,6 +27,10 @@ namespace {
 // Small images and only the internal JPEG coder keep a run short.
 const char* kQuickBatch =
     "[Analyze]\nGifCheck=0\nPngCheck=0\nJpgUserQuality=80\n[Converters]\nConvertersCount=0\n";
+// The same, one file at a time: Stop and closing then finish exactly the file being analysed.
+const char* kQuickSerialBatch =
+    "[Analyze]\nGifCheck=0\nPngCheck=0\nJpgUserQuality=80\n[Converters]\nConvertersCount=0\n"
+    "[Options]\nJobs=1\n";
 
 struct Folders {
   QString input, output;
@@ -125,14 +130,29 @@ void BatchTest::listingFilterAndFolderChecks() {
 }
 
 void BatchTest::processWritesEveryFile() {
-  AppHome home(kQuickBatch);
+  // One file at a time, so that the progress bar is seen at every count between the files.
+  AppHome home(kQuickSerialBatch);
   const Folders folders = MakeFolders(home);
   ScriptedDialogs dialogs;
   auto window = OpenWindow(dialogs);
+  window->resize(1300, 900);
   Child<QTabWidget>(window.get(), "PageControl1")->setCurrentIndex(3);
   SetFolders(window.get(), folders);
 
+  // The progress bar counts the files done.
+  QList<int> progress;
+  QTimer ticker;
+  ticker.setInterval(1);
+  connect(&ticker, &QTimer::timeout, window.get(), [&] {
+    auto* bar = Child<QProgressBar>(window.get(), "ProgressBarStatus");
+    if (bar->isVisible() && bar->maximum() > 0 && (progress.isEmpty() || progress.last() != bar->value()))
+      progress << bar->value();
+  });
+  ticker.start();
   Click(Child<QPushButton>(window.get(), "ButtonProcess"));
+  ticker.stop();
+  QVERIFY2(progress.size() >= 2 && progress.first() == 0, qPrintable(QString::number(progress.size())));
+  QCOMPARE(Child<QProgressBar>(window.get(), "ProgressBarStatus")->maximum(), 4);
   QCOMPARE(Child<QPushButton>(window.get(), "ButtonProcess")->text(), QString("Process"));
   QVERIFY(Child<QPushButton>(window.get(), "ButtonRefresh")->isEnabled());
   QVERIFY(!window->Session().BatchMode());
@@ -144,6 +164,25 @@ void BatchTest::processWritesEveryFile() {
   QVERIFY(a[5].endsWith(" %") && !a[5].contains(','));
   QCOMPARE(Row(window.get(), 2), (QStringList{"broken.bmp", "0.01", "", "Can't open", "", ""}));
   QCOMPARE(Row(window.get(), 3)[3], QString("Original"));
+  // Every cell whole at 1300 pixels (the similarities with all their decimals), with its text
+  // as tooltip; the last column takes the rest of the width.
+  auto* list = Child<QTreeWidget>(window.get(), "ListView2");
+  const QFontMetrics metrics(list->font());
+  int used = 0;
+  for (int column = 0; column < list->columnCount(); ++column) {
+    used += list->columnWidth(column);
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+      const QString text = list->topLevelItem(row)->text(column);
+      QVERIFY2(list->columnWidth(column) > metrics.horizontalAdvance(text), qPrintable(text));
+      // A file that could not be read gives its reason where its new size would stand.
+      if (row == 2 && column == 5)
+        QVERIFY(list->topLevelItem(row)->toolTip(column).startsWith("cannot read "));
+      else
+        QCOMPARE(list->topLevelItem(row)->toolTip(column), text);
+    }
+  }
+  QCOMPARE(used, list->viewport()->width());
+  QVERIFY(a[4].size() > 9);
   QCOMPARE(Counter(window.get(), "LabelProcessed"), QString("Processed: 3"));
   QCOMPARE(Counter(window.get(), "LabelOptimized"), QString("Optimized: 2"));
   QVERIFY(Counter(window.get(), "LabelSaved").startsWith("Saved: "));
@@ -157,7 +196,7 @@ void BatchTest::processWritesEveryFile() {
 }
 
 void BatchTest::stopAfterTheCurrentFile() {
-  AppHome home(kQuickBatch);
+  AppHome home(kQuickSerialBatch);
   const Folders folders = MakeFolders(home);
   ScriptedDialogs dialogs;
   auto window = OpenWindow(dialogs);
@@ -187,7 +226,7 @@ void BatchTest::stopAfterTheCurrentFile() {
 }
 
 void BatchTest::closingStopsAfterTheCurrentFile() {
-  AppHome home(kQuickBatch);
+  AppHome home(kQuickSerialBatch);
   const Folders folders = MakeFolders(home);
   ScriptedDialogs dialogs;
   auto window = OpenWindow(dialogs);

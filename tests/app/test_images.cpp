@@ -1,6 +1,8 @@
 // The Images tab and the left column: both slots loaded through their buttons, the information
 // list, Compare with its values, size line and graph point, Adapt 2, Clear 2, the views in
 // singular and fit modes with the keyboard table, and the colour readout under the mouse.
+#include <cmath>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -8,7 +10,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -37,8 +42,11 @@ void OpenImage(TForm1& window, ScriptedDialogs& dialogs, const char* button, con
 
 int PointSeries(TForm1& window) { return window.Session().Graph().OtherPointsIndex(); }
 
+// The colour a panel shows on the screen, in the middle of the panel.
 QColor PanelColor(QWidget* window, const char* name) {
-  return Child<QWidget>(window, name)->palette().color(QPalette::Window);
+  auto* panel = Child<QWidget>(window, name);
+  const QImage shown = panel->grab().toImage();
+  return shown.pixelColor(shown.width() / 2, shown.height() / 2);
 }
 
 QStringList Differences(QWidget* window) {
@@ -61,6 +69,9 @@ class ImagesTest : public QObject {
   void viewsFollowTheTabWidth();
   void loadingLeavesSingularViewOfTheOtherImage();
   void colourReadoutUnderTheMouse();
+  void listShowsWholeValues();
+  void wheelZoomsBothViewsTogether();
+  void notAnImageSaysWhy();
   void errorLabelOpensTheLog();
   void runsStartNotDuringCompare_data();
   void runsStartNotDuringCompare();
@@ -318,6 +329,9 @@ void ImagesTest::colourReadoutUnderTheMouse() {
   auto* view1 = Child<TpelImageCtrl>(window.get(), "pelImageCtrl1");
   auto* view2 = Child<TpelImageCtrl>(window.get(), "pelImageCtrl2");
   QCOMPARE(Differences(window.get()), (QStringList{"-", "-", "-"}));
+  // The whole readout is in sight at the first-start size (none of it in the bar's overflow).
+  QCOMPARE(window->size(), window->minimumSize());
+  QVERIFY(Child<QLabel>(window.get(), "LabelB")->isVisible());
 
   // Over view 1 at pixel (2, 3): both images have it; differences are 2 minus 1.
   QTest::mouseMove(view1->viewport(), view1->ViewportPointOf(2, 3));
@@ -340,6 +354,127 @@ void ImagesTest::colourReadoutUnderTheMouse() {
   QCOMPARE(Differences(window.get()), (QStringList{"190", "80", "20"}));
   QTest::mouseMove(Child<QToolBar>(window.get(), "ToolBarFit"), QPoint(2, 2));
   QCOMPARE(Differences(window.get()), (QStringList{"-", "-", "-"}));
+  QCOMPARE(PanelColor(window.get(), "PanelColor1"), window->palette().color(QPalette::Button));
+}
+
+// Every column is as wide as its widest cell at 1300 pixels, the last one takes the rest; in a
+// narrow window the file name gives up room and its tooltip holds the whole name.
+void ImagesTest::listShowsWholeValues() {
+  AppHome home;
+  const QString name = "a photograph with a rather long name, 1600 x 1200.bmp";
+  QVERIFY(WriteSolidBmp(home.Path(name), 1600, 1200, QColor(200, 10, 10)));
+  ScriptedDialogs dialogs;
+  auto window = OpenWindow(dialogs);
+  window->resize(1300, 900);
+  OpenImage(*window, dialogs, "Button1", home.Path(name));
+  OpenImage(*window, dialogs, "Button2", home.Path(name));
+  auto* list = Child<QTreeWidget>(window.get(), "ListView1");
+  QTRY_COMPARE(list->width() > 1000, true);
+  const QFontMetrics metrics(list->font());
+  for (int column = 0; column < 8; ++column) {
+    for (int row = 0; row < 2; ++row) {
+      const QString text = list->topLevelItem(row)->text(column);
+      QVERIFY2(list->columnWidth(column) > metrics.horizontalAdvance(text), qPrintable(text));
+      QCOMPARE(list->topLevelItem(row)->toolTip(column), text);
+    }
+  }
+  QCOMPARE(Cell(window.get(), 1, 3), QString("1600"));
+  int used = 0;
+  for (int column = 0; column < 8; ++column) used += list->columnWidth(column);
+  QCOMPARE(used, list->viewport()->width());
+
+  window->resize(window->minimumSize());
+  QTRY_VERIFY(list->columnWidth(1) < metrics.horizontalAdvance(name));
+  QCOMPARE(list->topLevelItem(0)->toolTip(1), name);
+  for (int column = 2; column < 8; ++column)
+    QVERIFY(list->columnWidth(column) > metrics.horizontalAdvance(Cell(window.get(), 1, column)));
+}
+
+void ImagesTest::wheelZoomsBothViewsTogether() {
+  AppHome home;
+  const QString image = home.Path("large.bmp");
+  QVERIFY(WritePatternBmp(image, 900, 700));
+  ScriptedDialogs dialogs;
+  auto window = OpenWindow(dialogs);
+  Child<QCheckBox>(window.get(), "CheckBoxClear2")->setChecked(false);
+  OpenImage(*window, dialogs, "Button1", image);
+  OpenImage(*window, dialogs, "Button2", image);
+  auto* view1 = Child<TpelImageCtrl>(window.get(), "pelImageCtrl1");
+  auto* view2 = Child<TpelImageCtrl>(window.get(), "pelImageCtrl2");
+  auto* fit = Child<QToolButton>(window.get(), "ToolButtonFit");
+  auto* actual = Child<QToolButton>(window.get(), "ToolButtonActualSize");
+  const double fitted = view1->Scale();
+  QVERIFY(fitted < 1 && fit->isChecked() && !actual->isChecked());
+
+  // The wheel alone scrolls nothing while fitted; with Ctrl it zooms both views about the
+  // pointer, and the views no longer fit.
+  const QPoint at = view1->ViewportPointOf(300, 200);
+  QWheelEvent plain(at, view1->viewport()->mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(view1->viewport(), &plain);
+  QCOMPARE(view1->Scale(), fitted);
+  for (int notch = 0; notch < 3; ++notch) {
+    QWheelEvent zoom(at, view1->viewport()->mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton,
+                     Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view1->viewport(), &zoom);
+  }
+  QVERIFY(std::fabs(view1->Scale() - fitted * 1.25 * 1.25 * 1.25) < 1e-9);
+  QCOMPARE(view2->Scale(), view1->Scale());
+  QVERIFY(!fit->isChecked() && !view1->ScaleToFit() && !view2->ScaleToFit());
+  QCOMPARE(Child<QLabel>(window.get(), "LabelZoom")->text(),
+           QString("%1%").arg(std::lround(view1->Scale() * 100)));
+  // Once the picture is larger than the view, the picture point under the pointer stays there.
+  const QPoint middle = view1->viewport()->rect().center();
+  const QPointF under = view1->PicturePointAt(middle);
+  QWheelEvent more(middle, view1->viewport()->mapToGlobal(middle), {}, QPoint(0, 120),
+                   Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(view1->viewport(), &more);
+  // Scroll positions are whole screen pixels: the point may move by up to one of them.
+  const QPointF moved = view1->PicturePointAt(middle) - under;
+  const double onePixel = 1 / view1->Scale();
+  QVERIFY(std::fabs(moved.x()) <= onePixel && std::fabs(moved.y()) <= onePixel);
+  QVERIFY(view1->horizontalScrollBar()->value() > 0);
+
+  // Scrolling one view scrolls the other.
+  view1->horizontalScrollBar()->setValue(37);
+  view2->verticalScrollBar()->setValue(21);
+  QCOMPARE(view2->horizontalScrollBar()->value(), 37);
+  QCOMPARE(view1->verticalScrollBar()->value(), 21);
+
+  // 100%: one image pixel per screen pixel in both; Fit fits them again.
+  Click(actual);
+  QCOMPARE(view1->Scale(), 1.0);
+  QCOMPARE(view2->Scale(), 1.0);
+  QVERIFY(actual->isChecked() && !fit->isChecked());
+  Click(fit);
+  QVERIFY(view1->ScaleToFit() && view2->ScaleToFit() && !actual->isChecked());
+  QCOMPARE(view1->Scale(), fitted);
+}
+
+// A file no reader takes names the reader's reason in the error label; a file read later
+// clears it.
+void ImagesTest::notAnImageSaysWhy() {
+  AppHome home;
+  const QString text = home.Path("notes.bmp"), good = home.Path("good.bmp");
+  WriteText(text, "These are notes, not a picture.");
+  QVERIFY(WriteSolidBmp(good, 4, 4, QColor(1, 2, 3)));
+  ScriptedDialogs dialogs;
+  auto window = OpenWindow(dialogs);
+  auto* label = Child<QLabel>(window.get(), "LabelLastError");
+  for (const char* button : {"Button1", "Button2"}) {
+    OpenImage(*window, dialogs, button, text);
+    QCOMPARE(label->text(), QString("Not an image: Un-supported or incorrect file format."));
+    QCOMPARE(label->toolTip(), "\"" + text + "\": Un-supported or incorrect file format.");
+  }
+  QCOMPARE(Cell(window.get(), 1, 1), QString("Not loaded..."));
+  QCOMPARE(Cell(window.get(), 2, 1), QString("Not loaded"));
+  OpenImage(*window, dialogs, "Button2", good);
+  QCOMPARE(label->text(), QString("No errors"));
+  OpenImage(*window, dialogs, "Button1", home.Path("missing.bmp"));
+  QVERIFY(label->text().startsWith("Not an image: "));
+  OpenImage(*window, dialogs, "Button1", good);
+  QCOMPARE(label->text(), QString("No errors"));
+  QVERIFY(dialogs.messages.isEmpty());
 }
 
 void ImagesTest::errorLabelOpensTheLog() {
@@ -349,9 +484,21 @@ void ImagesTest::errorLabelOpensTheLog() {
   auto* label = Child<QLabel>(window.get(), "LabelLastError");
   QTest::mouseClick(label, Qt::LeftButton);
   QCOMPARE(dialogs.messages, QStringList{"The file \"" + home.Path("Errors.log") + "\" is not exists!"});
-  WriteText(home.Path("Errors.log"), "2026-01-01 10:00:00;.bmp;8*8;24 bit; Timeout: IM jpg 44\n");
+  const QString first = "2026-01-01 10:00:00;.bmp;8*8;24 bit; Timeout: IM jpg 44\n";
+  WriteText(home.Path("Errors.log"), first);
   QTest::mouseClick(label, Qt::LeftButton);
-  QCOMPARE(dialogs.urls, QList<QUrl>{QUrl::fromLocalFile(home.Path("Errors.log"))});
+  QTextBrowser* log = ShownViewer(window.get(), "ErrorsLogWindow");
+  QVERIFY(log);
+  QCOMPARE(log->toPlainText(), first);
+  // Each click shows the log as it is now, with its last line in sight.
+  QString longer = first;
+  for (int i = 0; i < 200; ++i) longer += QString("2026-01-01 10:00:%1;.bmp;8*8;24 bit; Timeout: IM jpg 48\n").arg(i);
+  WriteText(home.Path("Errors.log"), longer);
+  QTest::mouseClick(label, Qt::LeftButton);
+  QCOMPARE(log->toPlainText(), longer);
+  QVERIFY(log->verticalScrollBar()->value() > 0);
+  QCOMPARE(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
+  QCOMPARE(dialogs.messages.size(), 1);
 }
 
 // A run started while Compare measures would replace the images under it.

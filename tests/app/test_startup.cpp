@@ -12,8 +12,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -38,6 +40,7 @@ void SetOption(QWidget* window, const OptionValue& option) {
   else if (auto* list = qobject_cast<QComboBox*>(control)) list->setCurrentIndex(option.value.toInt());
   else if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->setText(option.value.toString());
   else if (auto* slider = qobject_cast<QSlider*>(control)) slider->setValue(option.value.toInt());
+  else if (auto* spin = qobject_cast<QSpinBox*>(control)) spin->setValue(option.value.toInt());
   else qFatal("unknown option control %s", option.name);
 }
 
@@ -48,6 +51,7 @@ QVariant OptionOf(QWidget* window, const char* name) {
   if (auto* list = qobject_cast<QComboBox*>(control)) return list->currentIndex();
   if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text();
   if (auto* slider = qobject_cast<QSlider*>(control)) return slider->value();
+  if (auto* spin = qobject_cast<QSpinBox*>(control)) return spin->value();
   qFatal("unknown option control %s", name);
 }
 
@@ -173,10 +177,10 @@ void StartupTest::menuCommandsAndShortcuts() {
                {"ActionOpenImage2", "O&pen Image 2", "Ctrl+P"},
                {"ActionClearImage2", "Clear Image 2", ""},
                {"ActionSave", "&Save the best choice", "Ctrl+S"},
-               {"ActionExit", "E&xit", ""},
+               {"ActionExit", "E&xit", "Ctrl+Q"},
                {"ActionCompare", "&Compare", "F5"},
                {"ActionAnalyze", "&Analyze", "F9"},
-               {"ActionHelp", "&Help (Ru)   F1", ""},
+               {"ActionHelp", "&Help\tF1", ""},
                {"ActionAbout", "A&bout", ""}};
   for (const auto& item : items) {
     auto* action = Child<QAction>(window.get(), item.name);
@@ -280,6 +284,7 @@ void StartupTest::settingsWrittenAtExitAndReadAtNextStart() {
       {"ComboBoxAspectRatio", 2},   {"EditFileSizeGain", "10"},
       {"EditInputFolder", home.Path()}, {"EditOutputFolder", home.Path("out")},
       {"CheckBoxAutoscroll", false}, {"ComboBoxFilter", 2},
+      {"SpinEditJobs", 3},
   };
   QPoint placedAt;
   QSize placedSize;
@@ -311,6 +316,7 @@ void StartupTest::settingsWrittenAtExitAndReadAtNextStart() {
   QVERIFY(ini.contains("WindowState=wsNormal"));
   QVERIFY(ini.contains("Name1=Mine"));
   QVERIFY(ini.contains("Checked1=1"));
+  QVERIFY(ini.contains("Jobs=3"));
 
   ScriptedDialogs dialogs;
   auto window = OpenWindow(dialogs);
@@ -436,33 +442,37 @@ void StartupTest::helpOpensTheManualAtTheFocusedTab() {
   window->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(window.get()));
 
+  // The manual in a window of the program, from its start.
   Child<QAction>(window.get(), "ActionHelp")->trigger();
-  QCOMPARE(dialogs.urls.size(), 1);
-  QVERIFY(dialogs.urls[0].isLocalFile());
-  QVERIFY(QFileInfo::exists(dialogs.urls[0].toLocalFile()));
-  QVERIFY(dialogs.urls[0].fragment().isEmpty());
-  const QString manual = ReadText(dialogs.urls[0].toLocalFile());
+  QTextBrowser* help = ShownViewer(window.get(), "HelpWindow");
+  QVERIFY(help);
+  QVERIFY(help->source().isLocalFile());
+  QVERIFY(QFileInfo::exists(help->source().toLocalFile()));
+  QVERIFY(help->source().fragment().isEmpty());
+  QCOMPARE(TopLine(help), QString("Pelmora user manual"));
 
+  // F1 opens it at the section of the tab that holds the focus, with that section's heading at
+  // the top.
   const struct {
     int page;
     const char* control;
     const char* anchor;
-  } cases[] = {{3, "EditInputFolder", "batch"},
-               {4, "EditFileSizeGain", "options"},
-               {2, "EditName", "converters"},
-               {1, "EditUserSimilarity", "analysis"}};
+    const char* heading;
+  } cases[] = {{3, "EditInputFolder", "batch", "The Batch tab"},
+               {4, "EditFileSizeGain", "options", "The Options tab"},
+               {2, "EditName", "converters", "The Converters tab"},
+               {1, "EditUserSimilarity", "analysis", "The Analysis tab"},
+               {0, "Button1", "images", "The main window and the Images tab"}};
   for (const auto& c : cases) {
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
     Child<QTabWidget>(window.get(), "PageControl1")->setCurrentIndex(c.page);
     Child<QWidget>(window.get(), c.control)->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
-    QCOMPARE(dialogs.urls.last().fragment(), QString(c.anchor));
-    QVERIFY2(manual.contains(QString("id=\"%1\"").arg(c.anchor)), c.anchor);
+    QCOMPARE(help->source().fragment(), QString(c.anchor));
+    QCOMPARE(TopLine(help), QString(c.heading));
   }
-  Child<QTabWidget>(window.get(), "PageControl1")->setCurrentIndex(0);
-  Child<QWidget>(window.get(), "Button1")->setFocus();
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
-  QCOMPARE(dialogs.urls.last().fragment(), QString("images"));
-  QVERIFY(manual.contains("id=\"images\""));
+  QVERIFY(dialogs.messages.isEmpty());
 }
 
 void StartupTest::aboutBox() {

@@ -9,7 +9,7 @@
 
 #include "batch/batch_list.h"
 #include "platform/file_util.h"
-#include "settings/recording_host.h"
+#include "support/recording_host.h"
 
 namespace pelmora {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "codecs/format_manager.h"
-#include "codecs/side/tiff_tag_mgr.h"
+#include "codecs/tiff/tiff_tag_mgr.h"
 #include "support/test_support.h"
 
 namespace pelmora::test {
@@ -51,7 +51,7 @@ std::string SparseFile(const TempDir& dir, const std::string& name, const std::v
 
 // The first bytes of a small image as a writer makes it: a real header with the start of its
 // data; a negative count keeps all but that many bytes.
-std::vector<uint8_t> WrittenHead(uint8_t format, int bitCount, int64_t bytes, uint8_t compression = 0) {
+std::vector<uint8_t> WrittenHead(ImageFileFormat format, int bitCount, int64_t bytes, uint8_t compression = 0) {
   std::vector<RgbQuad> colors(256);
   for (int i = 0; i < 256; ++i) colors[i] = RgbQuad{static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0};
   auto dib = Dib::Create(64, 64, bitCount, colors);
@@ -60,7 +60,7 @@ std::vector<uint8_t> WrittenHead(uint8_t format, int bitCount, int64_t bytes, ui
   manager.Compression = compression;
   MemoryStream stream;
   manager.SaveToStream(&stream, format, dib.get());
-  EXPECT_EQ(manager.LastError(), 0) << "format " << int(format);
+  EXPECT_EQ(manager.LastError(), ecNone) << "format " << int(format);
   std::vector<uint8_t> head(stream.Data().begin(), stream.Data().end());
   const int64_t keep = bytes >= 0 ? bytes : static_cast<int64_t>(head.size()) + bytes;
   head.resize(std::min(head.size(), static_cast<size_t>(std::max<int64_t>(keep, 0))));
@@ -93,7 +93,8 @@ TEST(BoundedReads, HugeFileThatIsNoImageIsRefusedByEveryReader) {
   for (const std::vector<uint8_t>& head : {std::vector<uint8_t>{}, std::vector<uint8_t>(text.begin(), text.end())}) {
     const std::string path = SparseFile(dir, "huge.bin", head, kHuge);
     // Each reader on its own, then the manager's search through all of them.
-    for (uint8_t format = 0; format <= ffByExtension; ++format) {
+    for (uint8_t code = 0; code <= ffByExtension; ++code) {
+      const auto format = static_cast<ImageFileFormat>(code);
       if (format < ffUnknown && !MakeCodec(format, CodecOptions{})) continue;
       if (format == ffUnknown) continue;
       SCOPED_TRACE("format " + std::to_string(format) + ", head of " + std::to_string(head.size()));
@@ -111,7 +112,7 @@ TEST(BoundedReads, HugeFileThatIsNoImageIsRefusedByEveryReader) {
 TEST(BoundedReads, SmallHeaderFollowedByGigabytesIsReadOnlyAsFarAsItJustifies) {
   struct Case {
     const char* what;
-    uint8_t format;
+    ImageFileFormat format;
     std::vector<uint8_t> head;
   };
   std::vector<uint8_t> ico(64);

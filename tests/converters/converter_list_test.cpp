@@ -9,7 +9,7 @@
 
 #include "converters/converter_colors.h"
 #include "converters/converter_list.h"
-#include "settings/recording_host.h"
+#include "support/recording_host.h"
 
 namespace pelmora {
 namespace {

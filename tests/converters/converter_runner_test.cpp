@@ -17,7 +17,7 @@
 #include "imaging/image.h"
 #include "platform/file_util.h"
 #include "platform/program_folder.h"
-#include "settings/recording_host.h"
+#include "support/recording_host.h"
 #include "support/test_support.h"
 
 namespace pelmora {
@@ -163,7 +163,7 @@ TEST(ConverterRunner, FailuresAreResults) {
   RemoveFile(output);
   RunConverter(Converter(dir.File("garbage")), input, output, 40, milliseconds(20000), nullptr);
   TpelImage image;
-  EXPECT_NE(image.LoadFromFile(output), 0);
+  EXPECT_NE(image.LoadFromFile(output), ecNone);
   EXPECT_TRUE(image.IsEmpty());
 }
 

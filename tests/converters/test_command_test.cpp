@@ -8,7 +8,7 @@
 
 #include "converters/test_command.h"
 #include "platform/file_util.h"
-#include "settings/recording_host.h"
+#include "support/recording_host.h"
 
 namespace pelmora {
 namespace {

@@ -1,5 +1,6 @@
-// Every input a fuzz run has found is read again through the format manager: it must give the
-// code listed for it (or an image), and in the sanitizer build no report. The list is
+// Every input a fuzz run has found, and the damaged samples of damaged/, is read again through
+// the format manager: it must give the code listed for it (or an image), and in the sanitizer
+// build no report. The list is
 // expected.txt beside the inputs; an input without a line there fails the test, so none is
 // forgotten.
 #include <gtest/gtest.h>

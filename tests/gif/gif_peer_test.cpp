@@ -5,7 +5,7 @@
 #include <random>
 
 #include "codecs/format_manager.h"
-#include "gif_test_support.h"
+#include "support/gif_test_support.h"
 #include "support/test_support.h"
 
 namespace pelmora {
@@ -25,7 +25,7 @@ std::unique_ptr<Dib> ReadOurs(const std::string& path, uint8_t* error = nullptr)
   TpelImageFileMgr manager;
   auto dib = manager.LoadFromFile(path, ffGIF);
   if (error) *error = manager.LastError();
-  else EXPECT_EQ(manager.LastError(), 0) << path;
+  else EXPECT_EQ(manager.LastError(), ecNone) << path;
   return dib;
 }
 
@@ -59,7 +59,7 @@ TEST_F(GifPeers, WhatWeWriteThePeersRead) {
       TpelImageFileMgr manager;
       manager.Interlaced = interlaced ? 1 : 0;
       manager.SaveToFile(path, ffByExtension, dib.get());
-      ASSERT_EQ(manager.LastError(), 0);
+      ASSERT_EQ(manager.LastError(), ecNone);
       const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) + " " +
                                std::to_string(c.bits) + " bits" + (interlaced ? " interlaced" : "");
       const RgbImage expected = test::ToRgb(*dib);

@@ -7,8 +7,8 @@
 
 #include "codecs/format_manager.h"
 #include "codecs/gif/gif_image.h"
-#include "codecs/gif/lzw_coder.h"
-#include "gif_test_support.h"
+#include "codecs/lzw/lzw_coder.h"
+#include "support/gif_test_support.h"
 #include "platform/stream.h"
 
 namespace pelmora {
@@ -75,7 +75,7 @@ TEST(GifReader, ExtensionsAreSkippedAndTransparencyShowsThePaletteColour) {
                   test::ApplicationExtension()};
   const ReadResult r = ReadGif(b.Bytes());
   ASSERT_TRUE(r.dib);
-  EXPECT_EQ(r.error, 0);
+  EXPECT_EQ(r.error, ecNone);
   EXPECT_EQ(r.compression, 25);
   EXPECT_EQ(r.dib->BitCount(), 8);
   for (int y = 0; y < 7; ++y)
@@ -113,7 +113,7 @@ TEST(GifReader, LocalColourTables) {
     b.lzw = Lzw(pixels, b.minCodeSize);
     const ReadResult r = ReadGif(b.Bytes());
     ASSERT_TRUE(r.dib) << c.name;
-    EXPECT_EQ(r.error, 0) << c.name;
+    EXPECT_EQ(r.error, ecNone) << c.name;
     EXPECT_EQ(r.dib->BitCount(), c.dibBits) << c.name;
     for (int i = 0; i < entries; ++i) EXPECT_EQ(r.dib->colors[i], local[i]) << c.name << " " << i;
     // Entries past the local table keep the global ones.
@@ -133,10 +133,10 @@ TEST(GifReader, InterlacedRowsLandInTheirPlaces) {
     writer.SourceDib = source.get();
     writer.Interlaced = 1;
     writer.SaveToStream(&stream);
-    ASSERT_EQ(writer.Error, 0);
+    ASSERT_EQ(writer.Error, ecNone);
     const ReadResult r = ReadGif(std::vector<uint8_t>(stream.Data().begin(), stream.Data().end()));
     ASSERT_TRUE(r.dib);
-    EXPECT_EQ(r.error, 0) << height;
+    EXPECT_EQ(r.error, ecNone) << height;
     EXPECT_EQ(r.interlaced, 1);
     EXPECT_EQ(r.dib->bits, source->bits) << height;
   }
@@ -149,7 +149,7 @@ TEST(GifReader, InterlacedRowsLandInTheirPlaces) {
   b.lzw = Lzw(pixels, 8);
   const ReadResult r = ReadGif(b.Bytes());
   ASSERT_TRUE(r.dib);
-  EXPECT_EQ(r.error, 0);
+  EXPECT_EQ(r.error, ecNone);
   for (int y = 0; y < 16; ++y) EXPECT_EQ(test::PixelIndex(*r.dib, 1, y), y);
 }
 
@@ -170,7 +170,7 @@ TEST(GifReader, ImagePlacedInsideTheScreen) {
   b.lzw = Lzw({0, 0, 0, 0, 1, 0}, 2);
   const ReadResult r = ReadGif(b.Bytes());
   ASSERT_TRUE(r.dib);
-  EXPECT_EQ(r.error, 0);
+  EXPECT_EQ(r.error, ecNone);
   EXPECT_EQ(r.dib->Width(), 7);
   EXPECT_EQ(r.dib->Height(), 4);
   const char* expected[] = {"1111111", "1100011", "1101011", "1111111"};
@@ -181,7 +181,7 @@ TEST(GifReader, ImagePlacedInsideTheScreen) {
   // An image running past the screen is clipped; a screen of size 0 takes the image's size.
   b.left = 5;
   b.top = 3;
-  EXPECT_EQ(ReadGif(b.Bytes()).error, 0);
+  EXPECT_EQ(ReadGif(b.Bytes()).error, ecNone);
   b.width = b.height = 0;
   b.left = b.top = 0;
   const ReadResult z = ReadGif(b.Bytes());
@@ -199,7 +199,7 @@ TEST(GifReader, CodesSplitAcrossSubBlocksOfAnySize) {
     b.subBlockSize = size;
     const ReadResult r = ReadGif(b.Bytes());
     ASSERT_TRUE(r.dib);
-    EXPECT_EQ(r.error, 0) << size;
+    EXPECT_EQ(r.error, ecNone) << size;
     EXPECT_EQ(r.dib->bits, whole.dib->bits) << size;
   }
 }
@@ -256,7 +256,7 @@ TEST(GifReader, BrokenFilesGiveCodes) {
   for (size_t n = 0; n <= bytes.size(); ++n) {
     const ReadResult r = ReadGif(std::vector<uint8_t>(bytes.begin(), bytes.begin() + n));
     if (n < bytes.size() - 1) {
-      EXPECT_NE(r.error, 0) << n;
+      EXPECT_NE(r.error, ecNone) << n;
     }
   }
 }
@@ -269,7 +269,7 @@ TEST(GifReader, ManagerKeepsTryingOtherReadersOnShortFiles) {
   manager.SaveToStream(&bmp, ffBMP, dib.get());
   bmp.Seek(0);
   EXPECT_TRUE(manager.LoadFromStream(&bmp, ffByExtension));
-  EXPECT_EQ(manager.LastError(), 0);
+  EXPECT_EQ(manager.LastError(), ecNone);
   MemoryStream tiny(std::vector<uint8_t>{'G', 'I', 'F', '8'});
   EXPECT_FALSE(manager.LoadFromStream(&tiny, ffByExtension));
   EXPECT_EQ(manager.LastError(), ecUnknownFormat);

@@ -6,8 +6,8 @@
 
 #include "codecs/format_manager.h"
 #include "codecs/gif/gif_image.h"
-#include "codecs/gif/lzw_coder.h"
-#include "gif_test_support.h"
+#include "codecs/lzw/lzw_coder.h"
+#include "support/gif_test_support.h"
 #include "platform/stream.h"
 
 namespace pelmora {
@@ -24,7 +24,7 @@ std::vector<uint8_t> WriteGif(const Dib& dib, uint8_t compression = 0, bool inte
   codec.Interlaced = interlaced ? 1 : 0;
   codec.SaveToStream(&stream);
   if (error) *error = codec.Error;
-  else EXPECT_EQ(codec.Error, 0);
+  else EXPECT_EQ(codec.Error, ecNone);
   return std::vector<uint8_t>(stream.Data().begin(), stream.Data().end());
 }
 
@@ -119,7 +119,7 @@ TEST(GifWriter, RefusesOtherDepthsAndWritesNothing) {
     MemoryStream stream;
     TpelImageFileMgr manager;
     manager.SaveToStream(&stream, ffGIF, dib.get());
-    EXPECT_EQ(manager.LastError(), 20) << bits;
+    EXPECT_EQ(manager.LastError(), ecBitDepthNotSupported) << bits;
     EXPECT_EQ(stream.Size(), 0) << bits;
   }
   auto wide = Dib::Create(70000, 1, 8);

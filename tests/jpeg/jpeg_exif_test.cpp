@@ -30,7 +30,7 @@ TEST(JpegExif, SurvivesReadAndWrite) {
   manager.SetQuality(90);
   manager.Compression = 0;
   manager.SaveToFile(copy, ffByExtension, dib.get());
-  ASSERT_EQ(manager.LastError(), 0);
+  ASSERT_EQ(manager.LastError(), ecNone);
   auto back = manager.LoadFromFile(copy);
   ASSERT_NE(back, nullptr);
   ASSERT_NE(manager.ImageInfo().Exif, nullptr);

@@ -30,7 +30,7 @@ TEST(JpegInterop, PeersReadWhatWeWrite) {
         SCOPED_TRACE(testing::Message() << dib->BitCount() << " bits, quality " << quality
                                         << (progressive ? " progressive" : " baseline"));
         const WriteResult w = WriteJpeg(*dib, quality, progressive);
-        ASSERT_EQ(w.error, 0);
+        ASSERT_EQ(w.error, ecNone);
         const std::string file = dir.File("ours.jpg"), out = dir.File("peer.pnm");
         ASSERT_TRUE(WriteFileBytes(file, w.bytes));
         std::string warnings;
@@ -42,7 +42,7 @@ TEST(JpegInterop, PeersReadWhatWeWrite) {
         RgbImage peer;
         ASSERT_TRUE(ReadPnm(out, peer));
         const ReadResult r = ReadJpeg(w.bytes);
-        ASSERT_EQ(r.error, 0);
+        ASSERT_EQ(r.error, ecNone);
         EXPECT_EQ(r.dib->BitCount(), dib->BitCount());
         const int diff = MaxDifference(ToRgb(*r.dib), peer);
         EXPECT_LE(diff, kPeerBound);
@@ -62,7 +62,7 @@ TEST(JpegInterop, CommandLineConvertsBothWays) {
   {
     TpelImageFileMgr manager;
     manager.SaveToFile(bmp, ffBMP, colour.get());
-    ASSERT_EQ(manager.LastError(), 0);
+    ASSERT_EQ(manager.LastError(), ecNone);
   }
   const std::string cli = PELMORA_CLI_PATH;
   for (const char* extra : {"", " --progressive"}) {

@@ -145,7 +145,7 @@ TEST(JpegReader, RestartMarkersMustComeInOrder) {
                        " | cjpeg -restart 1B -outfile " + ShellQuote(file)),
             0);
   std::vector<uint8_t> bytes = ReadFileBytes(file);
-  ASSERT_EQ(ReadJpeg(bytes).error, 0);
+  ASSERT_EQ(ReadJpeg(bytes).error, ecNone);
   size_t p = bytes.size();
   for (size_t i = 0; i + 1 < bytes.size(); ++i)
     if (bytes[i] == 0xFF && bytes[i + 1] == 0xD2) {  // the third restart
@@ -155,7 +155,7 @@ TEST(JpegReader, RestartMarkersMustComeInOrder) {
   ASSERT_LT(p, bytes.size());
   bytes[p + 1] = 0xD5;
   const ReadResult r = ReadJpeg(bytes);
-  EXPECT_EQ(r.error, 14);
+  EXPECT_EQ(r.error, ecDecompressionNotSupported);
   EXPECT_NE(r.dib, nullptr);  // the rows before the fault are kept
 }
 
@@ -167,12 +167,12 @@ TEST(JpegReader, TruncatedFilesKeepWhatWasDecoded) {
   if (photo) files.push_back(WriteJpeg(*photo, 80, true).bytes);
   for (const auto& file : files) {
     const ReadResult whole = ReadJpeg(file);
-    ASSERT_EQ(whole.error, 0);
+    ASSERT_EQ(whole.error, ecNone);
     const size_t step = std::max<size_t>(1, file.size() / 150);
     for (size_t cut = 0; cut < file.size() - 1; cut += (cut < 700 ? 1 : step)) {
       const std::vector<uint8_t> part(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut));
       const ReadResult r = ReadJpeg(part);
-      EXPECT_NE(r.error, 0) << "cut at " << cut;
+      EXPECT_NE(r.error, ecNone) << "cut at " << cut;
       if (r.dib) {
         EXPECT_EQ(r.dib->Width(), whole.dib->Width());
       }
@@ -182,7 +182,7 @@ TEST(JpegReader, TruncatedFilesKeepWhatWasDecoded) {
   const std::vector<uint8_t>& baseline = files[0];
   const std::vector<uint8_t> half(baseline.begin(), baseline.begin() + static_cast<std::ptrdiff_t>(baseline.size() / 2));
   const ReadResult r = ReadJpeg(half);
-  EXPECT_EQ(r.error, 9);
+  EXPECT_EQ(r.error, ecUnknownFormat);
   ASSERT_NE(r.dib, nullptr);
   const ReadResult whole = ReadJpeg(baseline);
   EXPECT_TRUE(std::equal(r.dib->RowFromTop(0), r.dib->RowFromTop(0) + r.dib->RowStride(),
@@ -197,7 +197,7 @@ TEST(JpegReader, InformationAndStreamPosition) {
   const size_t size = bytes.size();
   bytes.insert(bytes.end(), {1, 2, 3, 4});  // whatever follows the image stays unread
   const ReadResult r = ReadJpeg(bytes);
-  EXPECT_EQ(r.error, 0);
+  EXPECT_EQ(r.error, ecNone);
   EXPECT_EQ(r.consumed, static_cast<int64_t>(size));
   EXPECT_EQ(r.info.Description, "abc");
   EXPECT_EQ(r.info.ResolutionUnit, 5);  // JFIF units 0: aspect ratio 1:1
@@ -234,7 +234,7 @@ TEST(JpegReader, ZeroPaddingAfterScanData) {
   for (const char* file : {"testorig.jpg", "progressive_test.jpg"}) {
     const std::vector<uint8_t> plain = ReadFileBytes(DataPath(std::string("jpeg/") + file));
     const ReadResult reference = ReadJpeg(plain);
-    ASSERT_EQ(reference.error, 0);
+    ASSERT_EQ(reference.error, ecNone);
     // Offsets of the markers that follow scan data, last first.
     std::vector<size_t> afterScans;
     const auto segments = Segments(plain);

@@ -35,8 +35,6 @@ struct ReadResult {
   int64_t consumed = 0;
 };
 ReadResult ReadJpeg(const std::vector<uint8_t>& bytes);
-std::vector<uint8_t> ReadFileBytes(const std::string& path);
-bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 struct Segment {
   uint16_t marker = 0;

@@ -37,7 +37,7 @@ std::vector<uint8_t> Head(const std::vector<uint8_t>& bytes, size_t offset, size
 TEST(JpegWriter, BaselineColourFileHasTheFixedMarkerSequence) {
   auto dib = Gradient24(300, 200);  // 0x12C x 0xC8
   const WriteResult w = WriteJpeg(*dib, 75, false);
-  ASSERT_EQ(w.error, 0);
+  ASSERT_EQ(w.error, ecNone);
   const auto segments = Segments(w.bytes);
   EXPECT_EQ(MarkersOf(segments), (std::vector<uint16_t>{0xFFD8, 0xFFE0, 0xFFC0, 0xFFDB, 0xFFDB,
                                                         0xFFC4, 0xFFC4, 0xFFDA, 0xFFD9}));
@@ -91,7 +91,7 @@ TEST(JpegWriter, GrayDibGivesOneComponent) {
   for (int y = 0; y < 9; ++y)
     for (int x = 0; x < 20; ++x) dib->RowFromTop(y)[x] = static_cast<uint8_t>(x * 12 + y);
   const WriteResult w = WriteJpeg(*dib, 80, false);
-  ASSERT_EQ(w.error, 0);
+  ASSERT_EQ(w.error, ecNone);
   const auto segments = Segments(w.bytes);
   EXPECT_EQ(MarkersOf(segments),
             (std::vector<uint16_t>{0xFFD8, 0xFFE0, 0xFFC0, 0xFFDB, 0xFFC4, 0xFFDA, 0xFFD9}));
@@ -113,7 +113,7 @@ TEST(JpegWriter, GrayDibGivesOneComponent) {
 TEST(JpegWriter, ProgressiveScriptForColourAndGray) {
   auto dib = Gradient24(40, 24);
   const WriteResult w = WriteJpeg(*dib, 60, true);
-  ASSERT_EQ(w.error, 0);
+  ASSERT_EQ(w.error, ecNone);
   std::vector<std::vector<uint8_t>> scans;
   std::vector<std::vector<uint8_t>> tablesBefore;
   std::vector<uint8_t> pending;
@@ -157,7 +157,7 @@ TEST(JpegWriter, DensityAndCommentComeFromTheInformationRecord) {
   info.SetYResolution(150.4);
   info.Description = "abc";
   const WriteResult w = WriteJpeg(*dib, 90, false, &info);
-  ASSERT_EQ(w.error, 0);
+  ASSERT_EQ(w.error, ecNone);
   const auto segments = Segments(w.bytes);
   EXPECT_EQ(segments[1].body[7], 1);  // dots per inch
   EXPECT_EQ(Head(segments[1].body, 8, 4), (std::vector<uint8_t>{0x01, 0x2C, 0x00, 0x96}));
@@ -202,7 +202,7 @@ TEST(JpegWriter, RefusesWhatItCannotWriteWithoutWritingAnything) {
   auto dib4 = Dib::Create(8, 8, 4);
   for (const Dib* dib : {dib16.get(), dib4.get()}) {
     const WriteResult w = WriteJpeg(*dib, 75, false);
-    EXPECT_EQ(w.error, 20);
+    EXPECT_EQ(w.error, ecBitDepthNotSupported);
     EXPECT_TRUE(w.bytes.empty());
   }
 }
@@ -212,15 +212,15 @@ TEST(JpegWriter, OnePixelImageIsOneMcuOfThatColour) {
   dib->bits[0] = 30, dib->bits[1] = 140, dib->bits[2] = 220;
   for (bool progressive : {false, true}) {
     const WriteResult w = WriteJpeg(*dib, 100, progressive);
-    ASSERT_EQ(w.error, 0);
+    ASSERT_EQ(w.error, ecNone);
     const ReadResult r = ReadJpeg(w.bytes);
-    ASSERT_EQ(r.error, 0);
+    ASSERT_EQ(r.error, ecNone);
     ASSERT_EQ(r.dib->Width(), 1);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(r.dib->bits[i], dib->bits[i], 2) << i;
   }
   auto dib32 = Dib::Create(3, 2, 32);
   for (size_t i = 0; i < dib32->bits.size(); ++i) dib32->bits[i] = static_cast<uint8_t>(i * 40);
-  EXPECT_EQ(WriteJpeg(*dib32, 50, false).error, 0);
+  EXPECT_EQ(WriteJpeg(*dib32, 50, false).error, ecNone);
 }
 
 // The optimal tables: a skewed distribution must still give codes of at most 16 bits that form
@@ -236,7 +236,7 @@ TEST(JpegWriter, OptimalHuffmanTablesAreLimitedCanonicalCodes) {
     b = next;
   }
   coder.BuildOptimal();
-  ASSERT_EQ(coder.Status, 0);
+  ASSERT_EQ(coder.Status, ecNone);
   int total = 0;
   double kraft = 0;
   for (int len = 1; len <= 16; ++len) {

@@ -211,7 +211,7 @@ void ExpectPngSameAsReference(const Dib& dib, const std::string& what) {
   for (int q : kQualities) {
     uint8_t error = 0;
     const std::vector<uint8_t> png = test::EncodePng(dib, q, &error);
-    ASSERT_EQ(error, 0) << what;
+    ASSERT_EQ(error, ecNone) << what;
     const auto expected = ReferenceDeflate(stream, q);
     const auto actual = test::IdatPayloads(png);
     EXPECT_TRUE(SameBytes(Concatenate(expected), Concatenate(actual))) << what << " at quality " << q;

@@ -7,6 +7,7 @@
 
 #include <random>
 
+#include "base/error_codes.h"
 #include "deflate_inspector.h"
 #include "png_test_util.h"
 
@@ -85,7 +86,7 @@ TEST(Inflate, ZlibStreamsOfEveryLevelWindowAndStrategy) {
         ZStream z(level, window, strategy);
         z.Put(raw.data(), raw.size(), Z_FINISH);
         // Every chunk boundary falls somewhere else in the stream.
-        EXPECT_EQ(DecodeRows(z.out, raw, 1 + (level + window) % 5), 0)
+        EXPECT_EQ(DecodeRows(z.out, raw, 1 + (level + window) % 5), ecNone)
             << "level " << level << " window " << window << " strategy " << strategy;
       }
 }
@@ -114,7 +115,7 @@ TEST(Inflate, StoredDataReferencedByLaterBlocks) {
   }
   EXPECT_TRUE(referencesStored);
   std::vector<uint8_t> rows = repeated;
-  EXPECT_EQ(DecodeRows(z.out, rows, 3), 0);
+  EXPECT_EQ(DecodeRows(z.out, rows, 3), ecNone);
 }
 
 TEST(Inflate, FlushPointsAndEmptyFinalBlocks) {
@@ -124,7 +125,7 @@ TEST(Inflate, FlushPointsAndEmptyFinalBlocks) {
     for (size_t at = 0; at < raw.size(); at += kWidth + 1) z.Put(raw.data() + at, kWidth + 1, flush);
     // The rows end with a block of their own; an empty final block follows.
     z.Put(nullptr, 0, Z_FINISH);
-    EXPECT_EQ(DecodeRows(z.out, raw, 2), 0) << "flush " << flush;
+    EXPECT_EQ(DecodeRows(z.out, raw, 2), ecNone) << "flush " << flush;
   }
 }
 
@@ -298,7 +299,7 @@ TEST(Inflate, BrokenStreamsGiveTheirCode) {
                                   {"IEND", {}}};
   uint8_t error = 0;
   test::DecodePng(test::BuildPng(chunks), &error);
-  EXPECT_EQ(error, 9);
+  EXPECT_EQ(error, ecUnknownFormat);
 }
 
 TEST(Inflate, DistanceBeforeTheStartReadsZeros) {
@@ -316,7 +317,7 @@ TEST(Inflate, DistanceBeforeTheStartReadsZeros) {
       {{"IHDR", test::Ihdr(5, 1, 8, 0)}, {"IDAT", h.Zlib(Adler({0, 7, 0, 0, 7, 0}))}, {"IEND", {}}});
   uint8_t error = 1;
   auto dib = test::DecodePng(png, &error);
-  EXPECT_EQ(error, 0);
+  EXPECT_EQ(error, ecNone);
   ASSERT_TRUE(dib);
   const uint8_t* out = dib->RowFromTop(0);
   EXPECT_EQ(std::vector<uint8_t>(out, out + 5), (std::vector<uint8_t>{7, 0, 0, 7, 0}));

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 
+#include "base/compression_codes.h"
 #include "codecs/format_manager.h"
 #include "codecs/png/png_image.h"
 #include "imaging/image.h"
@@ -61,12 +62,7 @@ TEST(PngRead, PngSuiteGivesLibpngPixelsBlendedOverTheBackground) {
     const uint8_t colorType = chunks[0].data[9];
     uint8_t error = 0;
     auto dib = test::DecodePng(bytes, &error);
-    if (depth == 16) {
-      EXPECT_EQ(error, 20);
-      EXPECT_FALSE(dib);
-      continue;
-    }
-    ASSERT_EQ(error, 0);
+    ASSERT_EQ(error, ecNone);
     ASSERT_TRUE(dib);
     test::RgbImage expected, alpha;
     bool hasAlpha = false;
@@ -79,18 +75,83 @@ TEST(PngRead, PngSuiteGivesLibpngPixelsBlendedOverTheBackground) {
         if (colorType == 4) bg[0] = bg[1] = bg[2] = (c.data[0] << 8) | c.data[1];
         else for (int k = 0; k < 3; ++k) bg[k] = (c.data[2 * k] << 8) | c.data[2 * k + 1];
       }
+      // A 16-bit background is narrowed like the samples: (v x 255 + 32767) div 65535.
+      if (depth == 16)
+        for (int& level : bg) level = (level * 255 + 32767) / 65535;
       for (size_t i = 0; i < expected.rgb.size(); ++i) {
         const int a = alpha.rgb[i];
         expected.rgb[i] = static_cast<uint8_t>((expected.rgb[i] * a + (255 - a) * bg[i % 3]) / 255);
       }
     }
     EXPECT_EQ(test::MaxDifference(test::ToRgb(*dib), expected), 0);
-    // A 2-bit image becomes a 4-bit DIB; the rest keep their depth or become 8/24/32 bits.
-    const int expectedBits = colorType == 2 ? 24 : colorType == 6 ? 32 : depth == 2 ? 4 : depth;
+    // A 2-bit image becomes a 4-bit DIB, a 16-bit gray one an 8-bit DIB (pamdepth narrows as
+    // the reader does, (v x 255 + 32767) div 65535); the rest keep their depth or become 8/24/32.
+    const int expectedBits = colorType == 2 ? 24 : colorType == 6 ? 32 : depth == 2 ? 4 : depth == 16 ? 8 : depth;
     EXPECT_EQ(dib->BitCount(), expectedBits);
     ++compared;
   }
-  EXPECT_GT(compared, 120);
+  EXPECT_GT(compared, 150);
+}
+
+// 16-bit files of ImageMagick (RGB, RGBA with a bKGD) and Pillow (gray), against the peer's own
+// 16-bit samples narrowed by (v x 255 + 32767) div 65535 (and, with alpha, blended as the reader
+// blends); ImageMagick's own 8-bit rendering of the RGB file is the same.
+TEST(PngRead, SixteenBitFilesOfOtherProgramsMatchTheirSamples) {
+  if (!test::HaveTool("compare")) GTEST_SKIP() << "ImageMagick missing";
+  test::TempDir dir;
+  const std::string photo = test::ShellQuote(test::DataPath("tiff/coffee_crop.ppm"));
+  struct Case {
+    const char* name;
+    std::string command;
+    int bitCount;
+  } cases[] = {
+      {"rgb48.png", "/usr/bin/convert " + photo + " -depth 16 png48:OUT", 24},
+      {"rgba64.png", "/usr/bin/convert " + photo + " -depth 16 -alpha set -channel A -fx 'i/w' +channel "
+                     "-background '#204060' png64:OUT", 32},
+      {"gray16.png", "/usr/bin/python3 -c \"from PIL import Image; import sys; im = Image.open(sys.argv[1])"
+                     ".convert('L').point(lambda v: v * 257, 'I'); im.save(sys.argv[2])\" " + photo + " OUT", 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir.File(c.name);
+    std::string command = c.command;
+    command.replace(command.find("OUT"), 3, test::ShellQuote(file));
+    if (command.find("python3") != std::string::npos &&
+        test::RunCommand("/usr/bin/python3 -c 'import PIL' 2>/dev/null") != 0)
+      continue;  // Pillow missing
+    ASSERT_EQ(test::RunCommand(command + " 2>&1"), 0) << command;
+    const std::vector<uint8_t> bytes = test::ReadFileBytes(file);
+    ASSERT_EQ(test::SplitChunks(bytes)[0].data[8], 16);
+    uint8_t error = 1;
+    auto dib = test::DecodePng(bytes, &error);
+    ASSERT_TRUE(dib);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(dib->BitCount(), c.bitCount);
+    std::string raw;
+    ASSERT_EQ(test::RunCommand("/usr/bin/convert " + test::ShellQuote(file) + " -depth 16 -endian MSB rgba:-", &raw), 0);
+    int bg[3] = {0, 0, 0};
+    for (const RawChunk& chunk : test::SplitChunks(bytes))
+      if (chunk.type == "bKGD" && chunk.data.size() >= 6)
+        for (int k = 0; k < 3; ++k) bg[k] = (((chunk.data[2 * k] << 8) | chunk.data[2 * k + 1]) * 255 + 32767) / 65535;
+    test::RgbImage expected;
+    expected.width = dib->Width();
+    expected.height = dib->Height();
+    auto narrow = [&](size_t i) {
+      const int v = (static_cast<uint8_t>(raw[2 * i]) << 8) | static_cast<uint8_t>(raw[2 * i + 1]);
+      return (v * 255 + 32767) / 65535;
+    };
+    for (size_t p = 0; p < raw.size() / 8; ++p) {
+      const int a = narrow(4 * p + 3);
+      for (int k = 0; k < 3; ++k)
+        expected.rgb.push_back(static_cast<uint8_t>((narrow(4 * p + k) * a + (255 - a) * bg[k]) / 255));
+    }
+    EXPECT_EQ(test::MaxDifference(test::ToRgb(*dib), expected), 0);
+    if (c.bitCount == 24) {
+      test::RgbImage rendered;
+      ASSERT_TRUE(test::DecodeWithImageMagick(file, rendered));
+      EXPECT_EQ(test::MaxDifference(test::ToRgb(*dib), rendered), 0);
+    }
+  }
 }
 
 TEST(PngRead, CorruptPngSuiteFilesGiveTheirCode) {
@@ -129,7 +190,7 @@ TEST(PngRead, AlphaIsBlendedOverBkgdOrBlack) {
     chunks.push_back({"IEND", {}});
     uint8_t error = 1;
     auto dib = test::DecodePng(test::BuildPng(chunks), &error);
-    ASSERT_EQ(error, 0);
+    ASSERT_EQ(error, ecNone);
     EXPECT_EQ(test::ToRgb(*dib).rgb, c.expected);
   }
 }
@@ -143,7 +204,7 @@ TEST(PngRead, TwoBitPaletteBecomesFourBitIndices) {
                              {"IEND", {}}});
   uint8_t error = 1;
   auto dib = test::DecodePng(png, &error);
-  ASSERT_EQ(error, 0);
+  ASSERT_EQ(error, ecNone);
   ASSERT_EQ(dib->BitCount(), 4);
   const uint8_t* row = dib->RowFromTop(0);
   EXPECT_EQ(row[0], 0x32);
@@ -158,17 +219,17 @@ TEST(PngRead, InterlacedOnePixelReadsOnlyTheFirstPass) {
   };
   uint8_t error = 1;
   auto dib = test::DecodePng(make({0, 77}), &error);
-  EXPECT_EQ(error, 0);
+  EXPECT_EQ(error, ecNone);
   ASSERT_TRUE(dib);
   EXPECT_EQ(dib->RowFromTop(0)[0], 77);
   // Bytes for a second pass are more data than the image needs.
   dib = test::DecodePng(make({0, 77, 0, 5}), &error);
-  EXPECT_EQ(error, 9);
+  EXPECT_EQ(error, ecUnknownFormat);
   TpelImageFileMgr manager;
   MemoryStream stream(make({0, 77}));
   manager.LoadFromStream(&stream, ffPNG);
   EXPECT_EQ(manager.Interlaced, 1);
-  EXPECT_EQ(manager.Compression, 26);
+  EXPECT_EQ(manager.Compression, cmPngDeflate);
 }
 
 TEST(PngRead, ZeroLengthChunksAndSplitImageData) {
@@ -187,7 +248,7 @@ TEST(PngRead, ZeroLengthChunksAndSplitImageData) {
   chunks.push_back({"IEND", {}});
   uint8_t error = 1;
   auto dib = test::DecodePng(test::BuildPng(chunks), &error);
-  EXPECT_EQ(error, 0);
+  EXPECT_EQ(error, ecNone);
   ASSERT_TRUE(dib);
 }
 
@@ -202,7 +263,7 @@ TEST(PngRead, TruncatedOrDamagedDataKeepsTheDecodedRows) {
   std::vector<uint8_t> cut(png.begin(), png.begin() + static_cast<long>(png.size() / 2));
   uint8_t error = 0;
   auto dib = test::DecodePng(cut, &error);
-  EXPECT_NE(error, 0);
+  EXPECT_NE(error, ecNone);
   ASSERT_TRUE(dib);
   const test::RgbImage partial = test::ToRgb(*dib);
   EXPECT_TRUE(std::equal(partial.rgb.begin(), partial.rgb.begin() + static_cast<long>(rowBytes * 20), expected.rgb.begin()));
@@ -222,7 +283,7 @@ TEST(PngRead, TruncatedOrDamagedDataKeepsTheDecodedRows) {
     at += 12 + c.data.size();
   }
   dib = test::DecodePng(damaged, &error);
-  EXPECT_EQ(error, 23);
+  EXPECT_EQ(error, ecCrcMismatch);
   ASSERT_TRUE(dib);
   EXPECT_EQ(test::MaxDifference(test::ToRgb(*dib), expected), 0);
 }
@@ -251,7 +312,7 @@ TEST(PngRead, TextTimeAndResolutionGoToTheInfoRecord) {
   codec.Info = &info;
   MemoryStream stream(png);
   codec.LoadFromStream(&stream);
-  ASSERT_EQ(codec.Error, 0);
+  ASSERT_EQ(codec.Error, ecNone);
   EXPECT_EQ(info.Description, "x\rCOMMENT\rabc");
   EXPECT_EQ(info.Author, "A. Writer");
   EXPECT_EQ(info.Title, "Caf\xC3\xA9");  // Latin-1 in the file, UTF-8 here
@@ -271,9 +332,9 @@ TEST(PngRead, ManagerFindsAPngBehindAnotherExtension) {
   TpelImageFileMgr manager;
   auto dib = manager.LoadFromFile(file);
   ASSERT_TRUE(dib);
-  EXPECT_EQ(manager.LastError(), 0);
+  EXPECT_EQ(manager.LastError(), ecNone);
   EXPECT_EQ(manager.ImageInfo().FileFormat, ffPNG);
-  EXPECT_EQ(manager.Compression, 26);
+  EXPECT_EQ(manager.Compression, cmPngDeflate);
 }
 
 }  // namespace

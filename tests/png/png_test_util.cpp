@@ -75,17 +75,6 @@ std::vector<uint8_t> Ihdr(uint32_t width, uint32_t height, uint8_t depth, uint8_
   return d;
 }
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
-}
-
 std::unique_ptr<Dib> NoiseDib(int width, int height, int bitCount, uint32_t seed) {
   auto dib = Dib::Create(width, height, bitCount);
   std::mt19937 rng(seed);

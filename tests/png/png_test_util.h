@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dib.h"
+#include "support/test_support.h"
 
 namespace pelmora::test {
 
@@ -28,8 +29,6 @@ std::vector<uint8_t> BuildPng(const std::vector<RawChunk>& chunks);
 std::vector<uint8_t> Ihdr(uint32_t width, uint32_t height, uint8_t depth, uint8_t colorType,
                           uint8_t interlace = 0);
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path);
-bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // A 24-bit DIB of pseudo-random pixels (seeded), or filled with one colour.
 std::unique_ptr<Dib> NoiseDib(int width, int height, int bitCount, uint32_t seed);

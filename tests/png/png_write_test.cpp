@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include "base/compression_codes.h"
 #include "codecs/format_manager.h"
 #include "codecs/png/png_image.h"
 #include "imaging/image.h"
@@ -56,7 +57,7 @@ TEST(PngWrite, PeersReadExactlyOurPixels) {
     auto dib = PatternDib(83, 37, f.bits, f.gray);
     uint8_t error = 1;
     const std::vector<uint8_t> png = test::EncodePng(*dib, 100, &error);
-    ASSERT_EQ(error, 0);
+    ASSERT_EQ(error, ecNone);
     const auto chunks = test::SplitChunks(png);
     ASSERT_EQ(chunks[0].type, "IHDR");
     EXPECT_EQ(chunks[0].data[8], f.depth);
@@ -76,7 +77,7 @@ TEST(PngWrite, PeersReadExactlyOurPixels) {
     EXPECT_EQ(test::MaxDifference(magick, ours), 0);
     // And our own reader gives the pixels back.
     auto back = test::DecodePng(png, &error);
-    EXPECT_EQ(error, 0);
+    EXPECT_EQ(error, ecNone);
     EXPECT_EQ(test::MaxDifference(test::ToRgb(*back), ours), 0);
   }
 }
@@ -91,7 +92,7 @@ TEST(PngWrite, ChunkOrderAndIdatSizes) {
   manager.ImageInfo().YResolutionPerMetre = 3779.6;
   MemoryStream stream;
   manager.SaveToStream(&stream, ffPNG, dib.get());
-  ASSERT_EQ(manager.LastError(), 0);
+  ASSERT_EQ(manager.LastError(), ecNone);
   const auto chunks = test::SplitChunks(std::vector<uint8_t>(stream.Data().begin(), stream.Data().end()));
   std::vector<std::string> order;
   for (const auto& c : chunks)
@@ -173,7 +174,7 @@ TEST(PngWrite, SixteenBitImagesAreRefused) {
   auto dib = Dib::Create(4, 4, 16);
   uint8_t error = 0;
   const std::vector<uint8_t> png = test::EncodePng(*dib, 100, &error);
-  EXPECT_EQ(error, 20);
+  EXPECT_EQ(error, ecBitDepthNotSupported);
   EXPECT_EQ(png, (std::vector<uint8_t>{137, 80, 78, 71, 13, 10, 26, 10}));
 }
 
@@ -186,21 +187,21 @@ TEST(PngWrite, CommandLineConvertBothWays) {
             0);
   ASSERT_EQ(test::RunCommand(cli + " convert " + test::ShellQuote(png) + " " + test::ShellQuote(bmp)), 0);
   TpelImage original, written, back;
-  ASSERT_EQ(original.LoadFromFile(test::DataPath("../../samples/chelsea.bmp")), 0);
-  ASSERT_EQ(written.LoadFromFile(png), 0);
-  EXPECT_EQ(written.Compression, 26);
-  ASSERT_EQ(back.LoadFromFile(bmp), 0);
+  ASSERT_EQ(original.LoadFromFile(test::DataPath("../../samples/chelsea.bmp")), ecNone);
+  ASSERT_EQ(written.LoadFromFile(png), ecNone);
+  EXPECT_EQ(written.Compression, cmPngDeflate);
+  ASSERT_EQ(back.LoadFromFile(bmp), ecNone);
   EXPECT_EQ(test::MaxDifference(test::ToRgb(*original.DibHandle()), test::ToRgb(*back.DibHandle())), 0);
   // Writing sets Compression 26 as well.
   TpelImageFileMgr manager;
   MemoryStream stream;
   manager.SaveToStream(&stream, ffPNG, original.DibHandle());
-  EXPECT_EQ(manager.LastError(), 0);
+  EXPECT_EQ(manager.LastError(), ecNone);
   TpelPNGImage codec;
   codec.SourceDib = original.DibHandle();
   MemoryStream other;
   codec.SaveToStream(&other);
-  EXPECT_EQ(codec.Compression, 26);
+  EXPECT_EQ(codec.Compression, cmPngDeflate);
 }
 
 }  // namespace

@@ -12,6 +12,10 @@
 
 namespace pelmora::test {
 
+// The whole file (empty when it cannot be read), and a file written from bytes (false on error).
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
 // tests/data/<relative>.
 std::string DataPath(const std::string& relative);
 // A fresh empty folder under the system's temporary folder, removed when the object dies.

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <string>
 
-#include "codecs/error_codes.h"
-#include "codecs/side/ccitt_coder.h"
-#include "codecs/side/ccitt_modified_huffman.h"
-#include "codecs/side/ccitt_tables.h"
+#include "base/error_codes.h"
+#include "codecs/tiff/ccitt_coder.h"
+#include "codecs/tiff/ccitt_modified_huffman.h"
+#include "codecs/tiff/ccitt_tables.h"
 #include "tiff/tiff_test_helpers.h"
 
 namespace pelmora::test {
@@ -57,7 +57,7 @@ TEST(Ccitt, ModifiedHuffmanFileFromLibtiffReads) {
   ASSERT_TRUE(PeerPixels(copy, expected));
   const OurRead ours = ReadTiff(copy);
   ASSERT_TRUE(ours.dib);
-  EXPECT_EQ(ours.error, 0);
+  EXPECT_EQ(ours.error, ecNone);
   EXPECT_EQ(ours.compression, TpelTIFFImage::kModifiedHuffman);
   EXPECT_EQ(MaxDifference(ToRgb(*ours.dib), expected), 0);
 }
@@ -74,13 +74,13 @@ TEST(Ccitt, DamagedDataGivesCodesAndKeepsDecodedRows) {
     };
     auto encoder = make();
     encoder->SetImage(static_cast<const Dib*>(source.get()));
-    ASSERT_EQ(encoder->Compress(), 0);
+    ASSERT_EQ(encoder->Compress(), ecNone);
     const std::vector<uint8_t> data = encoder->Output();
 
     auto target = Dib::Create(source->Width(), source->Height(), 1);
     auto decoder = make();
     decoder->SetImage(target.get());
-    ASSERT_EQ(decoder->Decompress(data), 0);
+    ASSERT_EQ(decoder->Decompress(data), ecNone);
     EXPECT_EQ(target->bits, source->bits);
 
     // Cut in the middle: the top rows are there, the call says the data ended.

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "codecs/error_codes.h"
-#include "codecs/side/packbits_coder.h"
+#include "base/error_codes.h"
+#include "codecs/tiff/packbits_coder.h"
 
 namespace pelmora {
 namespace {
@@ -26,7 +26,7 @@ TEST(PackBits, UnpacksAcrossRowsAndSkipsTheNoOpHeader) {
   auto dib = Dib::Create(8, 3, 8);
   TpelImagePackBits coder;
   coder.SetImage(dib.get());
-  ASSERT_EQ(coder.Decompress(data), 0);
+  ASSERT_EQ(coder.Decompress(data), ecNone);
   std::vector<uint8_t> rows;
   for (int y = 0; y < 3; ++y) rows.insert(rows.end(), dib->RowFromTop(y), dib->RowFromTop(y) + 8);
   EXPECT_EQ(rows, kUnpacked);
@@ -40,7 +40,7 @@ TEST(PackBits, LongRunsAndLiteralsSplitAt128AndRoundTrip) {
   }
   TpelImagePackBits coder;
   coder.SetImage(static_cast<const Dib*>(dib.get()));
-  ASSERT_EQ(coder.Compress(), 0);
+  ASSERT_EQ(coder.Compress(), ecNone);
   const std::vector<uint8_t> packed = coder.Output();
   // Row 0: runs of 128, 128, 44 (two bytes each); row 1: literals of 128, 128, 44.
   EXPECT_EQ(packed.size(), 6u + 3 + 300);
@@ -48,7 +48,7 @@ TEST(PackBits, LongRunsAndLiteralsSplitAt128AndRoundTrip) {
   auto back = Dib::Create(300, 2, 8);
   TpelImagePackBits decoder;
   decoder.SetImage(back.get());
-  ASSERT_EQ(decoder.Decompress(packed), 0);
+  ASSERT_EQ(decoder.Decompress(packed), ecNone);
   EXPECT_EQ(back->bits, dib->bits);
   // Cut data: the first row is complete, the call reports the early end.
   auto cut = Dib::Create(300, 2, 8);

@@ -2,9 +2,9 @@
 // IFD chain, and the ".cri" name.
 #include <gtest/gtest.h>
 
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "codecs/format_manager.h"
-#include "codecs/side/tiff_exif_block.h"
+#include "codecs/tiff/tiff_exif_block.h"
 #include "tiff/tiff_test_helpers.h"
 
 namespace pelmora::test {
@@ -90,7 +90,7 @@ TEST(TiffMetadata, ExifBlockOfAJpegSegmentRoundTrips) {
   info.GPS = std::make_unique<TpelImageGPSInfo>();
   info.GPS->tags.push_back({0, 1, 4, {2, 2, 0, 0}});  // GPSVersionID
   std::vector<uint8_t> body;
-  ASSERT_EQ(WriteExifBlock(info, 2835, 3780, body), 0);
+  ASSERT_EQ(WriteExifBlock(info, 2835, 3780, body), ecNone);
   // "II", 42, IFD at 8.
   ASSERT_GE(body.size(), 8u);
   EXPECT_EQ(std::vector<uint8_t>(body.begin(), body.begin() + 8),
@@ -183,7 +183,7 @@ TEST(TiffMetadata, ImageCountFollowsTheIfdChain) {
   EXPECT_EQ(missing.error, ecNoMoreImages);
   const OurRead countOnly = ReadTiff(multi, -1);
   EXPECT_FALSE(countOnly.dib);
-  EXPECT_EQ(countOnly.error, 0);
+  EXPECT_EQ(countOnly.error, ecNone);
   EXPECT_EQ(countOnly.imageCount, 3);
 
   TpelImageFileMgr manager;
@@ -208,7 +208,7 @@ TEST(TiffMetadata, CriNamesAreTiff) {
   auto dib = SmallGray();
   const std::string cri = dir.File("picture.cri");
   manager.SaveToFile(cri, ffByExtension, dib.get());
-  ASSERT_EQ(manager.LastError(), 0);
+  ASSERT_EQ(manager.LastError(), ecNone);
   const std::vector<uint8_t> bytes = ReadFileBytes(cri);
   ASSERT_GE(bytes.size(), 4u);
   EXPECT_EQ(bytes[0], 'I');

@@ -63,7 +63,7 @@ TEST_P(PeerRead, MatchesTiff2rgba) {
   ASSERT_TRUE(PeerPixels(file, expected));
   const OurRead ours = ReadTiff(file);
   ASSERT_TRUE(ours.dib);
-  EXPECT_EQ(ours.error, 0);
+  EXPECT_EQ(ours.error, ecNone);
   EXPECT_EQ(ours.compression, c.compression);
   EXPECT_EQ(MaxDifference(ToRgb(*ours.dib), expected), 0);
 }
@@ -118,7 +118,7 @@ TEST_P(SuiteRead, MatchesTiff2rgba) {
   ASSERT_TRUE(PeerPixels(copy, expected));
   const OurRead ours = ReadTiff(file);
   ASSERT_TRUE(ours.dib);
-  EXPECT_EQ(ours.error, 0);
+  EXPECT_EQ(ours.error, ecNone);
   EXPECT_EQ(ours.compression, c.compression);
   EXPECT_EQ(MaxDifference(ToRgb(*ours.dib), expected), 0);
 }
@@ -137,10 +137,7 @@ TEST(PeerRead, UnsupportedLayoutsGiveTheirCodes) {
     std::string command;
     uint8_t error;
   } cases[] = {
-      {"/usr/bin/convert " + ShellQuote(DataPath("tiff/coffee_crop.ppm")) + " -depth 16 -compress none OUT", 20},
-      {"/usr/bin/convert " + ShellQuote(DataPath("tiff/coffee_crop.ppm")) + " -colorspace Gray -depth 16 -compress none OUT", 20},
-      {"tiffcp -c jpeg " + ShellQuote(sources.Path("rgb")) + " OUT", 53},
-      {"/usr/bin/convert " + ShellQuote(DataPath("tiff/coffee_crop.ppm")) + " -colorspace CMYK -compress none OUT", 53},
+      {"/usr/bin/convert " + ShellQuote(DataPath("tiff/coffee_crop.ppm")) + " -colorspace Lab -compress none OUT", 53},
       {"tiffcp -c zip " + ShellQuote(sources.Path("rgb")) + " OUT", 13},
       {"tiffcp -t -c none " + ShellQuote(sources.Path("rgb")) + " OUT", 10},
   };

@@ -4,9 +4,9 @@
 
 #include <functional>
 
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "codecs/format_manager.h"
-#include "codecs/side/tiff_tag_mgr.h"
+#include "codecs/tiff/tiff_tag_mgr.h"
 #include "tiff/tiff_test_helpers.h"
 
 namespace pelmora::test {
@@ -123,7 +123,7 @@ TEST(TiffStructure, BuiltFileReadsInBothByteOrders) {
   for (bool big : {false, true}) {
     const OurRead read = ReadBytes(BuildTiff(big, [](TpelTAGMgr&) {}));
     ASSERT_TRUE(read.dib);
-    EXPECT_EQ(read.error, 0);
+    EXPECT_EQ(read.error, ecNone);
     EXPECT_EQ(read.dib->RowFromTop(1)[3], 11 * 8);
   }
 }
@@ -137,7 +137,7 @@ TEST(TiffStructure, DamagedOrUnusualTagsGiveTheirCodes) {
   } cases[] = {
       {"5-6-5 bits", [](TpelTAGMgr& t) { const uint16_t b[3] = {5, 6, 5}; t.AddShorts(tiff_tag::BitsPerSample, b); t.AddShort(tiff_tag::SamplesPerPixel, 3); t.AddShort(tiff_tag::Photometric, 2); }, ecFormatNotSupported, false},
       {"2 bits", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::BitsPerSample, 2); }, ecBitDepthNotSupported, false},
-      {"gray and alpha", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::SamplesPerPixel, 2); }, ecBitDepthNotSupported, false},
+      {"4-bit gray and alpha", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::SamplesPerPixel, 2); t.AddShort(tiff_tag::BitsPerSample, 4); }, ecBitDepthNotSupported, false},
       {"YCbCr", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::Photometric, 6); }, ecColorDepthNotSupported, false},
       {"RGB of one sample", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::Photometric, 2); }, ecColorDepthNotSupported, false},
       {"deflate", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::Compression, 8); }, ecCompressionNotSupported, false},
@@ -248,7 +248,7 @@ namespace {
 // sized by what the bytes can decode, so this reads the few rows there are and stops.
 TEST(TiffStructure, TallPictureOfFewBytes) {
   const OurRead read = ReadTiff(DataPath("tiff/bad/tall_g3.tif"));
-  EXPECT_NE(read.error, 0);
+  EXPECT_NE(read.error, ecNone);
   if (read.dib) {
     EXPECT_EQ(read.dib->Width(), 30);
   }
@@ -272,7 +272,7 @@ TEST(TiffStructure, PaletteWhoseColourMapIsCutOff) {
   ASSERT_EQ(WriteTiff(dir.File("pal.tif"), *dib, TpelTIFFImage::kNone), 0);
   std::vector<uint8_t> file = ReadFileBytes(dir.File("pal.tif"));
   const OurRead whole = ReadBytes(file);
-  ASSERT_EQ(whole.error, 0);
+  ASSERT_EQ(whole.error, ecNone);
   ASSERT_TRUE(whole.dib);
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 6; ++x) EXPECT_EQ(whole.dib->PixelColor(x, y), dib->PixelColor(x, y));

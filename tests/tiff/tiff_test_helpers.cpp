@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "codecs/side/tiff_lzw.h"
+#include "codecs/tiff/tiff_lzw.h"
 #include "platform/stream.h"
 
 namespace pelmora::test {
@@ -97,15 +97,5 @@ bool WritePbm(const std::string& path, const Dib& dib) {
   return static_cast<bool>(out);
 }
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
-}
 
 }  // namespace pelmora::test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "codecs/side/tiff_image.h"
+#include "codecs/tiff/tiff_image.h"
 #include "platform/dib.h"
 #include "support/test_support.h"
 
@@ -36,7 +36,5 @@ std::unique_ptr<Dib> RunLengthPattern();
 // Writes a 1-bit DIB as PBM (1 = black).
 bool WritePbm(const std::string& path, const Dib& dib);
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path);
-bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace pelmora::test

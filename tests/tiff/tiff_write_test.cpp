@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "platform/bitmap_convert.h"
 #include "tiff/tiff_test_helpers.h"
 
@@ -116,7 +116,7 @@ TEST_P(TiffWrite, PassesTiffinfoAndReadsBackThroughTiff2rgba) {
   // And our reader agrees.
   const OurRead ours = ReadTiff(file);
   ASSERT_TRUE(ours.dib);
-  EXPECT_EQ(ours.error, 0);
+  EXPECT_EQ(ours.error, ecNone);
   EXPECT_EQ(ours.compression, c.compression == 15 ? 0 : c.compression);
   EXPECT_EQ(MaxDifference(ToRgb(*ours.dib), expected), 0);
 }

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "codecs/bmp/rle24_decoder.h"
 #include "codecs/bmp/rle_coder.h"
+#include "platform/byte_order.h"
 
 namespace pelmora {
 
@@ -13,16 +15,17 @@ namespace {
 
 constexpr uint16_t kBmpSignature = 0x4D42;  // "BM"
 constexpr uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitFields = 3, kBiAlphaBitFields = 6;
-
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+// In OS/2 2.x headers compression 3 is Huffman 1D and 4 is RLE24.
+constexpr uint32_t kOs2Huffman = 3, kOs2Rle24 = 4;
 
 bool KnownHeaderSize(uint32_t size) {
   // 124 (version 5) is read like 108 (version 4): the fields this reader uses are the same.
-  return size == 12 || size == 40 || size == 108 || size == 124;
+  // 52 and 56 are the 40-byte header with its three or four masks inside it; other sizes from
+  // 16 to 64 are OS/2 2.x headers, whose first fields are those of the 40-byte header.
+  return size == 12 || (size >= 16 && size <= 64) || size == 108 || size == 124;
 }
+
+bool IsOs2Version2(uint32_t size) { return size >= 16 && size <= 64 && size != 40 && size != 52 && size != 56; }
 
 // One channel of a bit-field pixel, widened to 8 bits.
 struct Channel {
@@ -50,7 +53,7 @@ struct Channel {
 
 }  // namespace
 
-uint8_t TpelBmpImage::ReadHeader(Stream* stream) {
+ErrorCode TpelBmpImage::ReadHeader(Stream* stream) {
   if (TpelImageFile::ReadHeader(stream) == ecNotOpen) return Error;
   if (Buffer.Target() != stream) Buffer.Attach(stream);
   uint8_t head[18];
@@ -74,7 +77,8 @@ bool TpelBmpImage::ReadInfoHeader() {
     Header.height = Le16(raw + 6);
     Header.bitCount = Le16(raw + 10);
   } else {
-    if (!Buffer.ReadExact(raw, 40)) return (Error = ecReadError), false;
+    // A short OS/2 2.x header leaves the fields it does not hold zero.
+    if (!Buffer.ReadExact(raw, std::min<uint32_t>(headerSize_, 40))) return (Error = ecReadError), false;
     Header.size = Le32(raw);
     Header.width = static_cast<int32_t>(Le32(raw + 4));
     Header.height = static_cast<int32_t>(Le32(raw + 8));
@@ -88,10 +92,19 @@ bool TpelBmpImage::ReadInfoHeader() {
   }
   Header.planes = 1;
   const int bits = Header.bitCount;
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 15 && bits != 16 && bits != 24 && bits != 32)
+  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 15 && bits != 16 && bits != 24 &&
+      bits != 32)
     return (Error = ecBitDepthNotSupported), false;
   fileCompression_ = Header.compression;
-  switch (fileCompression_) {
+  rle24_ = false;
+  if (IsOs2Version2(headerSize_) && fileCompression_ == kOs2Rle24) {
+    if (bits != 24) return (Error = ecDecompressionNotSupported), false;
+    // Read into an uncompressed 24-bit DIB; a BMP written from it is uncompressed.
+    rle24_ = true;
+    Compression = 0;
+  } else if (IsOs2Version2(headerSize_) && fileCompression_ == kOs2Huffman) {
+    return (Error = ecCompressionNotSupported), false;
+  } else switch (fileCompression_) {
     case kBiRgb: Compression = 0; break;
     case kBiRle8: Compression = 2; break;
     case kBiRle4: Compression = 1; break;
@@ -103,6 +116,8 @@ bool TpelBmpImage::ReadInfoHeader() {
   }
   if ((fileCompression_ == kBiRle8 && bits != 8) || (fileCompression_ == kBiRle4 && bits != 4))
     return (Error = ecDecompressionNotSupported), false;
+  // 2-bit pixels have no run-length form.
+  if (bits == 2 && fileCompression_ != kBiRgb) return (Error = ecDecompressionNotSupported), false;
   if (Info) {
     Info->ResolutionUnit = 6;
     Info->XResolutionPerMetre = Header.xPelsPerMeter;
@@ -116,7 +131,7 @@ bool TpelBmpImage::ReadInfoHeader() {
 bool TpelBmpImage::ReadBitFields() {
   customMasks_ = false;
   const int bits = Header.bitCount;
-  if (fileCompression_ == kBiBitFields || fileCompression_ == kBiAlphaBitFields) {
+  if (!rle24_ && (fileCompression_ == kBiBitFields || fileCompression_ == kBiAlphaBitFields)) {
     if (bits != 16 && bits != 32) return (Error = ecCompressionNotSupported), false;
     uint8_t raw[12];
     SeekFromStart(14 + 40);
@@ -134,7 +149,7 @@ bool TpelBmpImage::ReadBitFields() {
 bool TpelBmpImage::ReadColorTable() {
   ColorTable.fill(RgbQuad{});
   int entries = 0;
-  if (fileCompression_ != kBiBitFields && fileCompression_ != kBiAlphaBitFields) {
+  if (rle24_ || (fileCompression_ != kBiBitFields && fileCompression_ != kBiAlphaBitFields)) {
     entries = Header.bitCount <= 8 ? 1 << Header.bitCount
                                    : static_cast<int>(std::min<uint32_t>(Header.clrUsed, 256));
   }
@@ -179,21 +194,27 @@ void TpelBmpImage::DecodeBitFields(const uint8_t* packed, int64_t available) {
 
 bool TpelBmpImage::ReadPixels() {
   topDown_ = Header.height < 0;
-  if (topDown_ && Compression != 0) return (Error = ecDecompressionNotSupported), false;
+  if (topDown_ && (Compression != 0 || rle24_)) return (Error = ecDecompressionNotSupported), false;
   BitmapInfoHeader fileHeader = Header;
   if (customMasks_) Header.bitCount = 24;
+  // 2-bit pixels are held as 4-bit ones (the same indices, the table's first four entries).
+  if (fileHeader.bitCount == 2) Header.bitCount = 4;
   if (!CreateDib()) return false;
   Header.bitCount = fileHeader.bitCount;
   SeekFromStart(pixelOffset_);
   const int height = ResultDib->Height();
-  if (Compression == 0 && customMasks_) {
+  if (Header.bitCount == 2) {
+    ReadTwoBitRows();
+    return true;  // a short file leaves the missing rows zero
+  }
+  if (Compression == 0 && !rle24_ && customMasks_) {
     const int64_t fileStride = DibRowStride(Header.width, Header.bitCount);
     std::vector<uint8_t> packed(static_cast<size_t>(fileStride * height));
     const int64_t got = Buffer.Read(packed.data(), static_cast<int64_t>(packed.size()));
     DecodeBitFields(packed.data(), got);
     return true;
   }
-  if (Compression == 0) {
+  if (Compression == 0 && !rle24_) {
     const int64_t stride = ResultDib->RowStride();
     if (!topDown_) {
       Buffer.Read(ResultDib->bits.data(), stride * height);
@@ -215,7 +236,9 @@ bool TpelBmpImage::ReadPixels() {
     data.insert(data.end(), chunk, chunk + n);
   }
   Buffer.ClearFailures();
-  if (Compression == 1) {
+  if (rle24_) {
+    Error = DecodeRle24(data, *ResultDib);
+  } else if (Compression == 1) {
     TpelImageRLE4 coder;
     coder.SetImage(ResultDib.get());
     Error = coder.Decompress(data);
@@ -225,6 +248,21 @@ bool TpelBmpImage::ReadPixels() {
     Error = coder.Decompress(data);
   }
   return Error == ecNone;
+}
+
+void TpelBmpImage::ReadTwoBitRows() {
+  const int height = ResultDib->Height();
+  const int width = Header.width;
+  const int64_t fileStride = DibRowStride(width, 2);
+  std::vector<uint8_t> row(static_cast<size_t>(fileStride));
+  for (int r = 0; r < height; ++r) {
+    if (Buffer.Read(row.data(), fileStride) < fileStride) break;
+    uint8_t* out = ResultDib->StoredRow(topDown_ ? height - 1 - r : r);
+    for (int x = 0; x < width; ++x) {
+      const uint8_t v = (row[static_cast<size_t>(x >> 2)] >> (6 - 2 * (x & 3))) & 3;
+      out[x >> 1] |= (x & 1) ? v : static_cast<uint8_t>(v << 4);
+    }
+  }
 }
 
 void TpelBmpImage::LoadFromStream(Stream* stream) {

@@ -57,9 +57,9 @@ int RoundHalfEven(double value) { return static_cast<int>(std::nearbyint(value))
 
 }  // namespace
 
-uint8_t TpelImageRLE::Decompress(std::span<const uint8_t> data) {
-  Error = 0;
-  if (!target_) return Error = 16;
+ErrorCode TpelImageRLE::Decompress(std::span<const uint8_t> data) {
+  Error = ecNone;
+  if (!target_) return Error = ecDecompressionError;
   std::fill(target_->bits.begin(), target_->bits.end(), 0);
   RleCursor cursor(*target_, pixelBits_);
   size_t i = 0;
@@ -79,12 +79,12 @@ uint8_t TpelImageRLE::Decompress(std::span<const uint8_t> data) {
     } else if (value == 1) {
       break;
     } else if (value == 2) {
-      if (i + 1 >= n) return Error = 16;
+      if (i + 1 >= n) return Error = ecDecompressionError;
       cursor.Delta(data[i], data[i + 1]);
       i += 2;
     } else {
       const size_t bytes = pixelBits_ == 8 ? value : (value + 1) / 2;
-      if (i + bytes > n) return Error = 16;
+      if (i + bytes > n) return Error = ecDecompressionError;
       for (int k = 0; k < value && !cursor.AtEnd(); ++k) {
         const uint8_t b = data[i + (pixelBits_ == 8 ? k : k / 2)];
         cursor.Put(pixelBits_ == 8 ? b : ((k & 1) ? (b & 0x0F) : (b >> 4)));
@@ -208,10 +208,10 @@ void TpelImageRLE::EmitRow(std::span<const uint8_t> row, const std::vector<Segme
   }
 }
 
-uint8_t TpelImageRLE::Compress(int64_t) {
-  Error = 0;
+ErrorCode TpelImageRLE::Compress(int64_t) {
+  Error = ecNone;
   output_.clear();
-  if (!source_) return Error = 15;
+  if (!source_) return Error = ecCompressionError;
   const int rowBytes = pixelBits_ == 8 ? width_ : (width_ + 1) / 2;
   try {
     output_.reserve(static_cast<size_t>(std::max<int64_t>(totalSize_ / 8, 64)));
@@ -224,7 +224,7 @@ uint8_t TpelImageRLE::Compress(int64_t) {
     output_.push_back(0);
     output_.push_back(1);
   } catch (...) {
-    return Error = 15;
+    return Error = ecCompressionError;
   }
   consumed_ = totalSize_;
   return Error;

@@ -18,8 +18,8 @@ class TpelImageRLE : public TpelImageCompress {
     bool isRun = false;
   };
 
-  uint8_t Compress(int64_t inBytes = -1) override;
-  uint8_t Decompress(std::span<const uint8_t> data) override;
+  ErrorCode Compress(int64_t inBytes = -1) override;
+  ErrorCode Decompress(std::span<const uint8_t> data) override;
 
   // Cuts one row of bytes into run and literal segments (exposed for tests).
   std::vector<Segment> SegmentRow(std::span<const uint8_t> row) const;

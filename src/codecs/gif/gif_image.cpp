@@ -4,7 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "codecs/gif/lzw_coder.h"
+#include "codecs/lzw/lzw_coder.h"
+#include "base/compression_codes.h"
+#include "platform/byte_order.h"
 
 namespace pelmora {
 
@@ -13,8 +15,6 @@ namespace {
 constexpr int kExtensionIntroducer = 0x21;  // '!'
 constexpr int kImageSeparator = 0x2C;       // ','
 constexpr int kTrailer = 0x3B;              // ';'
-
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 // DIB depth that holds pixel values of `bits` bits: 1, 4 or 8.
 int DibBits(int bits) { return bits <= 1 ? 1 : bits <= 4 ? 4 : 8; }
@@ -33,7 +33,7 @@ int64_t TpelGIFImage::ChunkBytes(int64_t total, int64_t stride) {
   return std::max(chunk, stride);
 }
 
-uint8_t TpelGIFImage::ReadHeader(Stream* stream) {
+ErrorCode TpelGIFImage::ReadHeader(Stream* stream) {
   if (TpelImageFile::ReadHeader(stream) == ecNotOpen) return Error;
   if (Buffer.Target() != stream) Buffer.Attach(stream);
   uint8_t signature[6];
@@ -42,10 +42,10 @@ uint8_t TpelGIFImage::ReadHeader(Stream* stream) {
   if (std::memcmp(signature, "GIF", 3) != 0) return Error = ecUnknownFormat;
   if (std::memcmp(signature + 3, "87a", 3) == 0) {
     Version = 87;
-    Compression = 24;
+    Compression = cmGif87a;
   } else if (std::memcmp(signature + 3, "89a", 3) == 0) {
     Version = 89;
-    Compression = 25;
+    Compression = cmGif89a;
   } else {
     return Error = ecUnknownFormat;
   }
@@ -192,7 +192,7 @@ void TpelGIFImage::LoadFromStream(Stream* stream) {
   }
   // A file that ends before its image still gives the picture of its screen.
   if (!ResultDib && (Error == ecNone || Error == ecUnexpectedEof || Error == ecFormatNotSupported)) {
-    const uint8_t error = Error;
+    const ErrorCode error = Error;
     if (ScreenWidth && ScreenHeight && MakeDib(screenBits_, ScreenWidth, ScreenHeight))
       Error = error;
   }
@@ -205,7 +205,7 @@ void TpelGIFImage::WriteImageData(TpelImageLZW& coder) {
   const int64_t chunk = ChunkBytes(total, RowStride);
   int64_t remaining = total;
   while (remaining > 0 && Error == ecNone) {
-    const uint8_t error = coder.Compress(std::min(chunk, remaining));
+    const ErrorCode error = coder.Compress(std::min(chunk, remaining));
     if (error != ecNone) {
       Error = error;
       break;
@@ -241,12 +241,12 @@ void TpelGIFImage::SaveToStream(Stream* stream) {
   }
   Buffer.BigEndian = false;
   Buffer.Write("GIF", 3);
-  if (Compression == 24) {
+  if (Compression == cmGif87a) {
     Version = 87;
     Buffer.Write("87a", 3);
   } else {
     Version = 89;
-    Compression = 25;
+    Compression = cmGif89a;
     Buffer.Write("89a", 3);
   }
   ScreenWidth = static_cast<uint16_t>(width);

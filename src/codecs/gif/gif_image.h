@@ -17,7 +17,7 @@ class TpelGIFImage : public TpelImageFile {
   // Data sub-blocks are at most this long (254 although the format allows 255).
   static constexpr int kSubBlockBytes = 254;
 
-  uint8_t ReadHeader(Stream* stream) override;
+  ErrorCode ReadHeader(Stream* stream) override;
   void LoadFromStream(Stream* stream) override;
   void SaveToStream(Stream* stream) override;
 

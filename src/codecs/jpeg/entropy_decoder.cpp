@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "codecs/jpeg/jpeg_tables.h"
 
 namespace pelmora::jpeg {
@@ -17,7 +17,7 @@ inline int16_t Shifted(int32_t v, int al) {
 }
 }  // namespace
 
-uint8_t DecodeSequentialBlock(BitReader& bits, TpelJPEGComponent& c, int16_t* block) {
+ErrorCode DecodeSequentialBlock(BitReader& bits, TpelJPEGComponent& c, int16_t* block) {
   std::memset(block, 0, 64 * sizeof(int16_t));
   bits.Ensure32();
   const int s = bits.DecodeUnchecked(*c.DcCoder);
@@ -45,7 +45,7 @@ uint8_t DecodeSequentialBlock(BitReader& bits, TpelJPEGComponent& c, int16_t* bl
   return ecNone;
 }
 
-uint8_t DecodeDcFirst(BitReader& bits, TpelJPEGComponent& c, int16_t* block) {
+ErrorCode DecodeDcFirst(BitReader& bits, TpelJPEGComponent& c, int16_t* block) {
   const int s = bits.Decode(*c.DcCoder);
   if (s < 0) return ecDecompressionError;
   if (s > 16) return ecException;
@@ -54,12 +54,12 @@ uint8_t DecodeDcFirst(BitReader& bits, TpelJPEGComponent& c, int16_t* block) {
   return ecNone;
 }
 
-uint8_t DecodeDcRefine(BitReader& bits, TpelJPEGComponent& c, int16_t* block) {
+ErrorCode DecodeDcRefine(BitReader& bits, TpelJPEGComponent& c, int16_t* block) {
   if (bits.GetBit()) block[0] = static_cast<int16_t>(block[0] | (1 << c.Al));
   return ecNone;
 }
 
-uint8_t DecodeAcFirst(BitReader& bits, TpelJPEGComponent& c, int16_t* block) {
+ErrorCode DecodeAcFirst(BitReader& bits, TpelJPEGComponent& c, int16_t* block) {
   if (c.EobRun > 0) {
     --c.EobRun;
     return ecNone;
@@ -85,7 +85,7 @@ uint8_t DecodeAcFirst(BitReader& bits, TpelJPEGComponent& c, int16_t* block) {
   return ecNone;
 }
 
-uint8_t DecodeAcRefine(BitReader& bits, TpelJPEGComponent& c, int16_t* block) {
+ErrorCode DecodeAcRefine(BitReader& bits, TpelJPEGComponent& c, int16_t* block) {
   const int p1 = 1 << c.Al;
   const int m1 = -p1;
   const TpelHuffmanJPEG& ac = *c.AcCoder;

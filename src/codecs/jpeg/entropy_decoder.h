@@ -10,10 +10,10 @@
 
 namespace pelmora::jpeg {
 
-uint8_t DecodeSequentialBlock(BitReader& bits, TpelJPEGComponent& c, int16_t* block);
-uint8_t DecodeDcFirst(BitReader& bits, TpelJPEGComponent& c, int16_t* block);
-uint8_t DecodeDcRefine(BitReader& bits, TpelJPEGComponent& c, int16_t* block);
-uint8_t DecodeAcFirst(BitReader& bits, TpelJPEGComponent& c, int16_t* block);
-uint8_t DecodeAcRefine(BitReader& bits, TpelJPEGComponent& c, int16_t* block);
+ErrorCode DecodeSequentialBlock(BitReader& bits, TpelJPEGComponent& c, int16_t* block);
+ErrorCode DecodeDcFirst(BitReader& bits, TpelJPEGComponent& c, int16_t* block);
+ErrorCode DecodeDcRefine(BitReader& bits, TpelJPEGComponent& c, int16_t* block);
+ErrorCode DecodeAcFirst(BitReader& bits, TpelJPEGComponent& c, int16_t* block);
+ErrorCode DecodeAcRefine(BitReader& bits, TpelJPEGComponent& c, int16_t* block);
 
 }  // namespace pelmora::jpeg

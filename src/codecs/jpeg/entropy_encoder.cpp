@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstdlib>
 
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "codecs/jpeg/jpeg_tables.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -244,7 +244,7 @@ void RunScan(const ScanSpec& scan, Sink& sink, BitWriter* writer) {
 
 }  // namespace
 
-uint8_t EncodeScan(const ScanSpec& scan, BitWriter* writer) {
+ErrorCode EncodeScan(const ScanSpec& scan, BitWriter* writer) {
   if (scan.components.empty()) return ecNone;
   if (writer) {
     Emitter sink{*writer};

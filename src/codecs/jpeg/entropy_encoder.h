@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/error_codes.h"
 #include "codecs/jpeg/bit_writer.h"
 #include "codecs/jpeg/jpeg_component.h"
 
@@ -22,6 +23,6 @@ struct ScanSpec {
 // components, the component's own block grid otherwise. With a writer codes are emitted,
 // without one only the coders' frequencies are counted. Returns 0, or 61 when a symbol has no
 // code (the tables were not made from this scan's statistics).
-uint8_t EncodeScan(const ScanSpec& scan, BitWriter* writer);
+ErrorCode EncodeScan(const ScanSpec& scan, BitWriter* writer);
 
 }  // namespace pelmora::jpeg

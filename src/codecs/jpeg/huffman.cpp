@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 
 namespace pelmora {
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/error_codes.h"
+
 namespace pelmora {
 
 class TpelHuffmanBase {
@@ -30,7 +32,7 @@ class TpelHuffmanBase {
   std::vector<uint16_t> Codes;
   std::vector<uint8_t> Symbols;  // by increasing code length, then symbol number
   std::array<uint8_t, 33> Counts{};  // codes per length (index = length)
-  uint8_t Status = 0;
+  ErrorCode Status = ecNone;
 
  protected:
   // Assigns canonical codes from Counts and Symbols; false (Status 61) when they cannot be codes.

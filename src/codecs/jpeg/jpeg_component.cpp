@@ -1,10 +1,10 @@
 #include "codecs/jpeg/jpeg_component.h"
 
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 
 namespace pelmora {
 
-uint8_t TpelJPEGComponent::SetGeometry(int maxH, int maxV, int width, int height) {
+ErrorCode TpelJPEGComponent::SetGeometry(int maxH, int maxV, int width, int height) {
   if (H <= 0 || V <= 0 || H > 4 || V > 4 || maxH <= 0 || maxV <= 0) return ecJfifZeroSampling;
   if (maxH % H != 0) return ecJfifFractionalH;
   if (maxV % V != 0) return ecJfifFractionalV;

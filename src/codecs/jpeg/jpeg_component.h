@@ -19,7 +19,7 @@ class TpelJPEGComponent {
 
   // MCU geometry from the frame's largest factors and the picture size. Returns 0, or the error
   // code for a factor that is 0 or above 4 (26) or does not divide the largest one (27, 28).
-  uint8_t SetGeometry(int maxH, int maxV, int width, int height);
+  ErrorCode SetGeometry(int maxH, int maxV, int width, int height);
 
   // Coefficient blocks in the interleaved layout (BlockRows x BlockColumns), zero-filled unless
   // the caller overwrites every block anyway.

@@ -2,16 +2,16 @@
 
 #include <cmath>
 
-#include "codecs/side/tiff_exif_block.h"
+#include "codecs/tiff/tiff_exif_block.h"
 
 namespace pelmora::jpeg {
 
-std::vector<uint8_t> BuildExifBody(const TpelImageInfo& info, uint8_t& error) {
-  error = 0;
+std::vector<uint8_t> BuildExifBody(const TpelImageInfo& info, ErrorCode& error) {
+  error = ecNone;
   std::vector<uint8_t> tiff;
   error = WriteExifBlock(info, static_cast<int32_t>(std::nearbyint(info.XResolutionPerMetre)),
                          static_cast<int32_t>(std::nearbyint(info.YResolutionPerMetre)), tiff);
-  if (error != 0) return {};
+  if (error != ecNone) return {};
   std::vector<uint8_t> body = {'E', 'x', 'i', 'f', 0, 0};
   body.insert(body.end(), tiff.begin(), tiff.end());
   return body;

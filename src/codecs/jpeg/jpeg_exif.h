@@ -5,13 +5,14 @@
 #include <span>
 #include <vector>
 
-#include "imaging/image_info.h"
+#include "base/error_codes.h"
+#include "base/image_info.h"
 
 namespace pelmora::jpeg {
 
 // The body of an APP1 segment ("Exif", two zero bytes, TIFF header and IFDs) for the record's
 // Exif and GPS data, or empty when there is nothing to write. `error` gets 2 on failure.
-std::vector<uint8_t> BuildExifBody(const TpelImageInfo& info, uint8_t& error);
+std::vector<uint8_t> BuildExifBody(const TpelImageInfo& info, ErrorCode& error);
 
 // Reader: `tiff` is the segment's data after "Exif" and the two zero bytes. A body the tag
 // manager cannot read leaves the record without Exif data.

@@ -6,7 +6,7 @@ TpelJPEGImage::TpelJPEGImage(uint8_t subsamplingMode) : SubsamplingMode(subsampl
   Buffer.BigEndian = true;
 }
 
-uint8_t TpelJPEGImage::ReadHeader(Stream* stream) {
+ErrorCode TpelJPEGImage::ReadHeader(Stream* stream) {
   if (TpelImageFile::ReadHeader(stream) == ecNotOpen) return Error;
   const int64_t start = stream->Position();
   uint8_t soi[2] = {0, 0};
@@ -23,7 +23,7 @@ bool TpelJPEGImage::MakeFrameDib(int width, int height, int componentCount) {
   Header.planes = 1;
   Header.bitCount = static_cast<uint16_t>(componentCount == 3 ? 24 : 8);
   ColorTable.fill(RgbQuad{});
-  if (componentCount == 1) FillGrayPalette(1);
+  if (componentCount == 1) FillGrayPalette(pkGrayBlackFirst);
   return CreateDib();
 }
 

@@ -14,7 +14,7 @@ class TpelJPEGImage : public TpelImageFile {
   explicit TpelJPEGImage(uint8_t subsamplingMode = 1);
 
   // 0 when the stream starts with FF D8; the stream's position is kept.
-  uint8_t ReadHeader(Stream* stream) override;
+  ErrorCode ReadHeader(Stream* stream) override;
   void LoadFromStream(Stream* stream) override;
   // Compression 22 writes a progressive file, any other value a baseline one.
   void SaveToStream(Stream* stream) override;
@@ -24,6 +24,9 @@ class TpelJPEGImage : public TpelImageFile {
   bool MakeFrameDib(int width, int height, int componentCount);
 
   uint8_t SubsamplingMode = 1;
+  // Three components are red, green and blue as they stand (JPEG strips of RGB TIFF files)
+  // instead of YCbCr.
+  bool ComponentsAreRgb = false;
 };
 
 }  // namespace pelmora

@@ -16,6 +16,7 @@
 #include "codecs/jpeg/jpeg_image.h"
 #include "codecs/jpeg/jpeg_markers.h"
 #include "codecs/jpeg/jpeg_tables.h"
+#include "base/compression_codes.h"
 
 namespace pelmora {
 
@@ -31,7 +32,7 @@ class Decoder {
   size_t Run();
 
  private:
-  uint8_t& Error() { return codec_.Error; }
+  ErrorCode& Error() { return codec_.Error; }
   bool Has(size_t n) { return data_.Ensure(pos_ + n); }
   // The byte at an offset, or -1 past the end of the stream.
   int At(size_t offset) { return data_.Ensure(offset + 1) ? data_[offset] : -1; }
@@ -52,11 +53,11 @@ class Decoder {
   void Comment(size_t end);
   void Scan(size_t end);
 
-  uint8_t DecodeBaseline(BitReader& bits);
-  uint8_t DecodeProgressive(BitReader& bits);
-  uint8_t Restart(BitReader& bits);
+  ErrorCode DecodeBaseline(BitReader& bits);
+  ErrorCode DecodeProgressive(BitReader& bits);
+  ErrorCode Restart(BitReader& bits);
   // Before each MCU: reads the restart marker when `untilRestart` MCUs have passed since the last.
-  uint8_t RestartDue(BitReader& bits, int& untilRestart);
+  ErrorCode RestartDue(BitReader& bits, int& untilRestart);
   void ConvertBand(int mcuRow);
   // One picture row from the sample planes (row planeRow at full vertical resolution).
   void ConvertRow(int planeRow, uint8_t* out);
@@ -116,7 +117,7 @@ bool Decoder::BeginSegment(size_t& end) {
 }
 
 size_t Decoder::Run() {
-  codec_.Compression = 21;
+  codec_.Compression = cmJpegBaseline;
   if (!Has(2) || U16() != kSOI) {
     Error() = ecUnknownFormat;
     return std::min(pos_, data_.size());
@@ -190,11 +191,11 @@ void Decoder::Frame(uint16_t marker, size_t end) {
   }
   if (marker == kSOF2) {
     codec_.Interlaced = 0;
-    codec_.Compression = 22;
+    codec_.Compression = cmJpegProgressive;
     progressive_ = true;
   } else {
     codec_.Interlaced = 1;
-    codec_.Compression = 21;
+    codec_.Compression = cmJpegBaseline;
   }
   const int precision = U8();
   height_ = U16();
@@ -227,7 +228,7 @@ void Decoder::Frame(uint16_t marker, size_t end) {
     maxV_ = std::max(maxV_, c->V);
   }
   for (auto& c : components_) {
-    if (const uint8_t e = c->SetGeometry(maxH_, maxV_, width_, height_)) {
+    if (const ErrorCode e = c->SetGeometry(maxH_, maxV_, width_, height_)) {
       Error() = e;
       return;
     }
@@ -433,7 +434,7 @@ void Decoder::Scan(size_t end) {
   BitReader bits(data_);
   bits.Reset(pos_);
   expectedRestart_ = 0;
-  const uint8_t e = progressive_ ? DecodeProgressive(bits) : DecodeBaseline(bits);
+  const ErrorCode e = progressive_ ? DecodeProgressive(bits) : DecodeBaseline(bits);
   if (e) Error() = e;
   if (!e && bits.DnlSeen()) Error() = ecException;  // "JPEG, Unexpected DNL marker."
   // Whole bytes the bit reader fetched but did not use go back to the marker loop, which skips
@@ -444,7 +445,7 @@ void Decoder::Scan(size_t end) {
     if (data_[p] != 0) Error() = ecUnknownFormat;
 }
 
-uint8_t Decoder::Restart(BitReader& bits) {
+ErrorCode Decoder::Restart(BitReader& bits) {
   if (bits.DataBitsLeft() >= 8) return ecDecompressionNotSupported;
   size_t p = bits.Position();
   if (At(p) != 0xFF) return ecDecompressionNotSupported;
@@ -461,28 +462,28 @@ uint8_t Decoder::Restart(BitReader& bits) {
   return ecNone;
 }
 
-uint8_t Decoder::RestartDue(BitReader& bits, int& untilRestart) {
+ErrorCode Decoder::RestartDue(BitReader& bits, int& untilRestart) {
   if (restartInterval_ == 0) return ecNone;
   if (untilRestart == 0) {
-    if (const uint8_t e = Restart(bits)) return e;
+    if (const ErrorCode e = Restart(bits)) return e;
     untilRestart = restartInterval_;
   }
   --untilRestart;
   return ecNone;
 }
 
-uint8_t Decoder::DecodeBaseline(BitReader& bits) {
+ErrorCode Decoder::DecodeBaseline(BitReader& bits) {
   alignas(32) int16_t block[64];
   int untilRestart = restartInterval_;
   if (scan_.size() > 1) {
     for (int mr = 0; mr < mcuRows_; ++mr) {
       for (int mc = 0; mc < mcuColumns_; ++mc) {
-        if (const uint8_t e = RestartDue(bits, untilRestart)) return e;
+        if (const ErrorCode e = RestartDue(bits, untilRestart)) return e;
         for (TpelJPEGComponent* c : scan_) {
           for (int v = 0; v < c->V; ++v) {
             const int planeRow = scanBand_ ? v * 8 : (mr * c->V + v) * 8;
             for (int h = 0; h < c->H; ++h) {
-              if (const uint8_t e = DecodeSequentialBlock(bits, *c, block)) return e;
+              if (const ErrorCode e = DecodeSequentialBlock(bits, *c, block)) return e;
               c->Dct.Inverse(block, c->PlaneRow(planeRow) + (mc * c->H + h) * 8, c->RowBytes);
             }
           }
@@ -496,8 +497,8 @@ uint8_t Decoder::DecodeBaseline(BitReader& bits) {
   const bool band = scanBand_;
   for (int r = 0; r < c.OwnBlockRows; ++r) {
     for (int col = 0; col < c.OwnBlockColumns; ++col) {
-      if (const uint8_t e = RestartDue(bits, untilRestart)) return e;
-      if (const uint8_t e = DecodeSequentialBlock(bits, c, block)) return e;
+      if (const ErrorCode e = RestartDue(bits, untilRestart)) return e;
+      if (const ErrorCode e = DecodeSequentialBlock(bits, c, block)) return e;
       c.Dct.Inverse(block, c.PlaneRow(band ? 0 : r * 8) + col * 8, c.RowBytes);
     }
     if (band) {
@@ -511,8 +512,8 @@ uint8_t Decoder::DecodeBaseline(BitReader& bits) {
   return ecNone;
 }
 
-uint8_t Decoder::DecodeProgressive(BitReader& bits) {
-  using BlockDecoder = uint8_t (*)(BitReader&, TpelJPEGComponent&, int16_t*);
+ErrorCode Decoder::DecodeProgressive(BitReader& bits) {
+  using BlockDecoder = ErrorCode (*)(BitReader&, TpelJPEGComponent&, int16_t*);
   BlockDecoder decode;
   if (ss_ == 0)
     decode = ah_ == 0 ? DecodeDcFirst : DecodeDcRefine;
@@ -522,11 +523,11 @@ uint8_t Decoder::DecodeProgressive(BitReader& bits) {
   if (scan_.size() > 1) {
     for (int mr = 0; mr < mcuRows_; ++mr)
       for (int mc = 0; mc < mcuColumns_; ++mc) {
-        if (const uint8_t e = RestartDue(bits, untilRestart)) return e;
+        if (const ErrorCode e = RestartDue(bits, untilRestart)) return e;
         for (TpelJPEGComponent* c : scan_)
           for (int v = 0; v < c->V; ++v)
             for (int h = 0; h < c->H; ++h)
-              if (const uint8_t e = decode(bits, *c, c->Block(mr * c->V + v, mc * c->H + h)))
+              if (const ErrorCode e = decode(bits, *c, c->Block(mr * c->V + v, mc * c->H + h)))
                 return e;
       }
     return ecNone;
@@ -534,8 +535,8 @@ uint8_t Decoder::DecodeProgressive(BitReader& bits) {
   TpelJPEGComponent& c = *scan_[0];
   for (int r = 0; r < c.OwnBlockRows; ++r)
     for (int col = 0; col < c.OwnBlockColumns; ++col) {
-      if (const uint8_t e = RestartDue(bits, untilRestart)) return e;
-      if (const uint8_t e = decode(bits, c, c.Block(r, col))) return e;
+      if (const ErrorCode e = RestartDue(bits, untilRestart)) return e;
+      if (const ErrorCode e = decode(bits, c, c.Block(r, col))) return e;
     }
   return ecNone;
 }
@@ -559,6 +560,16 @@ void Decoder::ConvertRow(int planeRow, uint8_t* out) {
     return;
   }
   TpelJPEGComponent &a = *components_[0], &b = *components_[1], &c = *components_[2];
+  if (codec_.ComponentsAreRgb) {
+    const uint8_t *red = a.PlaneRow(planeRow / a.VFactor), *green = b.PlaneRow(planeRow / b.VFactor),
+                  *blue = c.PlaneRow(planeRow / c.VFactor);
+    for (int x = 0; x < width_; ++x, out += 3) {
+      out[0] = blue[x / c.HFactor];
+      out[1] = green[x / b.HFactor];
+      out[2] = red[x / a.HFactor];
+    }
+    return;
+  }
   YccRowToBgr(a.PlaneRow(planeRow / a.VFactor), a.HFactor, b.PlaneRow(planeRow / b.VFactor),
               b.HFactor, c.PlaneRow(planeRow / c.VFactor), c.HFactor, width_, out);
 }
@@ -614,7 +625,7 @@ void TpelJPEGImage::LoadFromStream(Stream* stream) {
   ResultDib.reset();
   if (ReadHeader(stream) == ecNotOpen) return;
   Error = ecNone;
-  Compression = 21;
+  Compression = cmJpegBaseline;
   // The stream is read only as far as decoding needs; it is left after the bytes used.
   stream->Seek(StreamStart);
   StreamBytes data(stream);

@@ -12,6 +12,7 @@
 #include "codecs/jpeg/jpeg_image.h"
 #include "codecs/jpeg/jpeg_markers.h"
 #include "codecs/jpeg/jpeg_tables.h"
+#include "base/compression_codes.h"
 
 namespace pelmora {
 
@@ -41,18 +42,18 @@ struct Encoder {
   std::array<std::array<uint16_t, 64>, 2> quant{};
   TpelHuffmanJPEG dc[2], ac[2];
 
-  uint8_t Encode(std::vector<uint8_t>& out);
+  ErrorCode Encode(std::vector<uint8_t>& out);
 
  private:
-  uint8_t SetUpComponents();
+  ErrorCode SetUpComponents();
   void TransformColour();
   void TransformGray();
-  void WriteHeaders(std::vector<uint8_t>& out, uint8_t& error);
-  uint8_t WriteScan(std::vector<uint8_t>& out, const ScanSpec& scan, bool dcTables,
+  void WriteHeaders(std::vector<uint8_t>& out, ErrorCode& error);
+  ErrorCode WriteScan(std::vector<uint8_t>& out, const ScanSpec& scan, bool dcTables,
                     bool acTables);
 };
 
-uint8_t Encoder::SetUpComponents() {
+ErrorCode Encoder::SetUpComponents() {
   quant[0] = jpeg::ScaledQuantTable(jpeg::kLuminanceBase, quality);
   if (componentCount == 3) quant[1] = jpeg::ScaledQuantTable(jpeg::kChrominanceBase, quality);
   for (int i = 0; i < componentCount; ++i) {
@@ -70,7 +71,7 @@ uint8_t Encoder::SetUpComponents() {
     maxV = std::max(maxV, c->V);
   }
   for (TpelJPEGComponent* c : components) {
-    if (const uint8_t e = c->SetGeometry(maxH, maxV, width, height)) return e;
+    if (const ErrorCode e = c->SetGeometry(maxH, maxV, width, height)) return e;
     c->Dct.SetForwardMultipliers(quant[c->QuantTable].data());
     c->AllocateCoefficients(false);  // the transform writes every block
   }
@@ -164,7 +165,7 @@ void Encoder::TransformGray() {
   }
 }
 
-void Encoder::WriteHeaders(std::vector<uint8_t>& out, uint8_t& error) {
+void Encoder::WriteHeaders(std::vector<uint8_t>& out, ErrorCode& error) {
   jpeg::WriteMarker(out, jpeg::kSOI);
   uint8_t units = 0;
   uint16_t xDensity = 1, yDensity = 1;
@@ -202,7 +203,7 @@ void Encoder::WriteHeaders(std::vector<uint8_t>& out, uint8_t& error) {
   if (componentCount == 3) jpeg::WriteQuantTable(out, 1, quant[1]);
 }
 
-uint8_t Encoder::WriteScan(std::vector<uint8_t>& out, const ScanSpec& scan, bool dcTables,
+ErrorCode Encoder::WriteScan(std::vector<uint8_t>& out, const ScanSpec& scan, bool dcTables,
                            bool acTables) {
   if (scan.progressive) {
     if (scan.ss == 0 && scan.se != 0) return ecJfifDcAndAc;
@@ -236,13 +237,13 @@ uint8_t Encoder::WriteScan(std::vector<uint8_t>& out, const ScanSpec& scan, bool
   return jpeg::EncodeScan(scan, &writer);
 }
 
-uint8_t Encoder::Encode(std::vector<uint8_t>& out) {
-  if (const uint8_t e = SetUpComponents()) return e;
+ErrorCode Encoder::Encode(std::vector<uint8_t>& out) {
+  if (const ErrorCode e = SetUpComponents()) return e;
   if (componentCount == 3)
     TransformColour();
   else
     TransformGray();
-  uint8_t error = ecNone;
+  ErrorCode error = ecNone;
   WriteHeaders(out, error);
   if (error) return error;
   auto scan = [&](std::vector<TpelJPEGComponent*> list, int ss, int se, int ah, int al) {
@@ -288,7 +289,7 @@ void TpelJPEGImage::SaveToStream(Stream* stream) {
   Buffer.SetWriting(true);
   if (!ReadDib()) return;
   const int kind = PhotometricKind();
-  if (kind == 10 || (BitCount != 8 && BitCount != 24 && BitCount != 32)) {
+  if (kind == pkRgb15Or16 || (BitCount != 8 && BitCount != 24 && BitCount != 32)) {
     Error = ecBitDepthNotSupported;
     return;
   }
@@ -297,12 +298,12 @@ void TpelJPEGImage::SaveToStream(Stream* stream) {
     Error = ecBadParameters;  // a JPEG frame holds 16-bit sizes
     return;
   }
-  const bool progressive = Compression == 22;
+  const bool progressive = Compression == cmJpegProgressive;
   Interlaced = progressive ? 0 : 1;
   Encoder encoder{*SourceDib, ColorTable};
   encoder.width = width;
   encoder.height = height;
-  encoder.componentCount = BitCount == 8 && (kind == 0 || kind == 1) ? 1 : 3;
+  encoder.componentCount = BitCount == 8 && (kind == pkGrayWhiteFirst || kind == pkGrayBlackFirst) ? 1 : 3;
   encoder.quality = Quality;
   encoder.progressive = progressive;
   encoder.info = Info;

@@ -2,18 +2,16 @@
 
 #include <algorithm>
 
+#include "platform/cpu_features.h"
+
 namespace pelmora::jpeg {
 
 namespace {
 
 int DetectLevel() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("ssse3")) return 2;
-  return 1;
-#else
-  return 0;
-#endif
+  const CpuFeatures& cpu = ProcessorFeatures();
+  if (!cpu.x86) return 0;
+  return cpu.avx2 && cpu.ssse3 ? 2 : 1;
 }
 
 const int g_maxLevel = DetectLevel();

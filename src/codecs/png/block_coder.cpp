@@ -64,11 +64,11 @@ void TpelBlockCoder::RunLengths(const uint8_t* lengths, int count, std::vector<T
   }
 }
 
-uint8_t TpelBlockCoder::Write(bool final, DeflateBitWriter& out) {
+ErrorCode TpelBlockCoder::Write(bool final, DeflateBitWriter& out) {
   ++litLenFrequency_[kEndOfBlock];
   litLen_.Reset();
   std::copy(litLenFrequency_.begin(), litLenFrequency_.end(), litLen_.Frequency.begin());
-  if (const uint8_t status = litLen_.BuildOptimal(kMaxCodeLength)) return status;
+  if (const ErrorCode status = litLen_.BuildOptimal(kMaxCodeLength)) return status;
   distance_.Reset();
   std::copy(distanceFrequency_.begin(), distanceFrequency_.end(), distance_.Frequency.begin());
   // A block without matches has no distance code: its status is expected.
@@ -91,7 +91,7 @@ uint8_t TpelBlockCoder::Write(bool final, DeflateBitWriter& out) {
   RunLengths(distance_.CodeLength.data(), nDist, tokens_);
   codeLength_.Reset();
   for (const Token& t : tokens_) ++codeLength_.Frequency[t.symbol];
-  if (const uint8_t status = codeLength_.BuildOptimal(7)) return status;
+  if (const ErrorCode status = codeLength_.BuildOptimal(7)) return status;
   int nCl = 4;
   for (int i = 18; i >= 0; --i)
     if (codeLength_.CodeLength[kCodeLengthOrder[i]]) {
@@ -139,7 +139,7 @@ uint8_t TpelBlockCoder::Write(bool final, DeflateBitWriter& out) {
     out.Put(static_cast<uint32_t>(bits), count);
   }
   out.Put(litCode[kEndOfBlock], litLength[kEndOfBlock]);
-  return 0;
+  return ecNone;
 }
 
 }  // namespace pelmora::png

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/error_codes.h"
 #include "codecs/png/deflate_bit_writer.h"
 #include "codecs/png/huffman_png.h"
 
@@ -24,7 +25,7 @@ class TpelBlockCoder {
   void AddLiteral(uint8_t value);
   void AddMatch(int length, int distance);
   // Adds the end of block and writes the block; 0, or the status of a failed code construction.
-  uint8_t Write(bool final, DeflateBitWriter& out);
+  ErrorCode Write(bool final, DeflateBitWriter& out);
 
  private:
   struct Token {

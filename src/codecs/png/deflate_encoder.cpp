@@ -3,7 +3,7 @@
 #include <memory>
 #include <new>
 
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "codecs/png/block_coder.h"
 #include "codecs/png/deflate_bit_writer.h"
 #include "codecs/png/match_finder.h"
@@ -29,7 +29,7 @@ DeflateSettings SettingsForQuality(int quality) {
   return s;
 }
 
-uint8_t DeflateStream(int quality, DeflateSource& source, DeflateSink& sink) {
+ErrorCode DeflateStream(int quality, DeflateSource& source, DeflateSink& sink) {
   const DeflateSettings settings = SettingsForQuality(quality);
   TpelMatchFinder finder(settings.chainLimit, source);
   std::unique_ptr<TpelBlockCoder> block;
@@ -57,13 +57,13 @@ uint8_t DeflateStream(int quality, DeflateSource& source, DeflateSink& sink) {
       }
     }
     more = !finder.AtEnd();
-    if (const uint8_t status = block->Write(!more, out)) return status;
+    if (const ErrorCode status = block->Write(!more, out)) return status;
   }
   out.AlignToByte();
   const uint32_t adler = finder.Adler();
   for (int shift = 24; shift >= 0; shift -= 8) out.Put((adler >> shift) & 0xFF, 8);
   out.Flush();
-  return 0;
+  return ecNone;
 }
 
 }  // namespace pelmora::png

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "base/error_codes.h"
 #include "codecs/png/deflate_source.h"
 
 namespace pelmora::png {
@@ -21,6 +22,6 @@ DeflateSettings SettingsForQuality(int quality);
 
 // Compresses everything the source gives into the sink. Returns 0, 2 when memory runs out, or
 // the status of a failed code construction.
-uint8_t DeflateStream(int quality, DeflateSource& source, DeflateSink& sink);
+ErrorCode DeflateStream(int quality, DeflateSource& source, DeflateSink& sink);
 
 }  // namespace pelmora::png

@@ -59,7 +59,7 @@ uint16_t ReverseBits(uint32_t code, int length) {
 
 }  // namespace
 
-uint8_t TpelHuffmanPNG::BuildOptimal(int limit) {
+ErrorCode TpelHuffmanPNG::BuildOptimal(int limit) {
   CodeLength.fill(0);
   Code.fill(0);
   TablesValid = false;
@@ -147,7 +147,7 @@ uint8_t TpelHuffmanPNG::BuildOptimal(int limit) {
   AssignCanonicalCodes(kN);
   for (int s = 0; s < kN; ++s)
     if (CodeLength[s]) Code[s] = ReverseBits(Code[s], CodeLength[s]);
-  Status = 0;
+  Status = ecNone;
   return Status;
 }
 

@@ -23,7 +23,7 @@ void TpelHuffmanPNG::Reset() {
   Frequency.fill(0);
   CodeLength.fill(0);
   Code.fill(0);
-  Status = 0;
+  Status = ecNone;
   TablesValid = false;
   SymbolsInUse = 0;
 }
@@ -50,7 +50,7 @@ bool TpelHuffmanPNG::AssignCanonicalCodes(int count) {
   return true;
 }
 
-uint8_t TpelHuffmanPNG::SetCodes(int count) {
+ErrorCode TpelHuffmanPNG::SetCodes(int count) {
   SymbolsInUse = count;
   TablesValid = false;
   if (!AssignCanonicalCodes(count)) {
@@ -96,7 +96,7 @@ uint8_t TpelHuffmanPNG::SetCodes(int count) {
         table_[offset + i] = entry;
     }
   }
-  Status = 0;
+  Status = ecNone;
   TablesValid = true;
   return Status;
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/error_codes.h"
+
 namespace pelmora::png {
 
 class TpelHuffmanPNG {
@@ -16,11 +18,13 @@ class TpelHuffmanPNG {
   // Bits resolved by the first table lookup; longer codes take a second one.
   static constexpr int kRootBits = 10;
 
-  // Status values (0 = usable).
-  static constexpr uint8_t kNoSymbols = 24;         // BuildOptimal found no frequency
-  static constexpr uint8_t kTooManyCodes = 25;      // more codes than symbols fit
-  static constexpr uint8_t kInconsistent = 15;      // a self-check of BuildOptimal failed
-  static constexpr uint8_t kOversubscribed = 14;    // SetCodes: lengths no prefix code can have
+  // Status values (ecNone = usable).
+  static constexpr ErrorCode kNoSymbols = ecHuffmanUndefined;  // BuildOptimal found no frequency
+  static constexpr ErrorCode kTooManyCodes = ecHuffmanTooMany;  // more codes than symbols fit
+  // A self-check of BuildOptimal failed.
+  static constexpr ErrorCode kInconsistent = ecCompressionError;
+  // SetCodes: lengths no prefix code can have.
+  static constexpr ErrorCode kOversubscribed = ecDecompressionNotSupported;
 
   TpelHuffmanPNG();
 
@@ -30,12 +34,12 @@ class TpelHuffmanPNG {
   // Canonical codes (RFC 1951 3.2.2) and the decoding table from the lengths of symbols
   // 0..count-1. An incomplete set is accepted (its unused codes decode as invalid); a set whose
   // lengths over-subscribe the code space is refused.
-  uint8_t SetCodes(int count);
+  ErrorCode SetCodes(int count);
 
   // Code lengths of at most `limit` bits from the frequencies of all 288 symbols, by the
   // merging procedure of ITU-T T.81 Annex K.2 (ties to the higher symbol number), the length
   // limiting of Annex K.3, and canonical codes, stored bit-reversed for an LSB-first writer.
-  uint8_t BuildOptimal(int limit);
+  ErrorCode BuildOptimal(int limit);
 
   // Decoding table, indexed by the next kRootBits input bits (least significant first). Entry:
   // 0 no code; a leaf: symbol << 8 | bits to consume; a link: kLink | offset << 8 | index bits
@@ -46,7 +50,7 @@ class TpelHuffmanPNG {
   std::array<uint32_t, kSymbols + 1> Frequency{};
   std::array<uint8_t, kSymbols + 1> CodeLength{};
   std::array<uint16_t, kSymbols + 1> Code{};
-  uint8_t Status = 0;
+  ErrorCode Status = ecNone;
   bool TablesValid = false;
   int SymbolsInUse = 0;
 

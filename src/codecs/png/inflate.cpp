@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "codecs/png/adler32.h"
 #include "codecs/png/deflate_tables.h"
 
@@ -56,7 +56,7 @@ bool TpelInflate::NextChunk() {
   do {
     const uint8_t* data = nullptr;
     size_t size = 0;
-    const uint8_t code = source_.NextChunk(data, size);
+    const ErrorCode code = source_.NextChunk(data, size);
     if (code) {
       Fail(code);
       return false;
@@ -119,7 +119,7 @@ int TpelInflate::DecodeSlow(const TpelHuffmanPNG& code) {
   }
 }
 
-uint8_t TpelInflate::Start() {
+ErrorCode TpelInflate::Start() {
   history_.assign(kHistory + kSpan + kSlack, 0);
   writePos_ = kHistory;
   litLenCoder_ = std::make_unique<TpelHuffmanPNG>();
@@ -134,7 +134,7 @@ uint8_t TpelInflate::Start() {
   return ReadBlockHeader();
 }
 
-uint8_t TpelInflate::ReadBlockHeader() {
+ErrorCode TpelInflate::ReadBlockHeader() {
   uint32_t final = 0, type = 0;
   if (!ReadBits(1, final) || !ReadBits(2, type)) return error_;
   finalBlock_ = final != 0;
@@ -149,12 +149,12 @@ uint8_t TpelInflate::ReadBlockHeader() {
       if (((len + nlen) & 0xFFFF) != 0xFFFF) return Fail(ecDecompressionNotSupported);
       storedBlock_ = true;
       storedRemaining_ = len;
-      return 0;
+      return ecNone;
     }
     case 1:
       litLen_ = &FixedLitLen();
       dist_ = &FixedDist();
-      return 0;
+      return ecNone;
     case 2: {
       uint32_t hlit, hdist, hclen;
       if (!ReadBits(5, hlit) || !ReadBits(5, hdist) || !ReadBits(4, hclen)) return error_;
@@ -173,14 +173,14 @@ uint8_t TpelInflate::ReadBlockHeader() {
       if (distCoder_->SetCodes(static_cast<int>(hdist + 1))) return Fail(ecDecompressionNotSupported);
       litLen_ = litLenCoder_.get();
       dist_ = distCoder_.get();
-      return 0;
+      return ecNone;
     }
     default:
       return Fail(ecDecompressionNotSupported);
   }
 }
 
-uint8_t TpelInflate::ReadCodeLengths(TpelHuffmanPNG& target, int count) {
+ErrorCode TpelInflate::ReadCodeLengths(TpelHuffmanPNG& target, int count) {
   int i = 0;
   while (i < count) {
     const int s = DecodeSlow(*codeLenCoder_);
@@ -210,7 +210,7 @@ uint8_t TpelInflate::ReadCodeLengths(TpelHuffmanPNG& target, int count) {
     if (i + repeat > count) return Fail(ecDecompressionNotSupported);
     while (repeat--) target.CodeLength[i++] = value;
   }
-  return 0;
+  return ecNone;
 }
 
 void TpelInflate::Slide() {
@@ -382,7 +382,7 @@ void TpelInflate::Produce(size_t end) {
   }
 }
 
-uint8_t TpelInflate::Read(uint8_t* out, size_t count) {
+ErrorCode TpelInflate::Read(uint8_t* out, size_t count) {
   while (count > 0 && !error_) {
     if (writePos_ + kMaxMatch > kHistory + kSpan) Slide();
     const size_t start = writePos_;
@@ -396,12 +396,12 @@ uint8_t TpelInflate::Read(uint8_t* out, size_t count) {
   return error_;
 }
 
-uint8_t TpelInflate::Finish() {
+ErrorCode TpelInflate::Finish() {
   for (;;) {
     if (error_) return error_;
     if (storedBlock_) {
       if (storedRemaining_ > 0) return Fail(ecUnexpectedEndOfData);
-      if (!finalBlock_) return 0;
+      if (!finalBlock_) return ecNone;
       break;
     }
     // A pending copy past the image's end is dropped; the Adler-32 value tells.
@@ -416,7 +416,7 @@ uint8_t TpelInflate::Finish() {
     if (!AlignedByte(v)) return error_;
   const uint32_t stored = (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
   if (stored != adler_) return Fail(ecCrcMismatch);
-  return 0;
+  return ecNone;
 }
 
 }  // namespace pelmora::png

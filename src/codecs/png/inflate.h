@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/error_codes.h"
 #include "codecs/png/huffman_png.h"
 
 namespace pelmora::png {
@@ -17,7 +18,7 @@ class InflateSource {
  public:
   virtual ~InflateSource() = default;
   // The next chunk's data (possibly empty), or the error that ends decoding.
-  virtual uint8_t NextChunk(const uint8_t*& data, size_t& size) = 0;
+  virtual ErrorCode NextChunk(const uint8_t*& data, size_t& size) = 0;
 };
 
 class TpelInflate {
@@ -30,11 +31,11 @@ class TpelInflate {
 
   // Checks the zlib header (error 14 when it is not deflate with a window of at most 32 KiB
   // and no preset dictionary) and reads the first block header.
-  uint8_t Start();
+  ErrorCode Start();
   // Exactly `count` uncompressed bytes; on an error the bytes before it are still written.
-  uint8_t Read(uint8_t* out, size_t count);
+  ErrorCode Read(uint8_t* out, size_t count);
   // After the last row: the stream must end here (end of block, then the Adler-32 value).
-  uint8_t Finish();
+  ErrorCode Finish();
 
  private:
   struct Fixed;
@@ -54,14 +55,14 @@ class TpelInflate {
   bool AlignedByte(uint8_t& value);
   int DecodeSlow(const TpelHuffmanPNG& code);
 
-  uint8_t ReadBlockHeader();
-  uint8_t ReadCodeLengths(TpelHuffmanPNG& target, int count);
+  ErrorCode ReadBlockHeader();
+  ErrorCode ReadCodeLengths(TpelHuffmanPNG& target, int count);
   // Decodes into the history buffer until `end`, or until an error.
   void Produce(size_t end);
   void ProduceFast(size_t end);
   void CopyMatch(size_t length);
   void Slide();
-  uint8_t Fail(uint8_t code) {
+  ErrorCode Fail(ErrorCode code) {
     if (!error_) error_ = code;
     return error_;
   }
@@ -81,7 +82,7 @@ class TpelInflate {
   bool storedBlock_ = false;
   uint32_t storedRemaining_ = 0;
   uint32_t adler_ = 1;
-  uint8_t error_ = 0;
+  ErrorCode error_ = ecNone;
 
   std::unique_ptr<TpelHuffmanPNG> litLenCoder_, distCoder_, codeLenCoder_;
   const TpelHuffmanPNG* litLen_ = nullptr;

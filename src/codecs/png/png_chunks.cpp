@@ -2,27 +2,13 @@
 
 #include <algorithm>
 
-#include "codecs/error_codes.h"
+#include "base/error_codes.h"
 #include "codecs/png/png_crc32.h"
+#include "platform/byte_order.h"
 
 namespace pelmora::png {
 
-namespace {
-
-uint32_t Be32(const uint8_t* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-
-void PutBe32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 24);
-  p[1] = static_cast<uint8_t>(v >> 16);
-  p[2] = static_cast<uint8_t>(v >> 8);
-  p[3] = static_cast<uint8_t>(v);
-}
-
-}  // namespace
-
-uint8_t ReadChunk(TpelBufferStream& buffer, PngChunk& chunk) {
+ErrorCode ReadChunk(TpelBufferStream& buffer, PngChunk& chunk) {
   chunk.Bytes.clear();
   chunk.Type = {};
   chunk.Length = 0;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error_codes.h"
 #include "codecs/buffer_stream.h"
 
 namespace pelmora::png {
@@ -29,7 +30,7 @@ struct PngChunk {
 // Reads the chunk at the buffer's position. Returns 0; 9 when the length exceeds the whole
 // stream or the type starts with NUL; 23 when the CRC of a chunk whose third letter is upper
 // case differs (the chunk is still returned); 61 when the stream ends inside the chunk.
-uint8_t ReadChunk(TpelBufferStream& buffer, PngChunk& chunk);
+ErrorCode ReadChunk(TpelBufferStream& buffer, PngChunk& chunk);
 
 // Writes length, type, data and CRC.
 void WriteChunk(TpelBufferStream& buffer, std::string_view type, const uint8_t* data, size_t size);

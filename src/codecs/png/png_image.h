@@ -1,6 +1,6 @@
 // TpelPNGImage: the PNG codec of the format manager (format code 14, extension "png").
-// Reads bit depths 1, 2, 4 and 8 of every colour type, plain or Adam7-interlaced; alpha is
-// blended over the bKGD colour (black without one). Writes 1-, 4- and 8-bit gray or palette
+// Reads bit depths 1, 2, 4 and 8 of every colour type and 16 of the gray and RGB types (narrowed
+// to 8 bits), plain or Adam7-interlaced; alpha is blended over the bKGD colour (black without one). Writes 1-, 4- and 8-bit gray or palette
 // images, 8-bit RGB and RGBA, never interlaced, with pHYs, tIME and tEXt chunks. The zlib
 // engines are this project's own (inflate.h, deflate_encoder.h).
 #pragma once
@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "codecs/image_file.h"
 #include "codecs/png/png_chunks.h"
@@ -22,7 +23,7 @@ class TpelPNGImage : public TpelImageFile {
  public:
   TpelPNGImage();
 
-  uint8_t ReadHeader(Stream* stream) override;
+  ErrorCode ReadHeader(Stream* stream) override;
   void LoadFromStream(Stream* stream) override;
   void SaveToStream(Stream* stream) override;
 
@@ -44,7 +45,7 @@ class TpelPNGImage : public TpelImageFile {
   // Reading.
   bool ReadImageHeader(Stream* stream);
   // Reads the next chunk into chunk_; a CRC mismatch sets Error 23 but keeps the chunk.
-  uint8_t NextChunk();
+  ErrorCode NextChunk();
   void ReadPalette();
   void ReadBackground();
   void ReadPhysicalSize();
@@ -53,6 +54,8 @@ class TpelPNGImage : public TpelImageFile {
   void Inflate();
   void ReadRows(png::TpelInflate& inflate);
   void ReadPass(png::TpelInflate& inflate, int pass);
+  // A 16-bit row's samples narrowed to 8 bits (other rows as they are).
+  const uint8_t* Narrowed(const uint8_t* row, size_t bytes);
   void StoreRow(const uint8_t* row, uint32_t y);
   void StorePassRow(const uint8_t* row, uint32_t y, int pass, uint32_t passWidth);
   // Blends one pixel's samples over the background.
@@ -74,6 +77,7 @@ class TpelPNGImage : public TpelImageFile {
   std::array<uint16_t, 4> background_{};
   png::PngChunk chunk_;
   bool imageRead_ = false;
+  std::vector<uint8_t> narrowed_;
 };
 
 }  // namespace pelmora

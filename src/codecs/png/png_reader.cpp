@@ -8,15 +8,13 @@
 #include "codecs/png/png_filters.h"
 #include "codecs/png/png_image.h"
 #include "codecs/png/png_text.h"
+#include "codecs/sample_depth.h"
+#include "base/compression_codes.h"
+#include "platform/byte_order.h"
 
 namespace pelmora {
 
 namespace {
-
-uint32_t Be32(const uint8_t* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
 struct Adam7Pass {
   uint32_t rowStep, colStep, firstRow, firstCol;
@@ -47,14 +45,14 @@ bool ValidDate(int year, int month, int day) {
 class TpelPNGImage::ChunkFeed : public png::InflateSource {
  public:
   explicit ChunkFeed(TpelPNGImage& owner) : owner_(owner) {}
-  uint8_t NextChunk(const uint8_t*& data, size_t& size) override {
+  ErrorCode NextChunk(const uint8_t*& data, size_t& size) override {
     // A CRC mismatch is recorded (Error 23) but the chunk's data is still decoded.
-    const uint8_t code = owner_.NextChunk();
+    const ErrorCode code = owner_.NextChunk();
     if (code && code != ecCrcMismatch) return code;
     if (!owner_.chunk_.Is("IDAT")) return ecUnknownFormat;
     data = owner_.chunk_.Data();
     size = owner_.chunk_.Length;
-    return 0;
+    return ecNone;
   }
 
  private:
@@ -63,7 +61,7 @@ class TpelPNGImage::ChunkFeed : public png::InflateSource {
 
 TpelPNGImage::TpelPNGImage() { Buffer.BigEndian = true; }
 
-uint8_t TpelPNGImage::ReadHeader(Stream* stream) {
+ErrorCode TpelPNGImage::ReadHeader(Stream* stream) {
   if (TpelImageFile::ReadHeader(stream) == ecNotOpen) return Error;
   if (Buffer.Target() != stream) Buffer.Attach(stream);
   uint8_t signature[8];
@@ -72,15 +70,15 @@ uint8_t TpelPNGImage::ReadHeader(Stream* stream) {
   return Error;
 }
 
-uint8_t TpelPNGImage::NextChunk() {
-  const uint8_t code = png::ReadChunk(Buffer, chunk_);
+ErrorCode TpelPNGImage::NextChunk() {
+  const ErrorCode code = png::ReadChunk(Buffer, chunk_);
   if (code) Error = code;
   return code;
 }
 
 bool TpelPNGImage::ReadImageHeader(Stream* stream) {
   if (ReadHeader(stream) != ecNone) return false;
-  Compression = 26;
+  Compression = cmPngDeflate;
   if (NextChunk()) return false;
   // IHDR has 13 bytes; a shorter one cannot be read.
   if (!chunk_.Is("IHDR") || chunk_.Length < 13) return (Error = ecUnknownFormat), false;
@@ -97,7 +95,8 @@ bool TpelPNGImage::ReadImageHeader(Stream* stream) {
   if (png_.Width == 0 || png_.Height == 0 || png_.Width > 0x7FFFFFFFu || png_.Height > 0x7FFFFFFFu)
     return (Error = ecUnknownFormat), false;
   const uint8_t depth = png_.BitDepth;
-  if (depth != 1 && depth != 2 && depth != 4 && depth != 8) return (Error = ecBitDepthNotSupported), false;
+  if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16)
+    return (Error = ecBitDepthNotSupported), false;
   Header = BitmapInfoHeader{};
   Header.width = static_cast<int32_t>(png_.Width);
   Header.height = static_cast<int32_t>(png_.Height);
@@ -106,28 +105,34 @@ bool TpelPNGImage::ReadImageHeader(Stream* stream) {
   const uint64_t width = png_.Width;
   switch (png_.ColorType) {
     case 0:
-    case 3:
-      // A 2-bit image becomes a 4-bit DIB whose pixels are the 2-bit values.
-      Header.bitCount = depth == 2 ? 4 : depth;
-      pixelBytes_ = 1;
+    case 3: {
+      // Palettes have at most 8 bits per index.
+      if (png_.ColorType == 3 && depth == 16) return (Error = ecBitDepthNotSupported), false;
+      // A 2-bit image becomes a 4-bit DIB whose pixels are the 2-bit values; a 16-bit one an
+      // 8-bit DIB of its samples narrowed.
+      const int dibDepth = depth == 2 ? 4 : depth == 16 ? 8 : depth;
+      Header.bitCount = static_cast<uint16_t>(dibDepth);
+      pixelBytes_ = depth == 16 ? 2 : 1;
       rowBytes_ = static_cast<size_t>((width * depth + 7) / 8);
       if (png_.ColorType == 0) {
-        const int levels = 1 << depth;
+        const int levels = 1 << std::min<int>(depth, 8);
         for (int i = 0; i < levels; ++i) {
           const uint8_t v = static_cast<uint8_t>(i * 255 / (levels - 1));
           ColorTable[i] = RgbQuad{v, v, v, 0};
         }
       }
       return true;
+    }
     case 2:
     case 4:
     case 6: {
-      // These colour types exist only with 8 (or 16) bits per sample.
-      if (depth != 8) return (Error = ecBitDepthNotSupported), false;
+      // These colour types exist only with 8 or 16 bits per sample; 16-bit samples are narrowed
+      // to the same DIBs as 8-bit ones.
+      if (depth != 8 && depth != 16) return (Error = ecBitDepthNotSupported), false;
       const int samples = png_.ColorType == 2 ? 3 : png_.ColorType == 4 ? 2 : 4;
       Header.bitCount = static_cast<uint16_t>(png_.ColorType == 2 ? 24 : png_.ColorType == 4 ? 8 : 32);
-      pixelBytes_ = samples;
-      rowBytes_ = static_cast<size_t>(width * static_cast<uint64_t>(samples));
+      pixelBytes_ = samples * depth / 8;
+      rowBytes_ = static_cast<size_t>(width * static_cast<uint64_t>(pixelBytes_));
       if (png_.ColorType == 4)
         for (int i = 0; i < 256; ++i) ColorTable[i] = RgbQuad{static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0};
       return true;
@@ -155,6 +160,9 @@ void TpelPNGImage::ReadBackground() {
     background_[1] = Be16(d + 2);
     background_[2] = Be16(d + 4);
   }
+  // The background is blended with narrowed samples, so it is narrowed the same way.
+  if (png_.BitDepth == 16)
+    for (uint16_t& level : background_) level = NarrowSample16(level);
 }
 
 void TpelPNGImage::ReadPhysicalSize() {
@@ -218,7 +226,9 @@ void TpelPNGImage::StoreRow(const uint8_t* row, uint32_t y) {
   switch (png_.ColorType) {
     case 0:
     case 3:
-      if (png_.BitDepth != 2) {
+      if (png_.BitDepth == 16) {
+        std::memcpy(out, row, width);
+      } else if (png_.BitDepth != 2) {
         std::memcpy(out, row, rowBytes_);
       } else {
         for (uint32_t k = 0; k < width; ++k) {
@@ -257,7 +267,7 @@ void TpelPNGImage::StorePassRow(const uint8_t* row, uint32_t y, int pass, uint32
     switch (png_.ColorType) {
       case 0:
       case 3:
-        if (depth == 8) {
+        if (depth == 8 || depth == 16) {
           out[x] = row[i];
         } else if (depth == 1) {
           if ((row[i >> 3] >> (7 - (i & 7))) & 1) out[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
@@ -286,11 +296,19 @@ void TpelPNGImage::StorePassRow(const uint8_t* row, uint32_t y, int pass, uint32
   }
 }
 
+const uint8_t* TpelPNGImage::Narrowed(const uint8_t* row, size_t bytes) {
+  if (png_.BitDepth != 16) return row;
+  // Big-endian 16-bit samples become 8-bit ones; the row is then stored as an 8-bit row.
+  narrowed_.resize(bytes / 2);
+  for (size_t i = 0; i < narrowed_.size(); ++i) narrowed_[i] = NarrowSample16(Be16(row + 2 * i));
+  return narrowed_.data();
+}
+
 void TpelPNGImage::ReadRows(png::TpelInflate& inflate) {
   // Byte 0 of each buffer holds the row's filter type.
   std::vector<uint8_t> current(rowBytes_ + 1, 0), previous(rowBytes_ + 1, 0);
   for (uint32_t y = 0; y < png_.Height; ++y) {
-    if (const uint8_t code = inflate.Read(current.data(), rowBytes_ + 1)) {
+    if (const ErrorCode code = inflate.Read(current.data(), rowBytes_ + 1)) {
       Error = code;
       return;
     }
@@ -298,7 +316,7 @@ void TpelPNGImage::ReadRows(png::TpelInflate& inflate) {
       Error = ecDecompressionNotSupported;
       return;
     }
-    StoreRow(current.data() + 1, y);
+    StoreRow(Narrowed(current.data() + 1, rowBytes_), y);
     current.swap(previous);
   }
 }
@@ -313,13 +331,11 @@ void TpelPNGImage::ReadPass(png::TpelInflate& inflate, int pass) {
   switch (png_.ColorType) {
     case 0:
     case 3: bytes = static_cast<size_t>((w * png_.BitDepth + 7) / 8); break;
-    case 2: bytes = static_cast<size_t>(w * 3); break;
-    case 4: bytes = static_cast<size_t>(w * 2); break;
-    default: bytes = static_cast<size_t>(w * 4); break;
+    default: bytes = static_cast<size_t>(w * static_cast<uint64_t>(pixelBytes_)); break;
   }
   std::vector<uint8_t> current(bytes + 1, 0), previous(bytes + 1, 0);
   for (uint32_t y = p.firstRow; y < png_.Height; y += p.rowStep) {
-    if (const uint8_t code = inflate.Read(current.data(), bytes + 1)) {
+    if (const ErrorCode code = inflate.Read(current.data(), bytes + 1)) {
       Error = code;
       return;
     }
@@ -327,7 +343,7 @@ void TpelPNGImage::ReadPass(png::TpelInflate& inflate, int pass) {
       Error = ecDecompressionNotSupported;
       return;
     }
-    StorePassRow(current.data() + 1, y, pass, passWidth);
+    StorePassRow(Narrowed(current.data() + 1, bytes), y, pass, passWidth);
     current.swap(previous);
   }
 }
@@ -336,7 +352,7 @@ void TpelPNGImage::Inflate() {
   imageRead_ = true;
   ChunkFeed feed(*this);
   png::TpelInflate inflate(feed, chunk_.Data(), chunk_.Length);
-  if (const uint8_t code = inflate.Start()) {
+  if (const ErrorCode code = inflate.Start()) {
     Error = code;
     return;
   }
@@ -350,7 +366,7 @@ void TpelPNGImage::Inflate() {
   }
   // After a CRC mismatch in a later chunk the end of the stream is not checked.
   if (Error == ecNone)
-    if (const uint8_t code = inflate.Finish()) Error = code;
+    if (const ErrorCode code = inflate.Finish()) Error = code;
 }
 
 void TpelPNGImage::LoadFromStream(Stream* stream) {
@@ -364,7 +380,7 @@ void TpelPNGImage::LoadFromStream(Stream* stream) {
   Buffer.Attach(stream);
   Buffer.BigEndian = true;
   if (ReadImageHeader(stream)) {
-    uint8_t code = NextChunk();
+    ErrorCode code = NextChunk();
     while (code == ecNone && !chunk_.Is("IEND")) {
       if (chunk_.Is("PLTE")) {
         ReadPalette();

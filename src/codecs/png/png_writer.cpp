@@ -9,17 +9,12 @@
 #include "codecs/png/png_filters.h"
 #include "codecs/png/png_image.h"
 #include "codecs/png/png_text.h"
+#include "base/compression_codes.h"
+#include "platform/byte_order.h"
 
 namespace pelmora {
 
 namespace {
-
-void PutBe32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 24);
-  p[1] = static_cast<uint8_t>(v >> 16);
-  p[2] = static_cast<uint8_t>(v >> 8);
-  p[3] = static_cast<uint8_t>(v);
-}
 
 uint32_t ClampToUint31(double value) {
   const double r = std::nearbyint(value);
@@ -120,7 +115,7 @@ void TpelPNGImage::WriteChunk(const char* type, const uint8_t* data, size_t size
 
 bool TpelPNGImage::WriteImageHeader() {
   Error = ecNone;
-  Compression = 26;
+  Compression = cmPngDeflate;
   switch (BitCount) {
     case 1: png_.BitDepth = 1; break;
     case 4: png_.BitDepth = 4; break;
@@ -211,7 +206,7 @@ void TpelPNGImage::WriteTexts() {
 void TpelPNGImage::Deflate() {
   FilteredRows rows(*SourceDib, png_.ColorType, rowBytes_, pixelBytes_);
   IdatSink sink(Buffer);
-  if (const uint8_t code = png::DeflateStream(Quality, rows, sink)) {
+  if (const ErrorCode code = png::DeflateStream(Quality, rows, sink)) {
     Error = code;
     return;
   }

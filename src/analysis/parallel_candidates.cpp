@@ -1,0 +1,329 @@
+#include "analysis/parallel_candidates.h"
+
+#include <atomic>
+#include <memory>
+
+#include "analysis/candidate_work.h"
+#include "analysis/image2_candidate.h"
+#include "analysis/quality_sequence.h"
+#include "codecs/format_manager.h"
+#include "converters/converter_runner.h"
+#include "platform/exit_cleanup.h"
+#include "platform/file_util.h"
+#include "platform/worker_pool.h"
+
+namespace pelmora {
+
+namespace {
+
+enum TaskStatus : int { kPending, kRunning, kDone, kSkipped };
+
+struct Task {
+  CandidateKind kind = CandidateKind::Jpeg;
+  int quality = 0;
+  const TConverterInfo* converter = nullptr;
+  size_t converterIndex = 0;
+  std::string passFolder;  // a converter pass's own folder inside the work folder
+
+  FormatManagerState input;  // the state the serial order is predicted to hand the job
+
+  // Written by the job, read by the run's thread once status is kDone.
+  CandidateOutcome outcome;
+  FormatManagerState output;
+  uint32_t written = 0;
+  std::vector<std::string> messages;
+
+  std::atomic<int> status{kPending};
+  std::atomic<bool> cancel{false};
+  // Run's thread only: a pass after a pass of the same converter that gave up.
+  bool dropped = false;
+  bool cleaned = false;
+};
+
+// The host a job sees: it is still running until the run stops or the job is cancelled, and
+// the messages it gets are kept for the run's thread to show in candidate order.
+class JobHost final : public AnalysisHost {
+ public:
+  JobHost(const std::atomic<bool>& stop, const std::atomic<bool>& cancel,
+          std::vector<std::string>& messages)
+      : stop_(stop), cancel_(cancel), messages_(messages) {}
+  bool StillRunning() override { return !stop_.load() && !cancel_.load(); }
+  void ShowMessage(const std::string& text) override { messages_.push_back(text); }
+
+ private:
+  const std::atomic<bool>& stop_;
+  const std::atomic<bool>& cancel_;
+  std::vector<std::string>& messages_;
+};
+
+// The settings of the program's manager that are not state (they never change by operations).
+struct ManagerSettings {
+  uint32_t supportedFormats;
+  uint8_t tiffOption;
+  uint8_t subsamplingMode;
+  void ApplyTo(TpelImageFileMgr& manager) const {
+    manager.SupportedFormats = supportedFormats;
+    manager.TiffOption = tiffOption;
+    manager.SubsamplingMode = subsamplingMode;
+  }
+};
+
+struct RunShared {
+  CandidateOptions options;
+  const CandidatePlan* plan = nullptr;
+  ManagerSettings settings{};
+};
+
+// The work of one job on the calling thread, with a manager of its own started from `input`.
+void DoWork(Task& task, const RunShared& shared, const FormatManagerState& input,
+            const std::atomic<bool>& stop) {
+  TpelImageFileMgr manager;
+  shared.settings.ApplyTo(manager);
+  manager.SetState(input);
+  ThreadFormatManager scope(manager);
+  task.messages.clear();
+  JobHost host(stop, task.cancel, task.messages);
+  switch (task.kind) {
+    case CandidateKind::Jpeg:
+      task.outcome = WorkInternalJpeg(shared.options, task.quality, &host);
+      break;
+    case CandidateKind::Gif:
+      task.outcome = WorkInternalGif(shared.options, &host);
+      break;
+    case CandidateKind::Png:
+      task.outcome = WorkInternalPng(shared.options, &host);
+      break;
+    case CandidateKind::Converter: {
+      TpelImage slot;
+      const std::string out =
+          ConverterTempOutputPath(task.passFolder, task.quality, task.converter->Extension);
+      task.outcome = WorkConverterPass(shared.options, *task.converter,
+                                       shared.plan->inputs->PathFor(task.converter->Input), out, task.quality,
+                                       shared.plan->timeout, slot, &host);
+      break;
+    }
+  }
+  task.output = manager.State();
+  task.written = manager.WrittenParts();
+}
+
+// The state each coder job is handed: the serial order's, found by doing the same work on a
+// tiny picture. What a write takes from the manager and what a read leaves there (encoder
+// settings, the information record) come from the file's headers, not from its pixels.
+void PredictStates(std::vector<std::unique_ptr<Task>>& tasks, const RunShared& shared,
+                   const FormatManagerState& start) {
+  const std::unique_ptr<Dib> tiny = Dib::Create(16, 16, 24);
+  if (tiny) std::fill(tiny->bits.begin(), tiny->bits.end(), uint8_t{128});
+  RunShared probe = shared;
+  probe.options.reference = tiny.get();
+  const std::atomic<bool> never{false};
+  FormatManagerState state = start;
+  for (std::unique_ptr<Task>& task : tasks) {
+    task->input = state;
+    if (task->kind == CandidateKind::Converter || !tiny) continue;
+    Task scratch;
+    scratch.kind = task->kind;
+    scratch.quality = task->quality;
+    DoWork(scratch, probe, state, never);
+    state = MergeWrittenParts(state, scratch.output, scratch.written);
+  }
+}
+
+void RemovePassFolder(Task& task) {
+  if (task.cleaned || task.passFolder.empty()) return;
+  RemoveFolderTree(task.passFolder.c_str());
+  task.cleaned = true;
+}
+
+}  // namespace
+
+ParallelRunReport RunCandidatesInParallel(RunContext& context, const CandidatePlan& plan,
+                                          TpelImage& image2, int workers) {
+  ParallelRunReport report;
+  // Stopped before the candidates (during the reduction): the serial run measures none.
+  if (!context.StillRunning()) return report;
+  RunShared shared;
+  shared.options = OptionsOf(context);
+  shared.plan = &plan;
+  TpelImageFileMgr& programManager = ImageFileManager();
+  shared.settings = {programManager.SupportedFormats, programManager.TiffOption,
+                     programManager.SubsamplingMode};
+
+  // The candidates in their fixed order; Image 2 is measured by this thread before the
+  // converters.
+  std::vector<std::unique_ptr<Task>> tasks;
+  auto add = [&](CandidateKind kind, int quality) {
+    tasks.push_back(std::make_unique<Task>());
+    tasks.back()->kind = kind;
+    tasks.back()->quality = quality;
+    return tasks.back().get();
+  };
+  if (plan.jpeg)
+    for (const int q : QualitySequence(context.startQuality, context.step, !context.settings.jpgVar))
+      add(CandidateKind::Jpeg, q);
+  if (plan.gif) add(CandidateKind::Gif, 0);
+  if (plan.png) add(CandidateKind::Png, 0);
+  const size_t image2Position = tasks.size();
+  for (size_t c = 0; c < plan.converters.size(); ++c) {
+    for (const int q : ConverterQualities(plan.converters[c], context.startQuality, context.step)) {
+      Task* task = add(CandidateKind::Converter, q);
+      task->converter = &plan.converters[c];
+      task->converterIndex = c;
+      task->passFolder = context.workFolder + "pass" + std::to_string(tasks.size()) + "/";
+    }
+  }
+  report.jobs = static_cast<int>(tasks.size());
+
+  const FormatManagerState start = programManager.State();
+  PredictStates(tasks, shared, start);
+
+  std::atomic<bool> stop{false};
+  CompletionSignal finished;
+  FormatManagerState chain = start;
+  bool image2Done = !plan.image2;
+  bool ended = false;
+  size_t next = 0;
+  std::string shownTitle;
+  {
+    WorkerPool pool(workers);
+    for (std::unique_ptr<Task>& owned : tasks) {
+      Task* task = owned.get();
+      pool.Submit([task, &shared, &stop, &finished] {
+        int expected = kPending;
+        if (!task->status.compare_exchange_strong(expected, kRunning)) return;
+        if (stop.load() || task->cancel.load()) {
+          task->status.store(kSkipped);
+          finished.Post();
+          return;
+        }
+        if (task->kind == CandidateKind::Converter) CreateFolder(task->passFolder);
+        DoWork(*task, shared, task->input, stop);
+        task->status.store(kDone);
+        finished.Post();
+      });
+    }
+
+    // Every pass after one that gave up is cancelled: the serial run never starts it.
+    auto dropPassesAfter = [&](const Task& gaveUp) {
+      bool after = false;
+      for (std::unique_ptr<Task>& t : tasks) {
+        if (t.get() == &gaveUp) {
+          after = true;
+          continue;
+        }
+        if (!after || t->kind != CandidateKind::Converter ||
+            t->converterIndex != gaveUp.converterIndex || t->dropped)
+          continue;
+        t->dropped = true;
+        t->cancel.store(true);
+        int expected = kPending;
+        t->status.compare_exchange_strong(expected, kSkipped);
+      }
+    };
+
+    size_t seen = 0;
+    for (;;) {
+      if (!stop.load() && !context.StillRunning()) {
+        stop.store(true);
+        pool.DropPending();
+        for (std::unique_ptr<Task>& t : tasks) {
+          int expected = kPending;
+          t->status.compare_exchange_strong(expected, kSkipped);
+        }
+      }
+      for (std::unique_ptr<Task>& t : tasks)
+        if (!t->dropped && t->status.load() == kDone && t->outcome.gaveUp) dropPassesAfter(*t);
+
+      // Commit in order as far as the finished jobs reach.
+      while (!ended) {
+        if (next == image2Position && !image2Done) {
+          if (stop.load()) {
+            ended = true;
+            break;
+          }
+          RunImage2Candidate(context, image2);
+          image2Done = true;
+          continue;
+        }
+        if (next == tasks.size()) break;
+        Task& task = *tasks[next];
+        const int status = task.status.load();
+        if (task.dropped) {
+          if (status == kPending || status == kRunning) break;  // its files are still in use
+          RemovePassFolder(task);
+          ++next;
+          continue;
+        }
+        if (status == kPending || status == kRunning) break;
+        if (status == kSkipped) {
+          ended = true;
+          break;
+        }
+        if (task.kind == CandidateKind::Converter) {
+          for (const std::string& message : task.messages) context.host.ShowMessage(message);
+          // Image 2 is the slot every pass reads into: it ends the run empty once one ran.
+          if (!image2.IsEmpty()) {
+            image2.Clear();
+            context.host.Notify(HostEvent::Image2Changed);
+          }
+          if (task.outcome.stopped) {
+            RemovePassFolder(task);
+            ended = true;
+            break;
+          }
+          chain = MergeWrittenParts(chain, task.output, task.written);
+          CommitConverterPass(context, *task.converter, task.quality, task.outcome);
+          RemovePassFolder(task);
+          if (task.outcome.gaveUp) dropPassesAfter(task);
+        } else {
+          if (!SameCodecInputs(task.input, chain) ||
+              !(task.written & FormatManagerState::kLastError)) {
+            // The prediction missed (or the job read an error it never set): do the work
+            // again here, from the state the committed candidates left.
+            const std::atomic<bool> never{false};
+            DoWork(task, shared, chain, never);
+            ++report.redone;
+          }
+          for (const std::string& message : task.messages) context.host.ShowMessage(message);
+          chain = MergeWrittenParts(chain, task.output, task.written);
+          switch (task.kind) {
+            case CandidateKind::Jpeg: CommitInternalJpeg(context, task.quality, task.outcome); break;
+            case CandidateKind::Gif: CommitInternalGif(context, task.outcome); break;
+            default: CommitInternalPng(context, task.outcome); break;
+          }
+        }
+        task.outcome.bytes = {};
+        ++next;
+      }
+      if (ended || (next == tasks.size() && image2Done)) break;
+
+      // Progress: the candidate the run waits for, and how many are finished.
+      int done = 0, total = 0;
+      for (std::unique_ptr<Task>& t : tasks) {
+        if (t->dropped) continue;
+        ++total;
+        if (t->status.load() == kDone) ++done;
+      }
+      std::string phrase = ": analyzing Image 2...";
+      if (next < tasks.size() && !(next == image2Position && !image2Done))
+        phrase = CandidatePhrase(tasks[next]->kind, tasks[next]->quality, tasks[next]->converter);
+      const std::string title = phrase + " (" + std::to_string(done) + " of " +
+                                std::to_string(total) + " done)";
+      if (title != shownTitle) {
+        context.SetTitle(title);
+        shownTitle = title;
+      }
+      seen = finished.WaitFor(seen, std::chrono::milliseconds(10));
+      context.Pump();
+    }
+    // Whatever still runs after a stop is abandoned (conversions) or finishes (coders); the
+    // pool waits for it before the work's inputs go away.
+    stop.store(true);
+    pool.DropPending();
+  }
+  for (std::unique_ptr<Task>& t : tasks) RemovePassFolder(*t);
+  programManager.SetState(chain);
+  return report;
+}
+
+}  // namespace pelmora

@@ -1,0 +1,76 @@
+#include "base/error_codes.h"
+
+#include <array>
+
+namespace pelmora {
+
+std::string_view ErrorText(ErrorCode code) {
+  static constexpr std::array<std::string_view, 62> kTexts = {
+      "No error.",
+      "A Windows function didn't return an expected value.",
+      "Failed to allocate memory.",
+      "File stream is not initialised.",
+      "Cannot open image file.",
+      "Cannot create file.",
+      "File was not open for read or write.",
+      "Error reading data from file.",
+      "Error writing data to file.",
+      "Un-supported or incorrect file format.",
+      "Format not supported.",
+      "Unexpected end of file.",
+      "Insufficient disk space.",
+      "Un-supported compression scheme.",
+      "Un-supported decompression scheme,\ror incorrect compressed data.",
+      "Compression error.",
+      "Decompression error.",
+      "Unexpected end of data.",
+      "Color format is not supported by compression scheme.",
+      "Bit order is not supported.",
+      "Un-supported bit depth.",
+      "Un-supported or Unknown TIFF Tag.",
+      "Invalid image handle.",
+      "CRC did not match, data may be incorrect.",
+      "Huffman codes are not defined.",
+      "Number of huffman codes exceed allowed size.",
+      "JFIF, Horizontal or vertical sample frequency is zero.",
+      "JFIF, Fractional horizontal frequency.",
+      "JFIF, Fractional vertical frequency.",
+      "JFIF, Successive approximation extends range.",
+      "JFIF, Too many huffman tables.",
+      "JPEG, Progressive JPEG is not supported.",
+      "JFIF, Lossless Huffman coding is not supported.",
+      "JFIF, Differential sequential Huffman coding is not supported.",
+      "JFIF, Differential progressive Huffman coding is not supported.",
+      "JFIF, Differential lossless Huffman coding is not supported.",
+      "JFIF, Incorrect number of components.",
+      "JFIF, Hierarchical progression (DHP marker) is not supported.",
+      "JFIF, Invalid component identifier or identifier is out of order.",
+      "JFIF, Start Of Scan reached before Start Of Field.",
+      "JFIF, One or more tables are missing (AC, DC or Quantification).",
+      "JFIF, Progressive scan contains both DC and AC data.",
+      "Duplicate component scan.",
+      "Arithmetic coding is covered by patents, and is therefore not supported.",
+      "Difference Predictor does not support image bit depth.",
+      "Additional sub-images are not available.",
+      "Could not append image to file. File format does not support multiple images.",
+      "A source image is not assigned.",
+      "A result image is not assigned or could not be created.",
+      "Target image does not have correct spatial dimensions.",
+      "Source images does not have matching formats (Color, Height or Width).",
+      "Method parameter is unknown.",
+      "Error copying image lines to device.",
+      "Image color format (bit depth) is not supported.",
+      "Unknown interpolation method.",
+      "The deskew angle may be incorrect, as the angle found is the maximum allowed.",
+      "Invalid scan parameter (Scan length <= Average).",
+      "X or Y coordinate is not within the valid range.",
+      "",
+      "User canceled operation",
+      "Bad parameters",
+      "Error is unknown (Exception).",
+  };
+  if (code >= kTexts.size() || kTexts[code].empty()) return kTexts[61];
+  return kTexts[code];
+}
+
+}  // namespace pelmora

@@ -1,0 +1,71 @@
+#include "base/image_info.h"
+
+namespace pelmora {
+
+void TpelImageInfo::Reset() {
+  TpelImageInfo fresh;
+  Assign(fresh);
+  Modified = false;
+}
+
+void TpelImageInfo::Assign(const TpelImageInfo& o) {
+  Quality = o.Quality;
+  Compression = o.Compression;
+  Author = o.Author;
+  Copyright = o.Copyright;
+  Description = o.Description;
+  Title = o.Title;
+  Source = o.Source;
+  Make = o.Make;
+  Model = o.Model;
+  Software = o.Software;
+  JfifVersion = o.JfifVersion;
+  FileName = o.FileName;
+  FileFormat = o.FileFormat;
+  FileSize = o.FileSize;
+  FileDate = o.FileDate;
+  ResolutionUnit = o.ResolutionUnit;
+  XResolutionPerMetre = o.XResolutionPerMetre;
+  YResolutionPerMetre = o.YResolutionPerMetre;
+  XPositionPerMetre = o.XPositionPerMetre;
+  YPositionPerMetre = o.YPositionPerMetre;
+  PageName = o.PageName;
+  PageNumber = o.PageNumber;
+  AspectX = o.AspectX;
+  AspectY = o.AspectY;
+  SoftwareVersion = o.SoftwareVersion;
+  StoredImages = o.StoredImages;
+  ReadImageIndex = o.ReadImageIndex;
+  Exif = o.Exif ? std::make_unique<TpelImageExifInfo>(*o.Exif) : nullptr;
+  GPS = o.GPS ? std::make_unique<TpelImageGPSInfo>(*o.GPS) : nullptr;
+  Modified = true;
+}
+
+double TpelImageInfo::UnitFactor() const {
+  switch (ResolutionUnit) {
+    case 0: return 0.0254;
+    case 1: return 0.01;
+    case 2: return 0.0254 * 6;
+    case 3: return 0.0254 * 72;
+    case 4: return 0.0254 * 1440;
+    case 6: return 1;
+    default: return 0;
+  }
+}
+
+void TpelImageInfo::SetResolutionUnit(uint8_t unit) {
+  if (unit != ResolutionUnit) Modified = true;
+  ResolutionUnit = unit;
+}
+
+void TpelImageInfo::SetScaled(double& stored, double value) {
+  const double factor = UnitFactor();
+  if (factor == 0) return;
+  const double perMetre = value / factor;
+  if (perMetre != stored) {
+    stored = perMetre;
+    Modified = true;
+  }
+}
+
+}  // namespace pelmora

@@ -1,0 +1,75 @@
+// TpelImageInfo: what is known about the file an image came from or goes to (name, size,
+// format, date, resolution, descriptive texts, encoder settings, Exif and GPS data).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/image_file_format.h"
+#include "base/exif_info.h"
+
+namespace pelmora {
+
+class TpelImageInfo {
+ public:
+  TpelImageInfo() = default;
+  TpelImageInfo(const TpelImageInfo& other) { Assign(other); }
+  TpelImageInfo& operator=(const TpelImageInfo& other) {
+    if (this != &other) Assign(other);
+    return *this;
+  }
+
+  // Every field back to its default; the Exif and GPS records are dropped.
+  void Reset();
+  // Copies every field and deep-copies the Exif and GPS records; sets Modified.
+  void Assign(const TpelImageInfo& other);
+
+  // Resolution and position in the current ResolutionUnit (stored per metre). A setter changes
+  // the value (and sets Modified) only when it differs from the stored one.
+  double GetXResolution() const { return XResolutionPerMetre * UnitFactor(); }
+  double GetYResolution() const { return YResolutionPerMetre * UnitFactor(); }
+  double GetXPosition() const { return XPositionPerMetre * UnitFactor(); }
+  double GetYPosition() const { return YPositionPerMetre * UnitFactor(); }
+  void SetXResolution(double value) { SetScaled(XResolutionPerMetre, value); }
+  void SetYResolution(double value) { SetScaled(YResolutionPerMetre, value); }
+  void SetXPosition(double value) { SetScaled(XPositionPerMetre, value); }
+  void SetYPosition(double value) { SetScaled(YPositionPerMetre, value); }
+  void SetResolutionUnit(uint8_t unit);
+  // Multiplier from per-metre values to the current unit (0 for units without one).
+  double UnitFactor() const;
+
+  uint16_t Quality = 100;
+  uint8_t Compression = 0;
+  std::string Author, Copyright, Description, Title, Source, Make, Model, Software;
+  double JfifVersion = 0;
+  std::string FileName;
+  uint8_t FileFormat = ffBMP;
+  uint64_t FileSize = 0;  // bytes; files past 4 GiB are real
+  double FileDate = 0;  // seconds since the Unix epoch, local clock of the file system
+  uint8_t ResolutionUnit = 6;
+  double XResolutionPerMetre = 0, YResolutionPerMetre = 0;
+  double XPositionPerMetre = 0, YPositionPerMetre = 0;
+  std::string PageName;  // TIFF only
+  int32_t PageNumber = 1;  // TIFF only
+  uint16_t AspectX = 1, AspectY = 1;
+  double SoftwareVersion = 0;  // version of the writing program (Targa extension area)
+  bool Modified = false;
+  // The images a file of several holds, as its directory describes them (icons), and the index
+  // of the one that was read; empty for other files.
+  struct StoredImage {
+    int width = 0;
+    int height = 0;
+    int bitCount = 0;
+  };
+  std::vector<StoredImage> StoredImages;
+  int ReadImageIndex = 0;
+  std::unique_ptr<TpelImageExifInfo> Exif;
+  std::unique_ptr<TpelImageGPSInfo> GPS;
+
+ private:
+  void SetScaled(double& stored, double value);
+};
+
+}  // namespace pelmora

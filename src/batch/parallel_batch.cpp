@@ -1,0 +1,232 @@
+#include "batch/parallel_batch.h"
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "analysis/analysis_session.h"
+#include "analysis/deferred_logs.h"
+#include "analysis/option_checks.h"
+#include "base/user_messages.h"
+#include "batch/batch_run.h"
+#include "base/error_codes.h"
+#include "codecs/format_manager.h"
+#include "platform/file_util.h"
+#include "platform/number_format.h"
+#include "platform/worker_pool.h"
+
+namespace pelmora {
+
+namespace {
+
+// The host of one file's session: never pumps, keeps its messages for the commit, and stops
+// only when the whole batch is cut short.
+class FileHost final : public AnalysisHost {
+ public:
+  explicit FileHost(const std::atomic<bool>& abort) : abort_(abort) {}
+  bool StillRunning() override { return !abort_.load(); }
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  std::vector<std::string> messages;
+
+ private:
+  const std::atomic<bool>& abort_;
+};
+
+// Collects the messages of the option checks made before the workers start.
+class CheckHost final : public AnalysisHost {
+ public:
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  std::vector<std::string> messages;
+};
+
+enum JobStatus : int { kWaiting, kStarted, kFinished };
+
+struct FileJob {
+  size_t index = 0;
+  std::string inputPath;
+  std::atomic<int> status{kWaiting};
+
+  // Written by the worker, read by the batch's thread once status is kFinished.
+  std::unique_ptr<FileHost> host;
+  std::unique_ptr<AnalysisSession> session;
+  bool opened = false;
+  ErrorCode readError = ecNone;  // why it could not be opened
+  bool cutShort = false;       // the batch was cut short while it was analysed
+  std::vector<DeferredLogEntry> logs;
+  FormatManagerState managerState;
+};
+
+// The manager settings that no operation changes, as the program's manager has them.
+struct ManagerSettings {
+  uint32_t supportedFormats;
+  uint8_t tiffOption;
+  uint8_t subsamplingMode;
+};
+
+void AnalyseFile(FileJob& job, const Settings& settings, const ManagerSettings& managerSettings,
+                 const std::atomic<bool>& abort) {
+  // A read leaves in the manager every setting a write takes from it, so a fresh manager
+  // gives this file what the serial run's shared one gives it once the file is loaded.
+  TpelImageFileMgr manager;
+  manager.SupportedFormats = managerSettings.supportedFormats;
+  manager.TiffOption = managerSettings.tiffOption;
+  manager.SubsamplingMode = managerSettings.subsamplingMode;
+  ThreadFormatManager scope(manager);
+  LogDeferral logs;
+  job.host = std::make_unique<FileHost>(abort);
+  job.session = std::make_unique<AnalysisSession>(*job.host);
+  job.session->UseSettings(settings);
+  job.session->SetBatchMode(true);
+  job.opened = job.session->LoadImage1(job.inputPath);
+  if (!job.opened) {
+    job.readError = manager.LastError();
+  } else {
+    job.session->Analyze();
+    job.cutShort = abort.load();
+    // The row needs the results, not the pictures.
+    job.session->ClearImage1();
+    job.session->ClearImage2();
+  }
+  job.logs = logs.Take();
+  job.managerState = manager.State();
+}
+
+}  // namespace
+
+void ParallelBatch::Run(BatchRunner& runner, const std::string& inputFolder,
+                        const std::string& outputFolder, bool sameFolder, int workers) {
+  AnalysisHost& host = runner.host_;
+  AnalysisSession& mainSession = runner.session_;
+  std::vector<BatchRow>& rows = runner.rows_;
+  // Each file is loaded in a session of its own; the window's Image 1 is emptied as before
+  // every file of the serial run.
+  mainSession.ClearImage1();
+
+  // The checks every analysis makes of its option texts, made once: the files' sessions get
+  // the checked texts, and the messages wait for the first file that opens.
+  Settings settings = mainSession.settings();
+  CheckHost checks;
+  CheckFileSizeGain(settings, checks);
+  CheckSizeEdits(settings, checks);
+  CheckUserSimilarity(settings, checks);
+  bool checksShown = checks.messages.empty();
+  settings.jobs = 1;  // each file's candidates one after the other; the files are the work
+
+  const TpelImageFileMgr& programManager = ImageFileManager();
+  const ManagerSettings managerSettings{programManager.SupportedFormats,
+                                        programManager.TiffOption, programManager.SubsamplingMode};
+
+  std::vector<std::unique_ptr<FileJob>> jobs;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    jobs.push_back(std::make_unique<FileJob>());
+    jobs.back()->index = i;
+    jobs.back()->inputPath = BatchFilePath(inputFolder, rows[i].fileName);
+  }
+
+  std::atomic<bool> abort{false};
+  CompletionSignal finished;
+  const std::string title = host.Title();
+  bool lastCommitted = false;
+  FormatManagerState lastState;
+  {
+    WorkerPool pool(workers);
+    size_t started = 0, committed = 0;
+    bool noMoreStarts = false;
+    size_t seen = 0;
+    for (;;) {
+      if (!abort.load() && !host.StillRunning()) abort.store(true);
+      if (runner.stopRequested_ || abort.load()) noMoreStarts = true;
+      // Start files while a worker is free; finished files wait for their commit, but never
+      // more than one round of workers, so that memory stays bounded.
+      size_t running = 0;
+      for (size_t i = committed; i < started; ++i)
+        if (jobs[i]->status.load() != kFinished) ++running;
+      while (!noMoreStarts && started < jobs.size() && running < static_cast<size_t>(workers) &&
+             started < committed + 2 * static_cast<size_t>(workers)) {
+        FileJob* job = jobs[started].get();
+        job->status.store(kStarted);
+        pool.Submit([job, &settings, &managerSettings, &abort, &finished] {
+          AnalyseFile(*job, settings, managerSettings, abort);
+          job->status.store(kFinished);
+          finished.Post();
+        });
+        ++started;
+        ++running;
+      }
+
+      // Commit in list order as far as the finished files reach.
+      bool cutShort = false;
+      while (committed < started && jobs[committed]->status.load() == kFinished) {
+        FileJob& job = *jobs[committed];
+        runner.current_ = static_cast<int>(job.index);
+        BatchRow& row = rows[job.index];
+        const std::string fileName = row.fileName, sizeKB = row.sizeKB;
+        row = BatchRow{};
+        row.fileName = fileName;
+        row.sizeKB = sizeKB;
+        if (job.opened && !checksShown) {
+          for (const std::string& message : checks.messages) host.ShowMessage(message);
+          Settings& shown = mainSession.settings();
+          shown.fileSizeGain = settings.fileSizeGain;
+          shown.customMaxX = settings.customMaxX;
+          shown.customMaxY = settings.customMaxY;
+          shown.userMaxSizeIndex = settings.userMaxSizeIndex;
+          shown.customTargetX = settings.customTargetX;
+          shown.customTargetY = settings.customTargetY;
+          shown.autoSize = settings.autoSize;
+          shown.userSimilarity = settings.userSimilarity;
+          host.Notify(HostEvent::OptionsChanged);
+          checksShown = true;
+        }
+        for (const std::string& message : job.host->messages) host.ShowMessage(message);
+        WriteDeferredLogs(job.logs);
+        lastState = job.managerState;
+        lastCommitted = true;
+        if (job.cutShort) {
+          // Cut short: no answer for this file, and the files after it are not touched.
+          runner.Notify(HostEvent::BatchListChanged, runner.current_);
+          cutShort = true;
+          break;
+        }
+        // Nothing of this file has been written yet: the journal may read the input now.
+        runner.RowStarting(row, job.inputPath);
+        const BatchCounters before = runner.counters_;
+        if (!job.opened) {
+          row.done = true;
+          row.converter = kCantOpen;
+          row.errorDetail = "cannot read " + Quoted(job.inputPath) + ": " +
+                            std::string(ErrorText(job.readError));
+          runner.RowFinished(row, before);
+        } else if (runner.PlaceResult(row, *job.session, job.inputPath, outputFolder,
+                                      sameFolder)) {
+          runner.RowFinished(row, before);
+        }
+        runner.Notify(HostEvent::BatchListChanged, runner.current_);
+        runner.Notify(HostEvent::BatchCountersChanged);
+        job.session.reset();  // its work folder and best file go now
+        job.host.reset();
+        ++committed;
+      }
+      if (cutShort) {
+        abort.store(true);
+        break;
+      }
+      if (committed == started && (noMoreStarts || started == jobs.size())) break;
+
+      size_t done = 0;
+      for (size_t i = 0; i < started; ++i)
+        if (jobs[i]->status.load() == kFinished) ++done;
+      host.SetTitle(title + ": analyzing " + rows[committed].fileName + " (" +
+                    std::to_string(done) + " of " + std::to_string(jobs.size()) + " files done)...");
+      seen = finished.WaitFor(seen, std::chrono::milliseconds(10));
+      host.ProcessEvents();
+    }
+    pool.DropPending();
+  }
+  host.SetTitle(title);
+  // The program's manager ends as the last file's analysis left its own.
+  if (lastCommitted) ImageFileManager().SetState(lastState);
+}
+
+}  // namespace pelmora
