@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!dib) continue;
     // Touch the result so that a wrong size shows up under AddressSanitizer.
     uint8_t sum = 0;
-    for (size_t i = 0; i < dib->bits.size(); i += 4096) sum = static_cast<uint8_t>(sum ^ dib->bits[i]);
+    for (size_t i = 0; i < dib->bits.size(); i += 4096)
+      sum = static_cast<uint8_t>(sum ^ dib->bits[i]);
     if (!dib->bits.empty()) sum = static_cast<uint8_t>(sum ^ dib->bits.back());
     volatile uint8_t sink = sum;
     (void)sink;

@@ -22,8 +22,8 @@ namespace {
 
 using namespace pelmora;
 
-constexpr ImageFileFormat kFormats[] = {ffGIF, ffJPEG, ffPBM, ffPGM, ffPNG,   ffPPM,
-                                ffSGI, ffTIFF, ffTarga, ffBMP, ffPCX, ffCRI};
+constexpr ImageFileFormat kFormats[] = {ffGIF, ffJPEG, ffPBM,   ffPGM, ffPNG, ffPPM,
+                                        ffSGI, ffTIFF, ffTarga, ffBMP, ffPCX, ffCRI};
 constexpr int kBitCounts[] = {1, 4, 8, 15, 16, 24, 32};
 
 class Bytes {
@@ -70,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (manager.LastError() != ecNone) return 0;  // the writer refused this image or setting
   file.Seek(0);
   std::unique_ptr<Dib> back = manager.LoadFromStream(&file, format);
-  if (!back || manager.LastError() != ecNone) Fail("written file does not read", format, bits, manager.LastError());
+  if (!back || manager.LastError() != ecNone)
+    Fail("written file does not read", format, bits, manager.LastError());
   if (back->Width() != width || back->Height() != height) Fail("size changed", format, bits, 0);
   if (format == ffJPEG) return 0;  // lossy
   // A bitmap file has only black and white: other two-level gray tables come back as those.

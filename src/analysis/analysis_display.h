@@ -32,8 +32,8 @@ struct AnalysisDisplay {
   LabelText gray{"...", ""};        // Edit2, "Gray similarity:"
   LabelText ssim{"...", ""};        // EditSsim, "SSIM:"
   TextColor similarityColor = TextColor::WindowText;
-  std::string size = "...";         // LabelSize, "File size:"
-  bool saveEnabled = false;         // ActionSave, "&Save the best choice"
+  std::string size = "...";                   // LabelSize, "File size:"
+  bool saveEnabled = false;                   // ActionSave, "&Save the best choice"
   LabelText lastError{kNoErrors, kNoErrors};  // LabelLastError
   std::string analyzeCaption = "Analyze";     // ButtonAnalyze: "Analyze" or "Stop"
 

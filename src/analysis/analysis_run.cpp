@@ -142,8 +142,8 @@ bool AnalysisSession::Analyze() {
     context.reference = converted ? converted.get() : &full;
   }
   Notify(HostEvent::GraphChanged);
-  reference_ = {context.reference->Width(), context.reference->Height(), wasResized,
-                resizeFactor_, resizeLoss};
+  reference_ = {context.reference->Width(), context.reference->Height(), wasResized, resizeFactor_,
+                resizeLoss};
 
   context.step = QualityStepFromIndex(s.stepIndex);
   context.startQuality = StartQuality(s.jpgUserQuality);

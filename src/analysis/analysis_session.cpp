@@ -3,8 +3,8 @@
 #include "analysis/image_resample.h"
 #include "analysis/information_row.h"
 #include "analysis/option_checks.h"
-#include "base/user_messages.h"
 #include "base/error_codes.h"
+#include "base/user_messages.h"
 #include "platform/program_folder.h"
 
 namespace pelmora {

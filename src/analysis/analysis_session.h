@@ -8,8 +8,8 @@
 // The session and its host are used from one thread: long operations pump the host's events,
 // and a second Analyze while one runs is the Stop command. The candidates' encoding, converting
 // and measuring may run on worker threads (analysis/parallel_candidates.h); their results are
-// taken on the session's thread in the fixed candidate order. Commands that would change the images under a running
-// analysis (loading, clearing, Compare, Adapt 2, Save) are refused while it runs.
+// taken on the session's thread in the fixed candidate order. Commands that would change the images
+// under a running analysis (loading, clearing, Compare, Adapt 2, Save) are refused while it runs.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "analysis/analysis_display.h"
-#include "base/analysis_host.h"
 #include "analysis/best_choice.h"
 #include "analysis/candidate_record.h"
 #include "analysis/compare.h"
@@ -26,6 +25,7 @@
 #include "analysis/information_row.h"
 #include "analysis/parallel_candidates.h"
 #include "analysis/settings.h"
+#include "base/analysis_host.h"
 #include "imaging/image.h"
 #include "platform/work_folder.h"
 

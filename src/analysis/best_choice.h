@@ -1,6 +1,7 @@
 // The best choice of an analysis: the smallest result whose similarity (the RGB similarity, or
-// SSIM when that is the criterion) reaches the user's threshold, where its bytes lie (a copy of an internal coder's stream, or the best file that a
-// converter's output was moved to), and the final rules "Original" and "Not analyzed".
+// SSIM when that is the criterion) reaches the user's threshold, where its bytes lie (a copy of an
+// internal coder's stream, or the best file that a converter's output was moved to), and the final
+// rules "Original" and "Not analyzed".
 #pragma once
 
 #include <cstdint>
@@ -41,8 +42,8 @@ class BestChoice {
                      const std::string& name, const std::string& extension,
                      const std::string& outputPath);
 
-  // Acceptance (RGB criterion): rgb >= threshold and size strictly below the best so far. The stream's bytes are
-  // copied into BestData.
+  // Acceptance (RGB criterion): rgb >= threshold and size strictly below the best so far. The
+  // stream's bytes are copied into BestData.
   bool OfferInternal(double rgb, double gray, double threshold, uint64_t size,
                      const std::string& name, const std::string& extension,
                      std::span<const uint8_t> bytes);
@@ -58,8 +59,8 @@ class BestChoice {
                      const std::string& outputPath);
 
   // After the last candidate. No similarity axis: nothing is named. Otherwise, with a threshold
-  // of at most 100 (1 for SSIM), "Original" when BestSize >= (1 - gain / 100) x image1FileSize (always when
-  // nothing was accepted). A threshold above 100 leaves the name empty.
+  // of at most 100 (1 for SSIM), "Original" when BestSize >= (1 - gain / 100) x image1FileSize
+  // (always when nothing was accepted). A threshold above 100 leaves the name empty.
   void Decide(bool similarityAxis, double threshold, double gain, uint64_t image1FileSize);
 
   // The work folder of the session (with its trailing '/'), where the best file lives.

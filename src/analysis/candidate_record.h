@@ -18,11 +18,11 @@ struct CandidateRecord {
   std::optional<double> ssim;  // none when not measured or the picture is smaller than its window
   std::string error;           // the error label's text for a failed external result
   bool plotted = false;
-  bool accepted = false;       // was the best choice at the time it was offered
+  bool accepted = false;  // was the best choice at the time it was offered
 };
 
 struct ReferenceReport {
-  int width = 0;   // the bitmap every result was measured against
+  int width = 0;  // the bitmap every result was measured against
   int height = 0;
   bool resized = false;
   double factor = 1.0;  // ResizeFactor

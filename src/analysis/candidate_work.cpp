@@ -137,15 +137,15 @@ CandidateOutcome WorkInternalPng(const CandidateOptions& options, AnalysisHost* 
   return WorkSingleCoder(options, *options.reference, ffPNG, "Int PNG", host, afterWrite);
 }
 
-CandidateOutcome WorkConverterPass(const CandidateOptions& options,
-                                   const TConverterInfo& converter, const std::string& inputPath,
-                                   const std::string& outputPath, int quality,
-                                   std::chrono::milliseconds timeout, TpelImage& slot,
+CandidateOutcome WorkConverterPass(const CandidateOptions& options, const TConverterInfo& converter,
+                                   const std::string& inputPath, const std::string& outputPath,
+                                   int quality, std::chrono::milliseconds timeout, TpelImage& slot,
                                    AnalysisHost* host, const std::function<void()>& onRead) {
   CandidateOutcome outcome;
   outcome.outputPath = outputPath;
   RemoveFile(outputPath);
-  const ConverterResult run = RunConverter(converter, inputPath, outputPath, quality, timeout, host);
+  const ConverterResult run =
+      RunConverter(converter, inputPath, outputPath, quality, timeout, host);
   std::string prefix(run.ErrorPrefix());
   outcome.gaveUp = !prefix.empty();
   if (run.status == ConverterRunStatus::Stopped || (host && !host->StillRunning())) {
@@ -182,7 +182,8 @@ CandidateOutcome WorkConverterPass(const CandidateOptions& options,
   const Dib* pixels = slot.DibHandle();
   const bool sameSize =
       pixels && pixels->Width() == reference.Width() && pixels->Height() == reference.Height();
-  if (!sameSize) record.error = ConverterErrorText(prefix, converter, quality, options.startQuality);
+  if (!sameSize)
+    record.error = ConverterErrorText(prefix, converter, quality, options.startQuality);
   if (options.similarityAxis && sameSize) {
     outcome.measures = MeasureSimilarities(reference, *pixels, false, host);
     RecordMeasures(outcome.measures, record);
@@ -233,11 +234,11 @@ void CommitConverterPass(RunContext& context, const TConverterInfo& converter, i
   // axis only an output that could be read has a size to plot.
   const bool plot = context.similarityAxis ? rgb != 0 : outcome.readable;
   if (plot) {
-    record.plotted = HasQualityPlaceholder(converter.Parameters)
-                         ? context.PlotQuality(converter.SeriesIndex, quality, rgb, record.size,
-                                               record)
-                         : context.PlotSingle(ConverterCaption(converter), converter.Color, rgb,
-                                              record.size, record);
+    record.plotted =
+        HasQualityPlaceholder(converter.Parameters)
+            ? context.PlotQuality(converter.SeriesIndex, quality, rgb, record.size, record)
+            : context.PlotSingle(ConverterCaption(converter), converter.Color, rgb, record.size,
+                                 record);
   }
   context.candidates.push_back(record);
 }

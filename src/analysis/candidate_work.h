@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "base/analysis_host.h"
 #include "analysis/candidate_record.h"
 #include "analysis/run_context.h"
 #include "analysis/similarity.h"
 #include "analysis/similarity_criterion.h"
+#include "base/analysis_host.h"
 #include "converters/converter_info.h"
 #include "converters/converter_result.h"
 #include "imaging/image.h"
@@ -28,29 +28,29 @@ enum class CandidateKind { Jpeg, Gif, Png, Converter };
 
 // What the work of one candidate produced.
 struct CandidateOutcome {
-  CandidateRecord record;     // name, quality, size, size %, similarities, error
-  bool measured = false;      // record.rgb, gray and ssim hold a measurement
+  CandidateRecord record;  // name, quality, size, size %, similarities, error
+  bool measured = false;   // record.rgb, gray and ssim hold a measurement
   SimilarityMeasures measures;
-  bool wroteNothing = false;  // GIF/PNG: the write failed, so there is no point either
-  std::vector<uint8_t> bytes; // internal coders: the encoded stream (kept when it may win)
+  bool wroteNothing = false;   // GIF/PNG: the write failed, so there is no point either
+  std::vector<uint8_t> bytes;  // internal coders: the encoded stream (kept when it may win)
 
   // Converters.
-  bool stopped = false;       // the run was stopped while (or right after) it ran: no result
-  bool gaveUp = false;        // timed out, could not start, or no input: its sequence ends
-  bool readable = false;      // the output was read (what is plotted without a similarity axis)
-  bool decodeStopped = false; // the run was stopped while the decoder ran: not a failure
-  std::string outputPath;     // where the output lies until it is committed
+  bool stopped = false;        // the run was stopped while (or right after) it ran: no result
+  bool gaveUp = false;         // timed out, could not start, or no input: its sequence ends
+  bool readable = false;       // the output was read (what is plotted without a similarity axis)
+  bool decodeStopped = false;  // the run was stopped while the decoder ran: not a failure
+  std::string outputPath;      // where the output lies until it is committed
 };
 
 // The options the work of a candidate reads, fixed when the run starts.
 struct CandidateOptions {
   const Dib* reference = nullptr;  // 24 bits
   bool similarityAxis = true;
-  double userSimilarity = 99;      // outcomes that cannot win keep no bytes
+  double userSimilarity = 99;  // outcomes that cannot win keep no bytes
   SimilarityCriterion criterion = SimilarityCriterion::Rgb;
   uint64_t image1FileSize = 1;
   int startQuality = 40;
-  int image1Width = 0;             // Image 1's full size, for the bound on converter outputs
+  int image1Width = 0;  // Image 1's full size, for the bound on converter outputs
   int image1Height = 0;
 };
 
@@ -74,10 +74,9 @@ CandidateOutcome WorkInternalPng(const CandidateOptions& options, AnalysisHost* 
 // measured. `host` answers StillRunning (the wait is abandoned when it turns false) and gets
 // the runner's and the measure's messages. `onRead` runs after the output was read into the
 // slot (the window shows it). The slot holds the output afterwards (the caller empties it).
-CandidateOutcome WorkConverterPass(const CandidateOptions& options,
-                                   const TConverterInfo& converter, const std::string& inputPath,
-                                   const std::string& outputPath, int quality,
-                                   std::chrono::milliseconds timeout, TpelImage& slot,
+CandidateOutcome WorkConverterPass(const CandidateOptions& options, const TConverterInfo& converter,
+                                   const std::string& inputPath, const std::string& outputPath,
+                                   int quality, std::chrono::milliseconds timeout, TpelImage& slot,
                                    AnalysisHost* host, const std::function<void()>& onRead = {});
 
 // The commits, in candidate order, on the run's thread: the outcome is offered to the best

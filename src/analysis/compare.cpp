@@ -51,7 +51,8 @@ std::string SsimText(const std::optional<double>& value) {
   return value ? ShortestDecimal(*value) : std::string("-");
 }
 
-CompareOutcome Compare(TpelImage& image1, TpelImage& image2, int interpolation, AnalysisHost* host) {
+CompareOutcome Compare(TpelImage& image1, TpelImage& image2, int interpolation,
+                       AnalysisHost* host) {
   CompareOutcome outcome;
   if (image1.IsEmpty() || image2.IsEmpty()) {
     if (host) host->ShowMessage(kTwoImagesRequired);

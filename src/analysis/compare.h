@@ -19,7 +19,8 @@ inline constexpr const char* kTwoImagesRequired = "Two images required";
 // "Biquadratic", "Bicubic", "Hermite"); it is then 24 bits per pixel. Returns true when Image 2
 // was resampled (the window then empties the best choice and disables saving). `error` receives
 // the resampler's code (0 when nothing had to be done or all went well).
-bool Adapt2(const TpelImage& image1, TpelImage& image2, int interpolation, ErrorCode* error = nullptr);
+bool Adapt2(const TpelImage& image1, TpelImage& image2, int interpolation,
+            ErrorCode* error = nullptr);
 
 // "File size:" text: P + " %, " + K + " KB" with P = round(size2 × 100 / size1) and
 // K = round(size2 / 1024), halves to even. A size1 of 0 (an image that came from no file) is
@@ -38,8 +39,8 @@ struct CompareOutcome {
   ErrorCode adaptError = ecNone;
   double rgb = 0;
   double gray = 0;
-  std::string rgbText;   // Edit1, under "RGB similarity:"
-  std::string grayText;  // Edit2, under "Gray similarity:"
+  std::string rgbText;         // Edit1, under "RGB similarity:"
+  std::string grayText;        // Edit2, under "Gray similarity:"
   std::optional<double> ssim;  // measured in the same pass; none for tiny pictures
   std::string ssimText;
   std::string sizeText;  // LabelSize, under "File size:"

@@ -14,7 +14,8 @@ std::string_view LoadConverterOutput(const TConverterInfo& converter, const std:
                                      std::chrono::milliseconds timeout, AnalysisHost* host) {
   if (converter.Decode.empty()) {
     const ErrorCode error = image2.LoadFromFile(output);
-    if (error != ecNone && !(AsciiUpper(converter.Extension) == "PNG" && error == ecUnknownFormat)) {
+    if (error != ecNone &&
+        !(AsciiUpper(converter.Extension) == "PNG" && error == ecUnknownFormat)) {
       image2.Clear();
       return kOpenErrorPrefix;
     }

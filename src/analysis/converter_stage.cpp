@@ -10,7 +10,8 @@
 namespace pelmora {
 
 uint64_t LargestConverterOutput(int width, int height) {
-  const uint64_t pixels = static_cast<uint64_t>(std::abs(width)) * static_cast<uint64_t>(std::abs(height));
+  const uint64_t pixels =
+      static_cast<uint64_t>(std::abs(width)) * static_cast<uint64_t>(std::abs(height));
   return pixels * 3 * 4 + kConverterOutputSlack;
 }
 
@@ -22,9 +23,9 @@ void RunConverterStage(RunContext& context, const TConverterInfo& converter,
     context.SetTitle(CandidatePhrase(CandidateKind::Converter, q, &converter));
     context.Pump();
     const std::string out = ConverterTempOutputPath(context.workFolder, q, converter.Extension);
-    CandidateOutcome outcome =
-        WorkConverterPass(OptionsOf(context), converter, inputPath, out, q, timeout, image2,
-                          &context.host, [&context] { context.host.Notify(HostEvent::Image2Changed); });
+    CandidateOutcome outcome = WorkConverterPass(
+        OptionsOf(context), converter, inputPath, out, q, timeout, image2, &context.host,
+        [&context] { context.host.Notify(HostEvent::Image2Changed); });
     CommitConverterPass(context, converter, q, outcome);
     image2.Clear();
     context.host.Notify(HostEvent::Image2Changed);

@@ -1,7 +1,7 @@
 // One checked external converter as a candidate of an analysis: run over the quality sequence
 // when its template has "<Quality>" (once at the start quality otherwise), each output read
-// back (through the converter's decoder when it has one), measured, offered to the best choice and plotted; a failed output gets the error label
-// and a line in "Errors.log".
+// back (through the converter's decoder when it has one), measured, offered to the best choice and
+// plotted; a failed output gets the error label and a line in "Errors.log".
 #pragma once
 
 #include <chrono>
@@ -16,11 +16,11 @@ namespace pelmora {
 // `inputPath` is what the converter reads in its input form: Image 1's file or "TmpResize.bmp"
 // of the work folder after a reduction, or a lossless copy of the reference (ConverterInputs). Each
 // pass writes "Tmp" + q + "." + extension in the work folder (removed before the start and
-// after the pass; a winner has been moved to the best file by then). A converter that times out, cannot be started or
-// finds no input ends its sequence after that pass; the run goes on with the next converter.
-// Image 2 is the slot the output is read into: it is empty after every pass.
-// An output larger than four times Image 1's raw 24-bit pixel size, plus room for headers and
-// metadata (kConverterOutputSlack), is a failed result ("R/W error: ") and is never read.
+// after the pass; a winner has been moved to the best file by then). A converter that times out,
+// cannot be started or finds no input ends its sequence after that pass; the run goes on with the
+// next converter. Image 2 is the slot the output is read into: it is empty after every pass. An
+// output larger than four times Image 1's raw 24-bit pixel size, plus room for headers and metadata
+// (kConverterOutputSlack), is a failed result ("R/W error: ") and is never read.
 inline constexpr uint64_t kConverterOutputSlack = uint64_t{1} << 20;
 uint64_t LargestConverterOutput(int width, int height);
 

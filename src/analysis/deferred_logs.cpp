@@ -25,8 +25,10 @@ bool KeepForLater(DeferredLogEntry entry) {
 
 void WriteDeferredLogs(const std::vector<DeferredLogEntry>& entries) {
   for (const DeferredLogEntry& entry : entries) {
-    if (entry.bestStat) WriteBestStat(entry.key, entry.value);
-    else AppendErrorLogLine(entry.value);
+    if (entry.bestStat)
+      WriteBestStat(entry.key, entry.value);
+    else
+      AppendErrorLogLine(entry.value);
   }
 }
 

@@ -12,7 +12,7 @@ namespace pelmora {
 struct DeferredLogEntry {
   bool bestStat = false;  // a "BestStat.log" entry (key, value); else an "Errors.log" line
   std::string key;
-  std::string value;      // the best choice's name, or the whole error line
+  std::string value;  // the best choice's name, or the whole error line
 };
 
 // While one lives, the logging calls of the constructing thread keep their entries in it.

@@ -42,7 +42,8 @@ __attribute__((target("avx2"))) inline __m256i Widen16(const uint8_t* p) {
 __attribute__((target("avx2"))) inline uint64_t LaneTotal(__m256i v) {
   const __m256i wide = _mm256_add_epi64(_mm256_cvtepu32_epi64(_mm256_castsi256_si128(v)),
                                         _mm256_cvtepu32_epi64(_mm256_extracti128_si256(v, 1)));
-  const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(wide), _mm256_extracti128_si256(wide, 1));
+  const __m128i half =
+      _mm_add_epi64(_mm256_castsi256_si128(wide), _mm256_extracti128_si256(wide, 1));
   return static_cast<uint64_t>(_mm_cvtsi128_si64(half)) +
          static_cast<uint64_t>(_mm_extract_epi64(half, 1));
 }
@@ -182,7 +183,8 @@ bool DifferencePathAvailable(DifferencePath path) {
 void AddRowDifferencesWith(DifferencePath path, const uint8_t* a, const uint8_t* b, size_t pixels,
                            DifferenceSums& sums) {
 #ifdef PELMORA_X86_PATHS
-  if (path == DifferencePath::kAvx512 && DifferencePathAvailable(path)) return AddAvx512(a, b, pixels, sums);
+  if (path == DifferencePath::kAvx512 && DifferencePathAvailable(path))
+    return AddAvx512(a, b, pixels, sums);
   if (path != DifferencePath::kPlain && DifferencePathAvailable(DifferencePath::kAvx2))
     return AddAvx2(a, b, pixels, sums);
 #endif
@@ -190,11 +192,10 @@ void AddRowDifferencesWith(DifferencePath path, const uint8_t* a, const uint8_t*
 }
 
 void AddRowDifferences(const uint8_t* a, const uint8_t* b, size_t pixels, DifferenceSums& sums) {
-  static const DifferencePath best = DifferencePathAvailable(DifferencePath::kAvx512)
-                                         ? DifferencePath::kAvx512
-                                         : DifferencePathAvailable(DifferencePath::kAvx2)
-                                               ? DifferencePath::kAvx2
-                                               : DifferencePath::kPlain;
+  static const DifferencePath best =
+      DifferencePathAvailable(DifferencePath::kAvx512) ? DifferencePath::kAvx512
+      : DifferencePathAvailable(DifferencePath::kAvx2) ? DifferencePath::kAvx2
+                                                       : DifferencePath::kPlain;
   AddRowDifferencesWith(best, a, b, pixels, sums);
 }
 

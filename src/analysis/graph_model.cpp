@@ -52,9 +52,8 @@ void GraphModel::Clear() {
 void GraphModel::SetAxisTitles(int xAxis, int yAxis, SimilarityCriterion criterion) {
   auto text = [criterion](int axis) {
     if (axis == 1 && criterion == SimilarityCriterion::Ssim) return std::string(kSsimAxisTitle);
-    return axis >= 0 && axis < static_cast<int>(kAxisItems.size())
-               ? std::string(kAxisItems[axis])
-               : std::string();
+    return axis >= 0 && axis < static_cast<int>(kAxisItems.size()) ? std::string(kAxisItems[axis])
+                                                                   : std::string();
   };
   xTitle_ = text(xAxis);
   yTitle_ = text(yAxis);
@@ -117,16 +116,18 @@ bool GraphModel::PlotQualityPoint(int series, int quality, double similarity, ui
 bool GraphModel::PlotSinglePoint(const std::string& label, uint32_t color, double similarity,
                                  uint64_t bytes, int xAxis, int yAxis, uint64_t image1FileSize,
                                  const CandidateRecord* result) {
-  const bool placed = (xAxis == axSimilarity && IsSizeAxis(yAxis)) ||
-                      (yAxis == axSimilarity && IsSizeAxis(xAxis));
+  const bool placed =
+      (xAxis == axSimilarity && IsSizeAxis(yAxis)) || (yAxis == axSimilarity && IsSizeAxis(xAxis));
   if (!placed) return false;
   const double s = AxisSizeValue(bytes, xAxis, yAxis, image1FileSize);
   GraphPoint p;
   p.label = label;
   p.color = color;
   if (result) p.result = *result;
-  if (xAxis == axSimilarity) p.x = similarity, p.y = s;
-  else p.x = s, p.y = similarity;
+  if (xAxis == axSimilarity)
+    p.x = similarity, p.y = s;
+  else
+    p.x = s, p.y = similarity;
   Add(OtherPointsSeries(), std::move(p));
   return true;
 }

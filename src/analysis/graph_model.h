@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/similarity_criterion.h"
 #include "analysis/candidate_record.h"
+#include "analysis/similarity_criterion.h"
 
 namespace pelmora {
 
@@ -18,7 +18,8 @@ inline constexpr uint32_t kSilver = 0xC0C0C0;
 inline constexpr uint32_t kGreen = 0x008000;
 inline constexpr uint32_t kBlack = 0x000000;
 
-inline constexpr const char* kZoomHint = "Use left mouse button to zoom graph, and right to move it";
+inline constexpr const char* kZoomHint =
+    "Use left mouse button to zoom graph, and right to move it";
 
 struct GraphPoint {
   double x = 0;
@@ -92,8 +93,8 @@ class GraphModel {
   // A single result on the point series: (sim, s) when X is "Similarity, %", else (s, sim).
   // Only a similarity axis against a size axis has a place for a result without a quality;
   // with other pairs nothing is plotted (false).
-  bool PlotSinglePoint(const std::string& label, uint32_t color, double similarity,
-                       uint64_t bytes, int xAxis, int yAxis, uint64_t image1FileSize,
+  bool PlotSinglePoint(const std::string& label, uint32_t color, double similarity, uint64_t bytes,
+                       int xAxis, int yAxis, uint64_t image1FileSize,
                        const CandidateRecord* result = nullptr);
 
  private:

@@ -19,9 +19,9 @@ void RunImage2Candidate(RunContext& context, TpelImage& image2) {
   const Dib* pixels = image2.DibHandle();
   if (pixels->Width() != reference.Width() || pixels->Height() != reference.Height()) {
     ErrorCode error = ecNone;
-    std::unique_ptr<TpelImage> resampled = ResampledCopy(
-        *pixels, reference.Width(), reference.Height(),
-        InterpolationOrBilinear(context.settings.interpolation), &error);
+    std::unique_ptr<TpelImage> resampled =
+        ResampledCopy(*pixels, reference.Width(), reference.Height(),
+                      InterpolationOrBilinear(context.settings.interpolation), &error);
     if (!resampled) {
       record.error = std::string(ErrorText(error));
       context.candidates.push_back(record);
@@ -36,9 +36,8 @@ void RunImage2Candidate(RunContext& context, TpelImage& image2) {
   }
   const SimilarityMeasures measures = MeasureCandidate(context, *image2.DibHandle(), record);
   record.accepted = context.best.OfferImage2(measures, context.userSimilarity, record.size);
-  record.plotted =
-      context.PlotSingle(kImage2Name, kBlack, PlottedSimilarity(context, measures), record.size,
-                                      record);
+  record.plotted = context.PlotSingle(kImage2Name, kBlack, PlottedSimilarity(context, measures),
+                                      record.size, record);
   context.candidates.push_back(record);
 }
 

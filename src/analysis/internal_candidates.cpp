@@ -8,7 +8,8 @@
 namespace pelmora {
 
 void RunInternalJpeg(RunContext& context) {
-  for (const int q : QualitySequence(context.startQuality, context.step, !context.settings.jpgVar)) {
+  for (const int q :
+       QualitySequence(context.startQuality, context.step, !context.settings.jpgVar)) {
     if (!context.StillRunning()) break;
     context.SetTitle(CandidatePhrase(CandidateKind::Jpeg, q, nullptr));
     context.Pump();

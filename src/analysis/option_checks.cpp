@@ -58,7 +58,8 @@ void CheckSizeEdits(Settings& settings, AnalysisHost& host) {
                               MaxEdit{&Settings::customMaxY, "Custom Max Y = "}}) {
     std::string& text = settings.*edit.text;
     if (IsInteger(text)) continue;
-    host.ShowMessage(std::string(edit.name) + Quoted(text) + " is not valid integer. Switched to 1280*960.");
+    host.ShowMessage(std::string(edit.name) + Quoted(text) +
+                     " is not valid integer. Switched to 1280*960.");
     text = "1000";
     settings.userMaxSizeIndex = 5;
     host.Notify(HostEvent::OptionsChanged);
@@ -73,7 +74,8 @@ void CheckSizeEdits(Settings& settings, AnalysisHost& host) {
         TargetEdit{&Settings::customTargetY, "Custom Target Y = ", "768"}}) {
     std::string& text = settings.*edit.text;
     if (IsPositiveInteger(text)) continue;
-    host.ShowMessage(std::string(edit.name) + Quoted(text) + " is not valid integer or zero. Fixed to auto.");
+    host.ShowMessage(std::string(edit.name) + Quoted(text) +
+                     " is not valid integer or zero. Fixed to auto.");
     text = edit.replacement;
     settings.autoSize = true;
     host.Notify(HostEvent::OptionsChanged);

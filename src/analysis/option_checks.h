@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "base/analysis_host.h"
 #include "analysis/settings.h"
+#include "base/analysis_host.h"
 
 namespace pelmora {
 

@@ -14,8 +14,8 @@ inline constexpr std::array<std::string_view, 4> kAxisItems = {"Quality, %", "Si
                                                                "Size, KB", "Size, %"};
 // "Options"/"UserMaxSizeIndex".
 inline constexpr std::array<std::string_view, 8> kMaxSizeItems = {
-    "Custom...", "640*480",   "800*600",   "1024*768",
-    "1152*864",  "1280*960",  "1600*1200", "1920*1440"};
+    "Custom...", "640*480",  "800*600",   "1024*768",
+    "1152*864",  "1280*960", "1600*1200", "1920*1440"};
 // "Options"/"Interpolation".
 inline constexpr std::array<std::string_view, 5> kInterpolationItems = {
     "Nearest neighbour", "Bilinear", "Biquadratic", "Bicubic", "Hermite"};

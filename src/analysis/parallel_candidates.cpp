@@ -87,19 +87,15 @@ void DoWork(Task& task, const RunShared& shared, const FormatManagerState& input
     case CandidateKind::Jpeg:
       task.outcome = WorkInternalJpeg(shared.options, task.quality, &host);
       break;
-    case CandidateKind::Gif:
-      task.outcome = WorkInternalGif(shared.options, &host);
-      break;
-    case CandidateKind::Png:
-      task.outcome = WorkInternalPng(shared.options, &host);
-      break;
+    case CandidateKind::Gif: task.outcome = WorkInternalGif(shared.options, &host); break;
+    case CandidateKind::Png: task.outcome = WorkInternalPng(shared.options, &host); break;
     case CandidateKind::Converter: {
       TpelImage slot;
       const std::string out =
           ConverterTempOutputPath(task.passFolder, task.quality, task.converter->Extension);
       task.outcome = WorkConverterPass(shared.options, *task.converter,
-                                       shared.plan->inputs->PathFor(task.converter->Input), out, task.quality,
-                                       shared.plan->timeout, slot, &host);
+                                       shared.plan->inputs->PathFor(task.converter->Input), out,
+                                       task.quality, shared.plan->timeout, slot, &host);
       break;
     }
   }
@@ -159,7 +155,8 @@ ParallelRunReport RunCandidatesInParallel(RunContext& context, const CandidatePl
     return tasks.back().get();
   };
   if (plan.jpeg)
-    for (const int q : QualitySequence(context.startQuality, context.step, !context.settings.jpgVar))
+    for (const int q :
+         QualitySequence(context.startQuality, context.step, !context.settings.jpgVar))
       add(CandidateKind::Jpeg, q);
   if (plan.gif) add(CandidateKind::Gif, 0);
   if (plan.png) add(CandidateKind::Png, 0);
@@ -287,7 +284,9 @@ ParallelRunReport RunCandidatesInParallel(RunContext& context, const CandidatePl
           for (const std::string& message : task.messages) context.host.ShowMessage(message);
           chain = MergeWrittenParts(chain, task.output, task.written);
           switch (task.kind) {
-            case CandidateKind::Jpeg: CommitInternalJpeg(context, task.quality, task.outcome); break;
+            case CandidateKind::Jpeg:
+              CommitInternalJpeg(context, task.quality, task.outcome);
+              break;
             case CandidateKind::Gif: CommitInternalGif(context, task.outcome); break;
             default: CommitInternalPng(context, task.outcome); break;
           }
@@ -307,8 +306,8 @@ ParallelRunReport RunCandidatesInParallel(RunContext& context, const CandidatePl
       std::string phrase = ": analyzing Image 2...";
       if (next < tasks.size() && !(next == image2Position && !image2Done))
         phrase = CandidatePhrase(tasks[next]->kind, tasks[next]->quality, tasks[next]->converter);
-      const std::string title = phrase + " (" + std::to_string(done) + " of " +
-                                std::to_string(total) + " done)";
+      const std::string title =
+          phrase + " (" + std::to_string(done) + " of " + std::to_string(total) + " done)";
       if (title != shownTitle) {
         context.SetTitle(title);
         shownTitle = title;

@@ -44,8 +44,8 @@ struct CandidatePlan {
 
 // What the parallel run did beyond its results, for tests.
 struct ParallelRunReport {
-  int jobs = 0;          // candidate jobs given to the workers
-  int redone = 0;        // jobs done again because their predicted state was wrong
+  int jobs = 0;    // candidate jobs given to the workers
+  int redone = 0;  // jobs done again because their predicted state was wrong
 };
 
 // `image2` is Image 2: the Image 2 candidate measures (and may resample) it, and it ends the

@@ -10,8 +10,7 @@ namespace pelmora {
 
 namespace {
 
-constexpr uint64_t kListAreas[] = {0,       307200,  480000,  786432,
-                                   995328,  1228800, 1920000, 2764800};
+constexpr uint64_t kListAreas[] = {0, 307200, 480000, 786432, 995328, 1228800, 1920000, 2764800};
 
 int RoundedSize(double value) {
   const double rounded = std::nearbyint(value);

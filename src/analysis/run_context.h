@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "analysis/analysis_display.h"
-#include "base/analysis_host.h"
 #include "analysis/best_choice.h"
 #include "analysis/candidate_record.h"
 #include "analysis/error_log.h"
 #include "analysis/graph_model.h"
 #include "analysis/settings.h"
+#include "base/analysis_host.h"
 #include "platform/dib.h"
 
 namespace pelmora {

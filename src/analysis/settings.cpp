@@ -16,7 +16,9 @@ namespace {
 constexpr std::string_view kConverterKeys[] = {"Name",       "Extension", "FileName",
                                                "Parameters", "Color",     "Checked"};
 
-std::string Numbered(std::string_view key, int32_t i) { return std::string(key) + std::to_string(i); }
+std::string Numbered(std::string_view key, int32_t i) {
+  return std::string(key) + std::to_string(i);
+}
 
 // The highest entry number any converter key of the section carries. Entries above it have no
 // key at all; reading them would only give refused all-default entries.
@@ -78,8 +80,8 @@ void ReadAnalyze(const IniFile& ini, Settings& s) {
   s.jpgVar = ini.ReadBool(k, "JpgVar", true);
   s.jpgUserQuality = ini.ReadInteger(k, "JpgUserQuality", 90);
   s.userSimilarity = ShortestDecimal(ini.ReadFloat(k, "UserSimilarity", 99));
-  s.criterion = CriterionFromWord(ini.ReadString(k, "Criterion", "rgb"))
-                    .value_or(SimilarityCriterion::Rgb);
+  s.criterion =
+      CriterionFromWord(ini.ReadString(k, "Criterion", "rgb")).value_or(SimilarityCriterion::Rgb);
 }
 
 void ReadView(const IniFile& ini, Settings& s) {

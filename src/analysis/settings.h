@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "base/analysis_host.h"
 #include "analysis/similarity_criterion.h"
+#include "base/analysis_host.h"
 #include "converters/converter_list.h"
 #include "converters/converter_runner.h"
 
@@ -36,16 +36,16 @@ struct Settings {
 
   // "Analyze". Indexes into the lists of analysis/option_lists.h; values from the file are
   // kept unchecked (an index outside its list means no selection).
-  int32_t stepIndex = 2;   // "4"
-  int32_t xAxisIndex = 3;  // "Size, %"
-  int32_t yAxisIndex = 1;  // "Similarity, %"
-  bool jpgCheck = true;    // "Internal JPEG (?..100) or fixed"
-  bool gifCheck = true;    // "Internal GIF"
-  bool pngCheck = false;   // "Internal PNG (very slow)"
-  bool labels = false;     // "JPEG labels"
-  bool otherLabels = true; // "Other labels"
-  bool im2Check = false;   // "Image 2 (if loaded)"
-  bool jpgVar = true;      // quality range; false: the fixed quality
+  int32_t stepIndex = 2;              // "4"
+  int32_t xAxisIndex = 3;             // "Size, %"
+  int32_t yAxisIndex = 1;             // "Similarity, %"
+  bool jpgCheck = true;               // "Internal JPEG (?..100) or fixed"
+  bool gifCheck = true;               // "Internal GIF"
+  bool pngCheck = false;              // "Internal PNG (very slow)"
+  bool labels = false;                // "JPEG labels"
+  bool otherLabels = true;            // "Other labels"
+  bool im2Check = false;              // "Image 2 (if loaded)"
+  bool jpgVar = true;                 // quality range; false: the fixed quality
   int32_t jpgUserQuality = 40;        // the starting or fixed quality, 1..100 (not corrected)
   std::string userSimilarity = "99";  // "User similarity", as shown
   // "Criterion": which measure the threshold, the best choice and the similarity axis use.
@@ -99,9 +99,9 @@ std::string TooManyConvertersMessage();
 // stay (no "Converters" section: the default converter set). Unreadable numbers: the key's read
 // default. Converter entries go through the list's start-up Add, so a missing executable shows
 // "... Converter is switched off." and a template without its placeholders is skipped with its
-// message; "Checked"+i counts only when the entry's programs are found (executable and decoder). An entry number with
-// none of its keys in the file is passed over. `host` gets those
-// messages (may be null); `addSeries` makes the graph's line series (may be empty).
+// message; "Checked"+i counts only when the entry's programs are found (executable and decoder). An
+// entry number with none of its keys in the file is passed over. `host` gets those messages (may be
+// null); `addSeries` makes the graph's line series (may be empty).
 Settings LoadSettings(const std::string& path, AnalysisHost* host = nullptr,
                       const AddSeriesFunction& addSeries = {});
 

@@ -46,14 +46,10 @@ __attribute__((always_inline)) inline void LumaRowBody(const uint8_t* a, const u
 // Down the columns: the five planes x, y, x², y², xy of the 11 rows filtered into `out`. The
 // window is symmetric: w[k] (row k + row 10 - k) for k < 5, plus w[5] row 5. Two rows of a
 // pair and their weight at a time, so that every output is read and written once per pair.
-__attribute__((always_inline)) inline void VerticalPair(const double* __restrict a,
-                                                        const double* __restrict b,
-                                                        const double* __restrict c,
-                                                        const double* __restrict d, double wk,
-                                                        double* __restrict ox, double* __restrict oy,
-                                                        double* __restrict oxx,
-                                                        double* __restrict oyy,
-                                                        double* __restrict oxy, size_t width) {
+__attribute__((always_inline)) inline void VerticalPair(
+    const double* __restrict a, const double* __restrict b, const double* __restrict c,
+    const double* __restrict d, double wk, double* __restrict ox, double* __restrict oy,
+    double* __restrict oxx, double* __restrict oyy, double* __restrict oxy, size_t width) {
   for (size_t i = 0; i < width; ++i) {
     ox[i] += wk * (a[i] + b[i]);
     oy[i] += wk * (c[i] + d[i]);
@@ -82,16 +78,15 @@ __attribute__((always_inline)) inline void VerticalBody(const double* const* xs,
     oxy[i] = wm * (xm[i] * ym[i]);
   }
   for (int k = 0; k < kSsimRadius; ++k)
-    VerticalPair(xs[k], xs[kSsimWindow - 1 - k], ys[k], ys[kSsimWindow - 1 - k], w[k], ox, oy,
-                 oxx, oyy, oxy, width);
+    VerticalPair(xs[k], xs[kSsimWindow - 1 - k], ys[k], ys[kSsimWindow - 1 - k], w[k], ox, oy, oxx,
+                 oyy, oxy, width);
 }
 
 // Along the row, for the `count` columns whose window lies inside, and the SSIM of each of
 // those positions into s.
 __attribute__((always_inline)) inline void HorizontalIndexBody(const double* const* in,
                                                                const double* w,
-                                                               double* __restrict s,
-                                                               size_t count) {
+                                                               double* __restrict s, size_t count) {
   const double* __restrict vx = in[0];
   const double* __restrict vy = in[1];
   const double* __restrict vxx = in[2];

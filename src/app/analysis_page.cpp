@@ -72,17 +72,17 @@ AnalysisPage::AnalysisPage(WindowContext& context, QWidget* parent)
 }
 
 QList<QWidget*> AnalysisPage::KeyForwardingControls() const {
-  return {comboBoxX_, comboBoxY_, comboBoxStep_, comboBoxCriterion_, editUserSimilarity_,
-          checkBoxLabels_, checkBoxOtherLabels_};
+  return {comboBoxX_,          comboBoxY_,      comboBoxStep_,       comboBoxCriterion_,
+          editUserSimilarity_, checkBoxLabels_, checkBoxOtherLabels_};
 }
 
 // The similarity axis item names the criterion's measure; a threshold typed for the other
 // measure becomes this one's usual threshold.
 void AnalysisPage::ShowCriterion(SimilarityCriterion criterion) {
-  const QString item = criterion == SimilarityCriterion::Ssim
-                           ? QString(kSsimAxisTitle)
-                           : QString::fromUtf8(kAxisItems[1].data(),
-                                               static_cast<qsizetype>(kAxisItems[1].size()));
+  const QString item =
+      criterion == SimilarityCriterion::Ssim
+          ? QString(kSsimAxisTitle)
+          : QString::fromUtf8(kAxisItems[1].data(), static_cast<qsizetype>(kAxisItems[1].size()));
   comboBoxX_->setItemText(1, item);
   comboBoxY_->setItemText(1, item);
 }

@@ -1,5 +1,6 @@
 // AnalysisPage (the "Analysis" tab): the axis and step choices, the criterion and the user
-// similarity, the label options and "To defaults" in the panel on the left, and the graph filling the rest.
+// similarity, the label options and "To defaults" in the panel on the left, and the graph filling
+// the rest.
 #pragma once
 
 #include <QList>

@@ -53,13 +53,13 @@ void FillRow(QTreeWidgetItem* item, const BatchRow& row) {
   item->setText(kNewSize, QString::fromStdString(row.error.empty() ? row.newSize : row.error));
   SetCellTips(item);
   if (!row.errorDetail.empty()) item->setToolTip(kNewSize, QString::fromStdString(row.errorDetail));
-  for (int column : {kSize, kResize, kNewSize, kSsim}) item->setTextAlignment(column, Qt::AlignRight);
+  for (int column : {kSize, kResize, kNewSize, kSsim})
+    item->setTextAlignment(column, Qt::AlignRight);
 }
 
 }  // namespace
 
-BatchPage::BatchPage(WindowContext& context, QWidget* parent)
-    : QWidget(parent), context_(context) {
+BatchPage::BatchPage(WindowContext& context, QWidget* parent) : QWidget(parent), context_(context) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 8, 8, 8);
 
@@ -88,9 +88,8 @@ BatchPage::BatchPage(WindowContext& context, QWidget* parent)
     comboBoxFilter_->addItem(QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size())));
   checkBoxAutoscroll_ = new QCheckBox("Autoscroll");
   checkBoxAutoscroll_->setObjectName("CheckBoxAutoscroll");
-  for (QWidget* widget : std::initializer_list<QWidget*>{buttonRefresh_, buttonClearList_,
-                                                         buttonProcess_, comboBoxFilter_,
-                                                         checkBoxAutoscroll_})
+  for (QWidget* widget : std::initializer_list<QWidget*>{
+           buttonRefresh_, buttonClearList_, buttonProcess_, comboBoxFilter_, checkBoxAutoscroll_})
     commands->addWidget(widget);
   commands->addStretch(1);
   layout->addLayout(commands);
@@ -232,9 +231,9 @@ void BatchPage::ShowBatchList(int changedRow) {
     if (checkBoxAutoscroll_->isChecked()) listView2_->scrollToItem(item);
   }
   const bool idle = !context_.batch.Running();
-  for (QWidget* widget : std::initializer_list<QWidget*>{
-           editInputFolder_, editOutputFolder_, speedButtonInputFolder_,
-           speedButtonOutputFolder_, buttonRefresh_, buttonClearList_})
+  for (QWidget* widget :
+       std::initializer_list<QWidget*>{editInputFolder_, editOutputFolder_, speedButtonInputFolder_,
+                                       speedButtonOutputFolder_, buttonRefresh_, buttonClearList_})
     widget->setEnabled(idle);
   buttonProcess_->setText(QString::fromStdString(context_.batch.ProcessCaption()));
   EnableCommands();

@@ -22,10 +22,10 @@
 
 #include "analysis/analysis_session.h"
 #include "analysis/settings.h"
-#include "base/user_messages.h"
 #include "app/color_convert.h"
 #include "app/file_names.h"
 #include "app/window_context.h"
+#include "base/user_messages.h"
 #include "converters/converter_list.h"
 #include "converters/test_command.h"
 
@@ -107,8 +107,9 @@ ConvertersPage::ConvertersPage(WindowContext& context, QWidget* parent)
   comboBoxInput_->setToolTip(
       "What the converter reads: Image 1's own file, or a lossless copy of the measured pixels");
   editDecode_ = MakeEdit("EditDecode");
-  editDecode_->setToolTip("Decoder command line with <OutputFile> and <DecodedFile> (PNG, or PPM "
-                          "when it says ppm), for formats Pelmora cannot read");
+  editDecode_->setToolTip(
+      "Decoder command line with <OutputFile> and <DecodedFile> (PNG, or PPM "
+      "when it says ppm), for formats Pelmora cannot read");
   auto* browse = new QToolButton;
   browse->setObjectName("SpeedButton1");
   browse->setText("...");
@@ -333,7 +334,8 @@ void ConvertersPage::ButtonTextClick() {
   request.imagePath = ToFileSystem(context_.openImageDialog.fileName);
   request.saveName = ToFileSystem(context_.saveDialog.fileName);
   request.quality = trackBar1_->value();
-  request.timeout = std::chrono::milliseconds(int64_t{context_.session.settings().converterTimeout} * 1000);
+  request.timeout =
+      std::chrono::milliseconds(int64_t{context_.session.settings().converterTimeout} * 1000);
   context_.BeginLongOperation();
   context_.ShowStage("Testing the converter...");
   const ConverterTestResult result = RunConverterTest(request, context_.host);
@@ -346,8 +348,8 @@ void ConvertersPage::ButtonTextClick() {
 void ConvertersPage::EnableCommands(bool idle) { buttonText_->setEnabled(idle); }
 
 QList<QWidget*> ConvertersPage::KeyForwardingControls() const {
-  return {checkBoxJPG_, radioButtonVar_, radioButtonFix_, trackBar1_,   checkBoxGIF_,
-          checkBoxPNG_, checkBoxImage2_, checkListBox1_};
+  return {checkBoxJPG_, radioButtonVar_, radioButtonFix_, trackBar1_,
+          checkBoxGIF_, checkBoxPNG_,    checkBoxImage2_, checkListBox1_};
 }
 
 void ConvertersPage::ShowSettings(const Settings& s) {

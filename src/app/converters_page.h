@@ -66,8 +66,8 @@ class ConvertersPage final : public QWidget {
   void SetPanelColor(uint32_t color);
 
   WindowContext& context_;
-  bool converterEdited_ = false;    // ConverterEdited
-  int shownConverterIndex_ = -1;    // ShownConverterIndex
+  bool converterEdited_ = false;  // ConverterEdited
+  int shownConverterIndex_ = -1;  // ShownConverterIndex
   bool selectingConverter_ = false;
   uint32_t panelColorValue_ = 0;  // the editor's colour (kNoColor: none chosen)
 

@@ -22,8 +22,7 @@ QImage CopyRows(const Dib& dib, QImage::Format format, int bytesPerRow) {
 QImage QImageFromDib(const Dib& dib) {
   if (dib.Width() <= 0 || dib.Height() <= 0) return {};
   switch (dib.BitCount()) {
-    case 24:
-      return CopyRows(dib, QImage::Format_BGR888, dib.Width() * 3);
+    case 24: return CopyRows(dib, QImage::Format_BGR888, dib.Width() * 3);
     case 32:
       // Blue, green, red and a byte without colour: 0xffRRGGBB once the fourth byte is ignored.
       return CopyRows(dib, QImage::Format_RGB32, dib.Width() * 4);

@@ -8,13 +8,10 @@ namespace pelmora {
 AxisLimits LimitsOfAxis(int axisIndex) {
   switch (axisIndex) {
     case 0:
-    case 1:
-      return {0, 100};
+    case 1: return {0, 100};
     case 2:
-    case 3:
-      return {0, std::numeric_limits<double>::infinity()};
-    default:
-      return {};
+    case 3: return {0, std::numeric_limits<double>::infinity()};
+    default: return {};
   }
 }
 

@@ -155,8 +155,8 @@ void GraphChart::ShowGraph(const GraphModel& model) {
       colors << ColorFromBgr(p.color);
       xs.Add(p.x);
       ys.Add(p.y);
-      points_.push_back({static_cast<int>(index), pointIndex++, QPointF(p.x, p.y), series,
-                         p.result, QString::fromStdString(p.label)});
+      points_.push_back({static_cast<int>(index), pointIndex++, QPointF(p.x, p.y), series, p.result,
+                         QString::fromStdString(p.label)});
     }
     if (source.kind == GraphSeries::Kind::Points) {
       for (int i = 0; i < colors.size(); ++i)
@@ -250,8 +250,7 @@ void GraphChart::PlaceLabels() {
         {at.x() + gap, at.y() - h / 2},      // right
         {at.x() - gap - w, at.y() - h / 2},  // left
         {at.x() + gap, at.y() - gap - h},    // above right
-        {at.x() - gap - w, at.y() - gap - h},
-        {at.x() + gap, at.y() + gap},
+        {at.x() - gap - w, at.y() - gap - h}, {at.x() + gap, at.y() + gap},
         {at.x() - gap - w, at.y() + gap},
     };
     for (const QPointF& corner : corners) {
@@ -354,8 +353,7 @@ QPointF GraphChart::ViewportPositionOf(const Point& point) const {
 
 QPoint GraphChart::ViewportPointOf(int series, int index) const {
   for (const Point& point : points_)
-    if (point.series == series && point.index == index)
-      return ViewportPositionOf(point).toPoint();
+    if (point.series == series && point.index == index) return ViewportPositionOf(point).toPoint();
   return {};
 }
 
@@ -444,9 +442,9 @@ bool GraphChart::viewportEvent(QEvent* event) {
       QToolTip::hideText();
       event->ignore();
     } else {
-      QToolTip::showText(help->globalPos(), tip, viewport(),
-                         QRect(help->pos() - QPoint(kTipReach, kTipReach),
-                               QSize(2 * kTipReach, 2 * kTipReach)));
+      QToolTip::showText(
+          help->globalPos(), tip, viewport(),
+          QRect(help->pos() - QPoint(kTipReach, kTipReach), QSize(2 * kTipReach, 2 * kTipReach)));
     }
     return true;
   }

@@ -32,7 +32,8 @@ QString PointTipText(const PointTip& tip) {
   if (tip.quality) lines << QString("Quality: %1").arg(*tip.quality);
   if (tip.bytes) {
     QString size = QString("Size: %1 bytes").arg(*tip.bytes);
-    if (tip.sizePercent) size += " (" + Decimal(std::nearbyint(*tip.sizePercent * 100) / 100) + " %)";
+    if (tip.sizePercent)
+      size += " (" + Decimal(std::nearbyint(*tip.sizePercent * 100) / 100) + " %)";
     lines << size;
   }
   if (tip.rgb) lines << "RGB similarity: " + Decimal(*tip.rgb) + " %";

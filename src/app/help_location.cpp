@@ -9,18 +9,12 @@ namespace pelmora {
 QString HelpAnchor(int context) {
   switch (context) {
     case 1:
-    case 2:
-      return "images";
-    case 3:
-      return "analysis";
-    case 4:
-      return "converters";
-    case 5:
-      return "batch";
-    case 6:
-      return "options";
-    default:
-      return {};
+    case 2: return "images";
+    case 3: return "analysis";
+    case 4: return "converters";
+    case 5: return "batch";
+    case 6: return "options";
+    default: return {};
   }
 }
 

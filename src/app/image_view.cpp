@@ -115,9 +115,9 @@ void TpelImageCtrl::paintEvent(QPaintEvent*) {
     const bool shrinks = device.width() < image_.width() || device.height() < image_.height();
     scaled_ = device == image_.size()
                   ? QPixmap::fromImage(image_)
-                  : QPixmap::fromImage(image_.scaled(
-                        device, Qt::IgnoreAspectRatio,
-                        shrinks ? Qt::SmoothTransformation : Qt::FastTransformation));
+                  : QPixmap::fromImage(
+                        image_.scaled(device, Qt::IgnoreAspectRatio,
+                                      shrinks ? Qt::SmoothTransformation : Qt::FastTransformation));
     scaled_.setDevicePixelRatio(ratio);
   }
   painter.drawPixmap(Origin(), scaled_);

@@ -39,8 +39,8 @@ class CompactToolButton final : public QToolButton {
   QSize minimumSizeHint() const override { return sizeHint(); }
 };
 
-QToolButton* MakeToolButton(QToolBar* bar, const char* name, const char* caption,
-                            const char* hint, bool checkable) {
+QToolButton* MakeToolButton(QToolBar* bar, const char* name, const char* caption, const char* hint,
+                            bool checkable) {
   auto* button = new CompactToolButton;
   button->setObjectName(name);
   button->setText(caption);
@@ -125,9 +125,9 @@ ImagesPage::ImagesPage(WindowContext& context, QWidget* parent)
                                   "Set image 1 visible (Num 1, PageUp)", true);
   toolButtonIm2_ = MakeToolButton(toolBarFit_, "ToolButtonIm2", "2",
                                   "Set image 2 visible (Num 2, PageDown)", true);
-  toolButtonFit_ = MakeToolButton(
-      toolBarFit_, "ToolButtonFit", "Fit",
-      "Fit images in to it's windows (Num *) / Original size (Num /)", true);
+  toolButtonFit_ =
+      MakeToolButton(toolBarFit_, "ToolButtonFit", "Fit",
+                     "Fit images in to it's windows (Num *) / Original size (Num /)", true);
   toolButtonActualSize_ =
       MakeToolButton(toolBarFit_, "ToolButtonActualSize", "100%",
                      "One image pixel per screen pixel (Ctrl and the wheel zoom)", true);
@@ -192,8 +192,8 @@ ImagesPage::ImagesPage(WindowContext& context, QWidget* parent)
   layout->addWidget(viewArea_, 1);
 
   // Mouse moves outside the views clear the colour readout; the bar's buttons are the bar's.
-  QList<QWidget*> parts = {this, toolBarFit_, listView1_->viewport(), panelColor1_, panelColor2_,
-                           panelColorDifference_};
+  QList<QWidget*> parts = {this,         toolBarFit_,  listView1_->viewport(),
+                           panelColor1_, panelColor2_, panelColorDifference_};
   for (QToolButton* button : toolBarFit_->findChildren<QToolButton*>()) parts << button;
   for (QWidget* part : parts) {
     part->setMouseTracking(true);
@@ -391,8 +391,8 @@ void ImagesPage::pelImageCtrl1MouseMove(int x, int y) {
 }
 
 void ImagesPage::FormMouseMove() {
-  if (labelR_->text() == "-" && panelColor1_->palette().color(QPalette::Window) ==
-                                    palette().color(QPalette::Button))
+  if (labelR_->text() == "-" &&
+      panelColor1_->palette().color(QPalette::Window) == palette().color(QPalette::Button))
     return;
   const QColor face = palette().color(QPalette::Button);
   PaintPanel(panelColor1_, face);

@@ -13,10 +13,10 @@
 
 #include "analysis/analysis_display.h"
 #include "analysis/analysis_session.h"
-#include "base/user_messages.h"
 #include "app/file_names.h"
 #include "app/text_viewer.h"
 #include "app/window_context.h"
+#include "base/user_messages.h"
 #include "platform/file_util.h"
 #include "platform/program_folder.h"
 
@@ -192,7 +192,8 @@ QString LeftColumn::ProposedSaveName() const {
                        : QFileInfo(context_.saveDialog.fileName).absolutePath();
   if (folder.isEmpty()) folder = image1.absolutePath();
   const QString extension = QString::fromStdString(context_.session.Best().BestExtension);
-  const QString base = image1.completeBaseName().isEmpty() ? QString("best") : image1.completeBaseName();
+  const QString base =
+      image1.completeBaseName().isEmpty() ? QString("best") : image1.completeBaseName();
   return QFileInfo(folder + "/" + base + extension).absoluteFilePath();
 }
 

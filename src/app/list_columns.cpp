@@ -15,7 +15,9 @@ void FitColumns(QTreeWidget* list, int yieldingColumn) {
   std::vector<int> wanted(static_cast<size_t>(count));
   int total = 0;
   for (int column = 0; column < count; ++column) {
-    wanted[column] = std::max(static_cast<const QAbstractItemView*>(list)->sizeHintForColumn(column), header->sectionSizeHint(column));
+    wanted[column] =
+        std::max(static_cast<const QAbstractItemView*>(list)->sizeHintForColumn(column),
+                 header->sectionSizeHint(column));
     total += wanted[column];
   }
   const int room = list->viewport()->width();

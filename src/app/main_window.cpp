@@ -22,7 +22,6 @@
 
 #include "analysis/analysis_session.h"
 #include "analysis/settings.h"
-#include "base/user_messages.h"
 #include "app/analysis_page.h"
 #include "app/batch_page.h"
 #include "app/converters_page.h"
@@ -34,6 +33,7 @@
 #include "app/window_context.h"
 #include "app/window_host.h"
 #include "app/window_settings.h"
+#include "base/user_messages.h"
 #include "batch/batch_run.h"
 #include "platform/file_util.h"
 #include "platform/program_folder.h"
@@ -95,8 +95,7 @@ TForm1::TForm1(UserDialogs& dialogs, const QStringList& arguments, QWidget* pare
 
     connect(context_.get(), &WindowContext::readControlsRequested, this, &TForm1::ReadControls);
     connect(context_.get(), &WindowContext::busyChanged, this, &TForm1::LongOperationsChanged);
-    connect(context_.get(), &WindowContext::openRefused, leftColumn_,
-            &LeftColumn::ShowOpenRefused);
+    connect(context_.get(), &WindowContext::openRefused, leftColumn_, &LeftColumn::ShowOpenRefused);
     connect(context_.get(), &WindowContext::stageChanged, statusLabel_, &QLabel::setText);
     connect(context_.get(), &WindowContext::recentFilesChanged, this, &TForm1::ShowRecentFiles);
     connect(convertersPage_, &ConvertersPage::graphChanged, analysisPage_,
@@ -309,22 +308,14 @@ void TForm1::HostNotify(HostEvent event, int index) {
       if (event == HostEvent::Image2Loaded) imagesPage_->ImageLoaded(2);
       break;
     case HostEvent::GraphCleared:
-    case HostEvent::GraphChanged:
-      analysisPage_->ShowGraph();
-      break;
+    case HostEvent::GraphChanged: analysisPage_->ShowGraph(); break;
     case HostEvent::DisplayChanged:
       leftColumn_->ShowDisplay();
       UpdateCommandEnabling();
       break;
-    case HostEvent::OptionsChanged:
-      ShowSettings();
-      break;
-    case HostEvent::ShowImagesPage:
-      ActionImagesExecute(0);
-      break;
-    case HostEvent::ShowAnalysisPage:
-      ActionImagesExecute(1);
-      break;
+    case HostEvent::OptionsChanged: ShowSettings(); break;
+    case HostEvent::ShowImagesPage: ActionImagesExecute(0); break;
+    case HostEvent::ShowAnalysisPage: ActionImagesExecute(1); break;
     case HostEvent::BatchListChanged:
       batchPage_->ShowBatchList(index);
       if (batch_->Running()) {
@@ -335,9 +326,7 @@ void TForm1::HostNotify(HostEvent event, int index) {
         progressBar_->setTextVisible(true);
       }
       break;
-    case HostEvent::BatchCountersChanged:
-      batchPage_->ShowBatchCounters();
-      break;
+    case HostEvent::BatchCountersChanged: batchPage_->ShowBatchCounters(); break;
   }
 }
 
@@ -396,7 +385,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && keyForwarders_.contains(watched) &&
       FormKeyDown(static_cast<QKeyEvent*>(event)))
     return true;
-  if (event->type() == QEvent::MouseMove && watched == centralWidget()) imagesPage_->FormMouseMove();
+  if (event->type() == QEvent::MouseMove && watched == centralWidget())
+    imagesPage_->FormMouseMove();
   return QMainWindow::eventFilter(watched, event);
 }
 

@@ -10,8 +10,8 @@
 #include <QSet>
 #include <QStringList>
 
-#include "base/analysis_host.h"
 #include "app/user_dialogs.h"
+#include "base/analysis_host.h"
 
 class QAction;
 class QKeyEvent;

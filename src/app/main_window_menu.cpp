@@ -11,13 +11,13 @@
 #include <QShortcut>
 #include <QTabWidget>
 
-#include "base/user_messages.h"
 #include "app/file_names.h"
 #include "app/help_location.h"
 #include "app/left_column.h"
 #include "app/main_window.h"
 #include "app/text_viewer.h"
 #include "app/window_context.h"
+#include "base/user_messages.h"
 #include "platform/file_util.h"
 #include "platform/program_version.h"
 
@@ -59,10 +59,8 @@ void TForm1::BuildMenu() {
   operations->setObjectName("MenuOperations");
   actionCompare_ = AddItem(operations, "ActionCompare", "&Compare", QKeySequence(Qt::Key_F5));
   actionAnalyze_ = AddItem(operations, "ActionAnalyze", "&Analyze", QKeySequence(Qt::Key_F9));
-  connect(actionCompare_, &QAction::triggered, this,
-          [this] { leftColumn_->ButtonCompareClick(); });
-  connect(actionAnalyze_, &QAction::triggered, this,
-          [this] { leftColumn_->ButtonAnalyzeClick(); });
+  connect(actionCompare_, &QAction::triggered, this, [this] { leftColumn_->ButtonCompareClick(); });
+  connect(actionAnalyze_, &QAction::triggered, this, [this] { leftColumn_->ButtonAnalyzeClick(); });
 
   QMenu* view = menuBar()->addMenu("&View");
   view->setObjectName("MenuView");
@@ -152,10 +150,11 @@ void TForm1::ShowHelpFor(QWidget* focused) {
 
 void TForm1::ButtonAboutClick() {
   dialogs_.ShowMessage(this,
-                       QString("Pelmora ") + kProgramVersion + "\n\n"
-                       "Homepage: https://github.com/pelmora/pelmora\n\n"
-                       "Pelmora developers. Questions and reports through the homepage's issue "
-                       "tracker. Released 2026-12-13.");
+                       QString("Pelmora ") + kProgramVersion +
+                           "\n\n"
+                           "Homepage: https://github.com/pelmora/pelmora\n\n"
+                           "Pelmora developers. Questions and reports through the homepage's issue "
+                           "tracker. Released 2026-12-13.");
 }
 
 }  // namespace pelmora

@@ -46,15 +46,14 @@ OptionsPage::OptionsPage(WindowContext& context, QWidget* parent)
       MakeCheckBox("CheckBoxSwitchTo1", "Switch to Images tab after image opening");
   checkBoxSwitchTo2_ =
       MakeCheckBox("CheckBoxSwitchTo2", "Switch to Analysis tab before image analize");
-  checkBoxBestTo2_ =
-      MakeCheckBox("CheckBoxBestTo2", "Store Best choice to Image 2 after analysis");
+  checkBoxBestTo2_ = MakeCheckBox("CheckBoxBestTo2", "Store Best choice to Image 2 after analysis");
   checkBoxClear2_ = MakeCheckBox("CheckBoxClear2", "Clear Image 2 after Image 1 is loaded");
   checkBoxCompareAddPoint_ =
       MakeCheckBox("CheckBoxCompareAddPoint", "Add point to graph after comparing images");
   checkBoxCLAnalyze_ =
       MakeCheckBox("CheckBoxCLAnalyze", "Analyze image after opening in command line mode");
-  for (QCheckBox* box : {checkBoxSwitchTo1_, checkBoxSwitchTo2_, checkBoxBestTo2_,
-                         checkBoxClear2_, checkBoxCompareAddPoint_, checkBoxCLAnalyze_}) {
+  for (QCheckBox* box : {checkBoxSwitchTo1_, checkBoxSwitchTo2_, checkBoxBestTo2_, checkBoxClear2_,
+                         checkBoxCompareAddPoint_, checkBoxCLAnalyze_}) {
     layout->addWidget(box);
     connect(box, &QCheckBox::toggled, &context_, &WindowContext::ReadControls);
   }
@@ -130,8 +129,8 @@ OptionsPage::OptionsPage(WindowContext& context, QWidget* parent)
   connect(radioButtonCustomSize_, &QRadioButton::toggled, this, &OptionsPage::UpdateOptionEnabling);
   for (QComboBox* list : {comboBoxAspectRatio_, comboBoxInterpolation_})
     connect(list, &QComboBox::currentIndexChanged, &context_, &WindowContext::ReadControls);
-  for (QLineEdit* edit : {editCustomMaxX_, editCustomMaxY_, editCustomTargetX_,
-                          editCustomTargetY_, editFileSizeGain_})
+  for (QLineEdit* edit : {editCustomMaxX_, editCustomMaxY_, editCustomTargetX_, editCustomTargetY_,
+                          editFileSizeGain_})
     connect(edit, &QLineEdit::textChanged, &context_, &WindowContext::ReadControls);
   connect(defaults, &QPushButton::clicked, this, &OptionsPage::Button3Click);
   UpdateOptionEnabling();
@@ -149,8 +148,7 @@ void OptionsPage::UpdateOptionEnabling() {
   for (QWidget* widget : std::initializer_list<QWidget*>{editCustomTargetX_, editCustomTargetY_,
                                                          comboBoxAspectRatio_, labelAspectRatio_})
     widget->setEnabled(customTarget);
-  for (QWidget* widget : std::initializer_list<QWidget*>{comboBoxUserMaxSize_,
-                                                         radioButtonAutoSize_,
+  for (QWidget* widget : std::initializer_list<QWidget*>{comboBoxUserMaxSize_, radioButtonAutoSize_,
                                                          radioButtonCustomSize_})
     widget->setEnabled(on);
   context_.ReadControls();

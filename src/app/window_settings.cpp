@@ -19,9 +19,9 @@ WindowSettings ReadWindowSettings(const std::string& iniPath) {
   const IniFile ini(iniPath);
   WindowSettings settings;
   if (ini.ValueExists(kMain, "NormalWidth") && ini.ValueExists(kMain, "NormalHeight")) {
-    const QRect normal(ini.ReadInteger(kMain, "NormalLeft", 0), ini.ReadInteger(kMain, "NormalTop", 0),
-                       ini.ReadInteger(kMain, "NormalWidth", 0),
-                       ini.ReadInteger(kMain, "NormalHeight", 0));
+    const QRect normal(
+        ini.ReadInteger(kMain, "NormalLeft", 0), ini.ReadInteger(kMain, "NormalTop", 0),
+        ini.ReadInteger(kMain, "NormalWidth", 0), ini.ReadInteger(kMain, "NormalHeight", 0));
     if (normal.width() > 0 && normal.height() > 0) settings.normalGeometry = normal;
   }
   const int count = std::min(ini.ReadInteger(kRecentFiles, "Count", 0), kMaxRecentFiles);
@@ -41,10 +41,12 @@ bool WriteWindowSettings(const std::string& iniPath, const WindowSettings& setti
     ini.WriteInteger(kMain, "NormalWidth", normal.width());
     ini.WriteInteger(kMain, "NormalHeight", normal.height());
   }
-  const int count = static_cast<int>(std::min<qsizetype>(settings.recentFiles.size(), kMaxRecentFiles));
+  const int count =
+      static_cast<int>(std::min<qsizetype>(settings.recentFiles.size(), kMaxRecentFiles));
   ini.WriteInteger(kRecentFiles, "Count", count);
   for (int i = 0; i < count; ++i)
-    ini.WriteString(kRecentFiles, "File" + std::to_string(i + 1), ToFileSystem(settings.recentFiles[i]));
+    ini.WriteString(kRecentFiles, "File" + std::to_string(i + 1),
+                    ToFileSystem(settings.recentFiles[i]));
   return ini.UpdateFile();
 }
 

@@ -10,17 +10,17 @@
 namespace pelmora {
 
 enum class HostEvent {
-  Image1Changed,      // Image 1 or its information row ("1") changed
-  Image1Loaded,       // LoadImage1 read a file (a singular view showing Image 2 shows both)
-  Image2Changed,      // Image 2 or its information row ("2") changed
-  Image2Loaded,       // LoadImage2 read a file (a singular view showing Image 1 shows both)
-  GraphCleared,       // every point removed and the zoom undone
-  GraphChanged,       // points, series, titles or mark visibility changed
-  DisplayChanged,     // best choice, similarity boxes, size line, Save, error label, captions
-  OptionsChanged,     // an invalid option text was replaced by its fixed value
-  ShowImagesPage,     // bring the "Images" tab forward
-  ShowAnalysisPage,   // bring the "Analysis" tab forward
-  BatchListChanged,   // the batch list was rebuilt or a row got its result cells
+  Image1Changed,     // Image 1 or its information row ("1") changed
+  Image1Loaded,      // LoadImage1 read a file (a singular view showing Image 2 shows both)
+  Image2Changed,     // Image 2 or its information row ("2") changed
+  Image2Loaded,      // LoadImage2 read a file (a singular view showing Image 1 shows both)
+  GraphCleared,      // every point removed and the zoom undone
+  GraphChanged,      // points, series, titles or mark visibility changed
+  DisplayChanged,    // best choice, similarity boxes, size line, Save, error label, captions
+  OptionsChanged,    // an invalid option text was replaced by its fixed value
+  ShowImagesPage,    // bring the "Images" tab forward
+  ShowAnalysisPage,  // bring the "Analysis" tab forward
+  BatchListChanged,  // the batch list was rebuilt or a row got its result cells
   BatchCountersChanged,
 };
 

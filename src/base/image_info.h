@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "base/image_file_format.h"
 #include "base/exif_info.h"
+#include "base/image_file_format.h"
 
 namespace pelmora {
 
@@ -47,11 +47,11 @@ class TpelImageInfo {
   std::string FileName;
   uint8_t FileFormat = ffBMP;
   uint64_t FileSize = 0;  // bytes; files past 4 GiB are real
-  double FileDate = 0;  // seconds since the Unix epoch, local clock of the file system
+  double FileDate = 0;    // seconds since the Unix epoch, local clock of the file system
   uint8_t ResolutionUnit = 6;
   double XResolutionPerMetre = 0, YResolutionPerMetre = 0;
   double XPositionPerMetre = 0, YPositionPerMetre = 0;
-  std::string PageName;  // TIFF only
+  std::string PageName;    // TIFF only
   int32_t PageNumber = 1;  // TIFF only
   uint16_t AspectX = 1, AspectY = 1;
   double SoftwareVersion = 0;  // version of the writing program (Targa extension area)

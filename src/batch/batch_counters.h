@@ -7,10 +7,10 @@
 namespace pelmora {
 
 struct BatchCounters {
-  int processed = 0;        // files opened and analysed
-  int optimized = 0;        // files whose better result was written
-  int64_t savedBytes = 0;   // sum of Image1FileSize - BestSize over them
-  bool shown = false;       // false after a refresh: the labels read "..."
+  int processed = 0;       // files opened and analysed
+  int optimized = 0;       // files whose better result was written
+  int64_t savedBytes = 0;  // sum of Image1FileSize - BestSize over them
+  bool shown = false;      // false after a refresh: the labels read "..."
 
   // "Processed: " + n, "Optimized: " + n, "Saved: " + S + " MB" with S = round(bytes /
   // 10485.76) / 100 in the shortest decimal form (600 000 + 500 000 bytes: "Saved: 1.05 MB").

@@ -19,10 +19,8 @@ bool PassesBatchFilter(std::string_view fileName, int filterIndex) {
     case 0:
       return std::find(kBatchImageExtensions.begin(), kBatchImageExtensions.end(), ext) !=
              kBatchImageExtensions.end();
-    case 1:
-      return ext == ".bmp";
-    default:
-      return true;
+    case 1: return ext == ".bmp";
+    default: return true;
   }
 }
 

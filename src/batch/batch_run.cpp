@@ -26,7 +26,8 @@ BatchRowFiles BatchRowPaths(const std::string& inputFolder, const std::string& o
   if (row.done && !row.converter.empty()) {
     const size_t space = row.converter.find(' ');
     const size_t from = space == std::string::npos ? 0 : space + 1;
-    const std::string extension = "." + row.converter.substr(std::min(from, row.converter.size()), 3);
+    const std::string extension =
+        "." + row.converter.substr(std::min(from, row.converter.size()), 3);
     // The guess is upper case ("Int JPG_85" gives ".JPG"); names here are case-sensitive, so
     // the lower-case spelling the results are written with is tried too.
     for (const std::string& ext : {extension, AsciiLower(extension)}) {

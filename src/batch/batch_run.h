@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "base/analysis_host.h"
 #include "analysis/analysis_session.h"
+#include "base/analysis_host.h"
 #include "batch/batch_counters.h"
 #include "batch/batch_list.h"
 #include "batch/batch_output.h"
@@ -34,7 +34,7 @@ struct BatchRow {
   // (equal folders) could not be removed.
   std::string error;
   std::string errorDetail;  // why: the system's text; for "Can't open", the reader's
-  std::string written;    // the file written into the output folder (empty: none)
+  std::string written;      // the file written into the output folder (empty: none)
 };
 
 // What a double click on a processed row opens: the input as Image 1, and as Image 2 the

@@ -31,9 +31,9 @@ int BatchShardOf(std::string_view relativePath, int count) {
 
 BatchShardChoice ParseBatchShard(std::string_view text) {
   const size_t slash = text.find('/');
-  const std::optional<int> count =
-      slash == std::string_view::npos ? std::nullopt
-                                      : WholeNumber(text.substr(slash + 1), 1, kMaxBatchShards);
+  const std::optional<int> count = slash == std::string_view::npos
+                                       ? std::nullopt
+                                       : WholeNumber(text.substr(slash + 1), 1, kMaxBatchShards);
   const std::optional<int> index =
       count ? WholeNumber(text.substr(0, slash), 0, *count - 1) : std::nullopt;
   if (!index)
@@ -79,16 +79,16 @@ BatchShardChoice BatchShardFromEnvironment(const EnvironmentLookup& environment,
                      ": give the shard count with --shards N (N tasks numbered 0 to N-1)");
   }
   if (!count)
-    return Refused(countText ? "SLURM_ARRAY_TASK_COUNT is not a shard count: \"" + *countText + "\""
-                             : std::string("--shard auto with JOB_COMPLETION_INDEX needs --shards N "
-                                           "(the Job's completions)"));
+    return Refused(countText
+                       ? "SLURM_ARRAY_TASK_COUNT is not a shard count: \"" + *countText + "\""
+                       : std::string("--shard auto with JOB_COMPLETION_INDEX needs --shards N "
+                                     "(the Job's completions)"));
   const std::optional<int> index = WholeNumber(*indexText, 0, *count - 1);
   if (!index)
-    return Refused(std::string(indexName) + "=" + *indexText + " is not a shard of " +
-                   std::to_string(*count) +
-                   (countText ? " (shards are numbered from 0: --array=0-" +
-                                    std::to_string(*count - 1) + ")"
-                              : std::string(" (--shards must equal the Job's completions)")));
+    return Refused(
+        std::string(indexName) + "=" + *indexText + " is not a shard of " + std::to_string(*count) +
+        (countText ? " (shards are numbered from 0: --array=0-" + std::to_string(*count - 1) + ")"
+                   : std::string(" (--shards must equal the Job's completions)")));
   return {BatchShard{*index, *count}, {}};
 }
 

@@ -8,9 +8,9 @@
 #include "analysis/analysis_session.h"
 #include "analysis/deferred_logs.h"
 #include "analysis/option_checks.h"
+#include "base/error_codes.h"
 #include "base/user_messages.h"
 #include "batch/batch_run.h"
-#include "base/error_codes.h"
 #include "codecs/format_manager.h"
 #include "platform/file_util.h"
 #include "platform/number_format.h"
@@ -52,7 +52,7 @@ struct FileJob {
   std::unique_ptr<AnalysisSession> session;
   bool opened = false;
   ErrorCode readError = ecNone;  // why it could not be opened
-  bool cutShort = false;       // the batch was cut short while it was analysed
+  bool cutShort = false;         // the batch was cut short while it was analysed
   std::vector<DeferredLogEntry> logs;
   FormatManagerState managerState;
 };
@@ -114,8 +114,8 @@ void ParallelBatch::Run(BatchRunner& runner, const std::string& inputFolder,
   settings.jobs = 1;  // each file's candidates one after the other; the files are the work
 
   const TpelImageFileMgr& programManager = ImageFileManager();
-  const ManagerSettings managerSettings{programManager.SupportedFormats,
-                                        programManager.TiffOption, programManager.SubsamplingMode};
+  const ManagerSettings managerSettings{programManager.SupportedFormats, programManager.TiffOption,
+                                        programManager.SubsamplingMode};
 
   std::vector<std::unique_ptr<FileJob>> jobs;
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -195,11 +195,10 @@ void ParallelBatch::Run(BatchRunner& runner, const std::string& inputFolder,
         if (!job.opened) {
           row.done = true;
           row.converter = kCantOpen;
-          row.errorDetail = "cannot read " + Quoted(job.inputPath) + ": " +
-                            std::string(ErrorText(job.readError));
+          row.errorDetail =
+              "cannot read " + Quoted(job.inputPath) + ": " + std::string(ErrorText(job.readError));
           runner.RowFinished(row, before);
-        } else if (runner.PlaceResult(row, *job.session, job.inputPath, outputFolder,
-                                      sameFolder)) {
+        } else if (runner.PlaceResult(row, *job.session, job.inputPath, outputFolder, sameFolder)) {
           runner.RowFinished(row, before);
         }
         runner.Notify(HostEvent::BatchListChanged, runner.current_);
@@ -218,7 +217,8 @@ void ParallelBatch::Run(BatchRunner& runner, const std::string& inputFolder,
       for (size_t i = 0; i < started; ++i)
         if (jobs[i]->status.load() == kFinished) ++done;
       host.SetTitle(title + ": analyzing " + rows[committed].fileName + " (" +
-                    std::to_string(done) + " of " + std::to_string(jobs.size()) + " files done)...");
+                    std::to_string(done) + " of " + std::to_string(jobs.size()) +
+                    " files done)...");
       seen = finished.WaitFor(seen, std::chrono::milliseconds(10));
       host.ProcessEvents();
     }

@@ -30,7 +30,8 @@ std::vector<std::string> SplitList(const std::string& text) {
   size_t start = 0;
   for (;;) {
     const size_t comma = text.find(',', start);
-    std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    std::string part =
+        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     while (!part.empty() && part.front() == ' ') part.erase(part.begin());
     while (!part.empty() && part.back() == ' ') part.pop_back();
     if (!part.empty()) parts.push_back(part);
@@ -44,15 +45,14 @@ std::vector<std::string> SplitList(const std::string& text) {
 
 const std::vector<std::string>& AnalysisValueOptions() {
   static const std::vector<std::string> options = {
-      "--similarity", "--quality", "--step",          "--image2", "--converters", "--x",
-      "--y",          "--max-size", "--interpolation", "--gain",   "--filter", "--jobs",
-      "--criterion"};
+      "--similarity", "--quality",       "--step", "--image2", "--converters", "--x",        "--y",
+      "--max-size",   "--interpolation", "--gain", "--filter", "--jobs",       "--criterion"};
   return options;
 }
 
 const std::vector<std::string>& AnalysisFlagOptions() {
-  static const std::vector<std::string> options = {"--fixed", "--no-jpeg", "--gif",
-                                                   "--no-gif", "--png", "--no-png",
+  static const std::vector<std::string> options = {"--fixed",         "--no-jpeg",  "--gif",
+                                                   "--no-gif",        "--png",      "--no-png",
                                                    "--no-converters", "--no-resize"};
   return options;
 }
@@ -97,7 +97,8 @@ bool ApplyAnalysisOptions(Arguments& args, Settings& s, std::string* error) {
     int index = -1;
     for (size_t i = 0; i < kStepItems.size(); ++i)
       if (kStepItems[i] == *v) index = static_cast<int>(i);
-    if (index < 0) return fail("--step must be one of 1, 2, 4, 5, 10, 15, 20, 25, 33, not \"" + *v + "\"");
+    if (index < 0)
+      return fail("--step must be one of 1, 2, 4, 5, 10, 15, 20, 25, 33, not \"" + *v + "\"");
     s.stepIndex = index;
   }
   if (auto v = args.Value("--criterion")) {
@@ -115,7 +116,8 @@ bool ApplyAnalysisOptions(Arguments& args, Settings& s, std::string* error) {
     if (auto v = args.Value(axis)) {
       const int index = AxisIndex(*v);
       if (index < 0)
-        return fail(std::string(axis) + " must be quality, similarity, size-kb or size-pct, not \"" + *v + "\"");
+        return fail(std::string(axis) +
+                    " must be quality, similarity, size-kb or size-pct, not \"" + *v + "\"");
       (axis[2] == 'x' ? s.xAxisIndex : s.yAxisIndex) = index;
     }
   }
@@ -137,10 +139,14 @@ bool ApplyAnalysisOptions(Arguments& args, Settings& s, std::string* error) {
     }
   }
   if (auto v = args.Value("--filter")) {
-    if (*v == "all-images") s.batchFilterIndex = 0;
-    else if (*v == "bmp") s.batchFilterIndex = 1;
-    else if (*v == "all") s.batchFilterIndex = 2;
-    else return fail("--filter must be all-images, bmp or all, not \"" + *v + "\"");
+    if (*v == "all-images")
+      s.batchFilterIndex = 0;
+    else if (*v == "bmp")
+      s.batchFilterIndex = 1;
+    else if (*v == "all")
+      s.batchFilterIndex = 2;
+    else
+      return fail("--filter must be all-images, bmp or all, not \"" + *v + "\"");
   }
   if (args.Has("--no-converters"))
     for (size_t i = 0; i < s.converters.Count(); ++i) s.converters.SetChecked(i, false);

@@ -46,8 +46,10 @@ std::optional<uint32_t> ParseCrc32(const std::string& text) {
   uint32_t value = 0;
   for (const char c : text) {
     int digit = -1;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
     if (digit < 0) return std::nullopt;
     value = value * 16 + static_cast<uint32_t>(digit);
   }
@@ -80,8 +82,8 @@ class Fields {
   }
   int64_t Number(const char* key, int64_t low, int64_t high) {
     const auto it = o_.find(key);
-    if (it == o_.end() || it->second.kind != JsonScalar::Kind::kNumber ||
-        it->second.number < low || it->second.number > high) {
+    if (it == o_.end() || it->second.kind != JsonScalar::Kind::kNumber || it->second.number < low ||
+        it->second.number > high) {
       ok_ = false;
       return 0;
     }
@@ -280,12 +282,15 @@ const BatchJournalLine* BatchJournalIndex::FinishedLine(const std::string& name,
     if (!crc) crc = FileCrc32(path);
     return *crc && **crc == wanted;
   };
-  auto optionsMatch = [&](const BatchJournalLine& line) { return !options || line.options == *options; };
+  auto optionsMatch = [&](const BatchJournalLine& line) {
+    return !options || line.options == *options;
+  };
   const BatchJournalLine* found = nullptr;
   // The last matching line is the latest word on the file.
   for (auto [it, end] = byInput_.equal_range(name); it != end; ++it) {
     const BatchJournalLine& line = *it->second;
-    if (optionsMatch(line) && line.input.size == *size && crcMatches(line.input.crc32)) found = &line;
+    if (optionsMatch(line) && line.input.size == *size && crcMatches(line.input.crc32))
+      found = &line;
   }
   if (found || !sameFolder) return found;
   for (auto [it, end] = byOutput_.equal_range(name); it != end; ++it) {
@@ -397,8 +402,10 @@ void ShardedBatch::RowStarting(const BatchRow& row, const std::string& inputPath
   // Read before anything is written: with equal folders the result may replace the input.
   const std::optional<BatchFileIdentity> identity = IdentifyBatchFile(inputPath);
   const std::lock_guard<std::mutex> lock(mutex_);
-  if (identity) started_[row.fileName] = *identity;
-  else started_.erase(row.fileName);
+  if (identity)
+    started_[row.fileName] = *identity;
+  else
+    started_.erase(row.fileName);
 }
 
 void ShardedBatch::RowFinished(const BatchRow& row, const BatchCounters& counted,

@@ -36,12 +36,12 @@ struct BatchFileIdentity {
 std::optional<BatchFileIdentity> IdentifyBatchFile(const std::string& path);
 
 struct BatchJournalLine {
-  std::string file;           // path relative to the input folder
+  std::string file;  // path relative to the input folder
   BatchFileIdentity input;
-  std::string options;        // BatchOptionsFingerprint of the run
-  bool inPlace = false;       // the input and output folders were one folder
+  std::string options;                // BatchOptionsFingerprint of the run
+  bool inPlace = false;               // the input and output folders were one folder
   std::optional<std::string> output;  // written file, relative to the output folder
-  BatchFileIdentity written;  // its size and CRC-32
+  BatchFileIdentity written;          // its size and CRC-32
   // The row's cells, and what the file added to the counters.
   std::string resize, converter, sim, newSize, error, errorDetail;
   BatchCounters counted;
@@ -112,8 +112,8 @@ class ShardedBatch {
   BatchRunHooks Hooks(BatchRunner& runner);
 
   const BatchShard& shard() const { return shard_; }
-  int listed() const { return listed_; }           // files of the folder
-  int inShard() const { return inShard_; }         // of them, in this shard
+  int listed() const { return listed_; }          // files of the folder
+  int inShard() const { return inShard_; }        // of them, in this shard
   int doneBefore() const { return doneBefore_; }  // of those, finished by earlier runs
   // Why the journal could not be read or written; empty when it could.
   const std::string& error() const { return error_; }

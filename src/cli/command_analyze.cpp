@@ -6,13 +6,13 @@
 
 #include "analysis/analysis_session.h"
 #include "analysis/best_choice.h"
+#include "base/error_codes.h"
 #include "cli/analysis_options.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "cli/memory_tuning.h"
 #include "cli/progress_host.h"
 #include "cli/svg_plot.h"
-#include "base/error_codes.h"
 #include "codecs/format_manager.h"
 #include "platform/number_format.h"
 #include "platform/program_folder.h"
@@ -21,7 +21,8 @@ namespace pelmora::cli {
 
 namespace {
 
-constexpr const char* kUsage = "Usage: pelmora-cli analyze IMAGE [--json] [--plot FILE.svg] [--save FILE] [options]\n";
+constexpr const char* kUsage =
+    "Usage: pelmora-cli analyze IMAGE [--json] [--plot FILE.svg] [--save FILE] [options]\n";
 
 std::string OptionalJson(const std::optional<double>& value) {
   return value ? JsonNumber(*value) : "null";
@@ -34,9 +35,9 @@ std::string CandidatesJson(const std::vector<CandidateRecord>& candidates) {
     out += i ? ",\n  {" : "\n  {";
     out += "\"name\": " + JsonString(c.name) +
            ", \"quality\": " + (c.quality ? std::to_string(*c.quality) : "null") +
-           ", \"size\": " + std::to_string(c.size) + ", \"sizePercent\": " + JsonNumber(c.sizePercent) +
-           ", \"rgb\": " + OptionalJson(c.rgb) + ", \"gray\": " + OptionalJson(c.gray) +
-           ", \"ssim\": " + OptionalJson(c.ssim) +
+           ", \"size\": " + std::to_string(c.size) +
+           ", \"sizePercent\": " + JsonNumber(c.sizePercent) + ", \"rgb\": " + OptionalJson(c.rgb) +
+           ", \"gray\": " + OptionalJson(c.gray) + ", \"ssim\": " + OptionalJson(c.ssim) +
            ", \"error\": " + (c.error.empty() ? "null" : JsonString(c.error)) + "}";
   }
   return out + (candidates.empty() ? "]" : "\n ]");
@@ -62,8 +63,8 @@ void PrintJson(AnalysisSession& session, const std::string& path, const std::str
             << ", \"ssim\": " << (named ? OptionalJson(best.BestSsim) : "null")
             << ", \"extension\": " << (named ? JsonString(best.BestExtension) : "null")
             << ", \"sizeLine\": " << (named ? JsonString(display.size) : "null") << "},\n"
-            << " \"lastError\": " << JsonString(display.lastError.text)
-            << ", " << (saved.empty() ? "\"saved\": null" : JsonPathMembers("saved", saved)) << "}\n";
+            << " \"lastError\": " << JsonString(display.lastError.text) << ", "
+            << (saved.empty() ? "\"saved\": null" : JsonPathMembers("saved", saved)) << "}\n";
 }
 
 void PrintTable(const AnalysisSession& session, const std::string& saved) {
@@ -72,8 +73,8 @@ void PrintTable(const AnalysisSession& session, const std::string& saved) {
   for (const CandidateRecord& c : session.Candidates()) {
     rows.push_back({c.name, c.quality ? std::to_string(*c.quality) : "-", std::to_string(c.size),
                     FixedDecimal(c.sizePercent, 2), c.rgb ? ShortestDecimal(*c.rgb) : "-",
-                    c.gray ? ShortestDecimal(*c.gray) : "-", c.ssim ? ShortestDecimal(*c.ssim) : "-",
-                    c.error});
+                    c.gray ? ShortestDecimal(*c.gray) : "-",
+                    c.ssim ? ShortestDecimal(*c.ssim) : "-", c.error});
   }
   std::cout << FormatTable(rows, {false, true, true, true, true, true, true, false}) << '\n';
   const ReferenceReport& ref = session.Reference();
@@ -87,7 +88,8 @@ void PrintTable(const AnalysisSession& session, const std::string& saved) {
   summary.push_back({"Gray similarity:", display.gray.text});
   summary.push_back({"SSIM:", display.ssim.text});
   summary.push_back({"File size:", display.size});
-  if (display.lastError.text != kNoErrors) summary.push_back({"Last error:", display.lastError.text});
+  if (display.lastError.text != kNoErrors)
+    summary.push_back({"Last error:", display.lastError.text});
   if (!saved.empty()) summary.push_back({"Saved:", saved});
   std::cout << FormatTable(summary, {false, false});
 }
@@ -118,13 +120,13 @@ int RunAnalyze(const std::vector<std::string>& words) {
   session.UseSettings(std::move(*settings));
 
   if (!session.LoadImage1(path)) {
-    PrintError("cannot read \"" + path + "\": " +
-               std::string(ErrorText(ImageFileManager().LastError())));
+    PrintError("cannot read \"" + path +
+               "\": " + std::string(ErrorText(ImageFileManager().LastError())));
     return kExitFailed;
   }
   if (image2 && !session.LoadImage2(*image2)) {
-    PrintError("cannot read \"" + *image2 + "\": " +
-               std::string(ErrorText(ImageFileManager().LastError())));
+    PrintError("cannot read \"" + *image2 +
+               "\": " + std::string(ErrorText(ImageFileManager().LastError())));
     return kExitFailed;
   }
   const bool ran = session.Analyze();
@@ -138,7 +140,8 @@ int RunAnalyze(const std::vector<std::string>& words) {
     switch (session.SaveBest(*target, &savedAs)) {
       case SaveOutcome::Saved: saved = savedAs; break;
       case SaveOutcome::NothingToSave:
-        PrintError("nothing to save: the best choice is \"" + session.Display().bestChoice.text + "\"");
+        PrintError("nothing to save: the best choice is \"" + session.Display().bestChoice.text +
+                   "\"");
         status = kExitFailed;
         break;
       case SaveOutcome::Canceled:
@@ -153,8 +156,10 @@ int RunAnalyze(const std::vector<std::string>& words) {
       status = kExitFailed;
     }
   }
-  if (args.Has("--json")) PrintJson(session, path, saved);
-  else PrintTable(session, saved);
+  if (args.Has("--json"))
+    PrintJson(session, path, saved);
+  else
+    PrintTable(session, saved);
   return status;
 }
 

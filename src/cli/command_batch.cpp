@@ -25,10 +25,12 @@ class BatchHost final : public ProgressHost {
   BatchHost() : ProgressHost("pelmora-cli", /*answerYes=*/true) {}
   void Watch(const BatchRunner* runner) { runner_ = runner; }
   void Notify(HostEvent event, int index) override {
-    if (event != HostEvent::BatchListChanged || !runner_ || !runner_->Running() || index < 0) return;
+    if (event != HostEvent::BatchListChanged || !runner_ || !runner_->Running() || index < 0)
+      return;
     const auto& rows = runner_->Rows();
     if (static_cast<size_t>(index) < rows.size())
-      SetBatchPosition(static_cast<size_t>(index), rows.size(), rows[static_cast<size_t>(index)].fileName);
+      SetBatchPosition(static_cast<size_t>(index), rows.size(),
+                       rows[static_cast<size_t>(index)].fileName);
   }
 
  private:
@@ -43,9 +45,9 @@ std::string ErrorJson(const BatchRow& row) {
 
 // How many rows failed, by what failed.
 struct Failures {
-  int read = 0;        // "Can't open"
-  int written = 0;     // the result could not be written
-  int inputKept = 0;   // written, but the input it replaces could not be removed
+  int read = 0;       // "Can't open"
+  int written = 0;    // the result could not be written
+  int inputKept = 0;  // written, but the input it replaces could not be removed
   int Total() const { return read + written + inputKept; }
   std::string Summary(size_t files) const {
     std::string parts;
@@ -63,9 +65,12 @@ struct Failures {
 Failures CountFailures(const std::vector<BatchRow>& rows) {
   Failures f;
   for (const BatchRow& row : rows) {
-    if (row.done && row.converter == kCantOpen) ++f.read;
-    else if (!row.error.empty() && row.written.empty()) ++f.written;
-    else if (!row.error.empty()) ++f.inputKept;
+    if (row.done && row.converter == kCantOpen)
+      ++f.read;
+    else if (!row.error.empty() && row.written.empty())
+      ++f.written;
+    else if (!row.error.empty())
+      ++f.inputKept;
   }
   return f;
 }
@@ -104,9 +109,9 @@ int RunBatch(const std::vector<std::string>& words) {
   values.insert(values.end(), {"--shard", "--shards"});
   Arguments args(words, values, flags);
   if (!args.ok() || args.positional().size() != 2 || args.Has("--image2")) {
-    PrintError(!args.ok()                   ? args.error()
-               : args.Has("--image2")       ? std::string("--image2 is not used by batch")
-                                            : std::string("batch needs an input and an output folder"));
+    PrintError(!args.ok()             ? args.error()
+               : args.Has("--image2") ? std::string("--image2 is not used by batch")
+                                      : std::string("batch needs an input and an output folder"));
     std::cerr << kUsage << AnalysisOptionsHelp();
     return kExitUsage;
   }
@@ -155,10 +160,10 @@ int RunBatch(const std::vector<std::string>& words) {
       out += i ? ",\n  {" : "\n  {";
       out += JsonPathMembers("file", r.fileName) + ", \"resize\": " + JsonString(r.resize) +
              ", \"converter\": " + JsonString(r.converter) + ", \"sim\": " + JsonString(r.sim) +
-             ", \"ssim\": " + JsonString(r.ssim) +
-             ", \"newSize\": " + JsonString(r.newSize) +
+             ", \"ssim\": " + JsonString(r.ssim) + ", \"newSize\": " + JsonString(r.newSize) +
              ", \"error\": " + ErrorJson(r) + ", " +
-             (r.written.empty() ? "\"written\": null" : JsonPathMembers("written", r.written)) + "}";
+             (r.written.empty() ? "\"written\": null" : JsonPathMembers("written", r.written)) +
+             "}";
     }
     out += rows.empty() ? "],\n" : "\n ],\n";
     out += " \"processed\": " + std::to_string(counters.processed) +

@@ -6,12 +6,12 @@
 #include <map>
 
 #include "analysis/information_row.h"
+#include "base/user_messages.h"
 #include "batch/batch_list.h"
 #include "cli/analysis_options.h"
 #include "cli/batch_journal.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
-#include "base/user_messages.h"
 #include "platform/file_util.h"
 
 namespace pelmora::cli {
@@ -19,7 +19,8 @@ namespace pelmora::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: pelmora-cli batch-report OUTPUT [--json] [--input INPUT] [--filter all-images|bmp|all]\n";
+    "Usage: pelmora-cli batch-report OUTPUT [--json] [--input INPUT] [--filter "
+    "all-images|bmp|all]\n";
 
 // The row of each file: its latest line (by time, then by the order the journals were read).
 std::vector<const BatchJournalLine*> LatestLines(const std::vector<BatchJournalLine>& lines) {
@@ -62,8 +63,7 @@ int RunBatchReport(const std::vector<std::string>& words) {
   }
   const BatchJournals journals = ReadBatchJournals(output);
   if (journals.journals == 0) {
-    PrintError("no batch journal in " +
-               Quoted(WithTrailingSlash(output) + kBatchJournalFolder) +
+    PrintError("no batch journal in " + Quoted(WithTrailingSlash(output) + kBatchJournalFolder) +
                " (pelmora-cli batch --shard writes one)");
     return kExitFailed;
   }
@@ -96,11 +96,12 @@ int RunBatchReport(const std::vector<std::string>& words) {
       const BatchJournalLine& r = *rows[i];
       out += i ? ",\n  {" : "\n  {";
       out += JsonPathMembers("file", r.file) + ", \"size\": " + std::to_string(r.input.size) +
-             ", \"resize\": " + JsonString(r.resize) + ", \"converter\": " + JsonString(r.converter) +
-             ", \"sim\": " + JsonString(r.sim) + ", \"newSize\": " + JsonString(r.newSize) +
-             ", \"error\": " +
+             ", \"resize\": " + JsonString(r.resize) +
+             ", \"converter\": " + JsonString(r.converter) + ", \"sim\": " + JsonString(r.sim) +
+             ", \"newSize\": " + JsonString(r.newSize) + ", \"error\": " +
              (!r.errorDetail.empty() ? JsonString(r.errorDetail)
-                                     : r.error.empty() ? std::string("null") : JsonString(r.error)) +
+              : r.error.empty()      ? std::string("null")
+                                     : JsonString(r.error)) +
              ", " +
              (r.output ? JsonPathMembers("written", WrittenPath(output, r)) : "\"written\": null") +
              "}";

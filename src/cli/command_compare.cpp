@@ -2,19 +2,19 @@
 
 #include <iostream>
 
-#include "base/analysis_host.h"
 #include "analysis/compare.h"
+#include "base/analysis_host.h"
+#include "base/error_codes.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
-#include "base/error_codes.h"
 #include "imaging/image.h"
 
 namespace pelmora::cli {
 
 namespace {
 
-const char* const kInterpolationNames[] = {"Nearest neighbour", "Bilinear", "Biquadratic", "Bicubic",
-                                           "Hermite"};
+const char* const kInterpolationNames[] = {"Nearest neighbour", "Bilinear", "Biquadratic",
+                                           "Bicubic", "Hermite"};
 
 // Messages go to standard error; the progress title is drawn there only on a terminal.
 class CompareHost : public AnalysisHost {
@@ -31,7 +31,8 @@ class CompareHost : public AnalysisHost {
   }
   // Leaves the line clean once the measure has restored the title.
   void Finish() {
-    if (terminal_ && shown_ > 0) std::cerr << '\r' << std::string(shown_, ' ') << '\r' << std::flush;
+    if (terminal_ && shown_ > 0)
+      std::cerr << '\r' << std::string(shown_, ' ') << '\r' << std::flush;
   }
 
  private:
@@ -79,13 +80,16 @@ int RunCompare(const std::vector<std::string>& words) {
   const int width = image1.DibHandle()->Width();
   const int height = image1.DibHandle()->Height();
   if (args.Has("--json")) {
-    std::cout << "{\"image1\": {" << JsonPathMembers("file", pathA) << ", \"size\": " << outcome.size1
-              << ", \"width\": " << width << ", \"height\": " << height << "},\n"
-              << " \"image2\": {" << JsonPathMembers("file", pathB) << ", \"size\": " << outcome.size2
-              << ", \"width\": " << width2 << ", \"height\": " << height2 << "},\n"
+    std::cout << "{\"image1\": {" << JsonPathMembers("file", pathA)
+              << ", \"size\": " << outcome.size1 << ", \"width\": " << width
+              << ", \"height\": " << height << "},\n"
+              << " \"image2\": {" << JsonPathMembers("file", pathB)
+              << ", \"size\": " << outcome.size2 << ", \"width\": " << width2
+              << ", \"height\": " << height2 << "},\n"
               << " \"adapted\": " << (outcome.adapted ? "true" : "false")
               << ", \"interpolation\": " << method << ",\n"
-              << " \"rgb\": " << JsonNumber(outcome.rgb) << ", \"gray\": " << JsonNumber(outcome.gray)
+              << " \"rgb\": " << JsonNumber(outcome.rgb)
+              << ", \"gray\": " << JsonNumber(outcome.gray)
               << ", \"ssim\": " << (outcome.ssim ? JsonNumber(*outcome.ssim) : std::string("null"))
               << ",\n \"rgbText\": " << JsonString(outcome.rgbText)
               << ", \"grayText\": " << JsonString(outcome.grayText)
@@ -99,8 +103,8 @@ int RunCompare(const std::vector<std::string>& words) {
                                     kInterpolationNames[method] + ")"});
   rows.push_back({"RGB similarity:", outcome.rgbText});
   rows.push_back({"Gray similarity:", outcome.grayText});
-  rows.push_back({"SSIM:", outcome.ssim ? outcome.ssimText
-                                        : "- (no 11 x 11 window fits in the picture)"});
+  rows.push_back(
+      {"SSIM:", outcome.ssim ? outcome.ssimText : "- (no 11 x 11 window fits in the picture)"});
   rows.push_back({"File size:", outcome.sizeText});
   std::cout << FormatTable(rows, {false, false});
   return kExitOk;

@@ -3,14 +3,14 @@
 #include <iostream>
 #include <memory>
 
+#include "base/compression_codes.h"
+#include "base/error_codes.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
-#include "base/error_codes.h"
 #include "codecs/format_manager.h"
 #include "imaging/image.h"
 #include "platform/bitmap_convert.h"
 #include "platform/halftone_convert.h"
-#include "base/compression_codes.h"
 
 namespace pelmora::cli {
 
@@ -21,10 +21,14 @@ namespace {
 // refusing, for callers that use them directly.
 bool RefusesHighColor(ImageFileFormat format) {
   switch (format) {
-    case ffJPEG: case ffPNG: case ffPCX: case ffSGI: case ffPBM: case ffPGM: case ffPPM:
-      return true;
-    default:
-      return false;
+    case ffJPEG:
+    case ffPNG:
+    case ffPCX:
+    case ffSGI:
+    case ffPBM:
+    case ffPGM:
+    case ffPPM: return true;
+    default: return false;
   }
 }
 
@@ -63,7 +67,8 @@ int RunConvert(const std::vector<std::string>& words) {
     return kExitFailed;
   }
   if (readError != ecNone)
-    PrintError("warning: \"" + in + "\" was read only in part: " + std::string(ErrorText(readError)));
+    PrintError("warning: \"" + in +
+               "\" was read only in part: " + std::string(ErrorText(readError)));
   // Settings of the source file do not carry over to another format: the output is written
   // plain unless the options ask otherwise.
   image.Compression = cmNone;
@@ -76,7 +81,8 @@ int RunConvert(const std::vector<std::string>& words) {
   bool ready = true;
   // The GIF writer takes palette pictures only: deeper ones go through the fixed halftone
   // palette, as the analysis's GIF candidate does.
-  if (format == ffGIF && bits > 8) ready = Replace(image, ConvertTo8BitsHalftone(*image.DibHandle()));
+  if (format == ffGIF && bits > 8)
+    ready = Replace(image, ConvertTo8BitsHalftone(*image.DibHandle()));
   else if ((bits == 15 || bits == 16) && RefusesHighColor(format))
     ready = Replace(image, ConvertTo24Bits(*image.DibHandle()));
   if (!ready) {

@@ -63,7 +63,7 @@ int RunConverters(const std::vector<std::string>& words) {
     table.push_back({list[i].checked ? "[x]" : "[ ]", list[i].Caption(), c.FileName,
                      found ? *found : "not found", c.Parameters,
                      std::string(InputFormWord(c.Input)),
-                     c.Decode.empty() ? "-"
+                     c.Decode.empty()                          ? "-"
                      : FindExecutable(DecodeProgram(c.Decode)) ? c.Decode
                                                                : c.Decode + " (not found)"});
   }

@@ -1,9 +1,9 @@
 #include <iostream>
 
 #include "analysis/information_row.h"
+#include "base/error_codes.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
-#include "base/error_codes.h"
 #include "codecs/format_names.h"
 #include "imaging/image.h"
 

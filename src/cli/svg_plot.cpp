@@ -108,17 +108,16 @@ std::string GraphToSvg(const GraphModel& graph) {
     svg += "<line x1=\"" + Num(px(x)) + "\" y1=\"" + Num(top) + "\" x2=\"" + Num(px(x)) +
            "\" y2=\"" + Num(top + plotH) + "\"/>\n";
   for (double y = yr.low; y <= yr.high + yStep / 2; y += yStep)
-    svg += "<line x1=\"" + Num(kLeft) + "\" y1=\"" + Num(py(y)) + "\" x2=\"" +
-           Num(kLeft + plotW) + "\" y2=\"" + Num(py(y)) + "\"/>\n";
+    svg += "<line x1=\"" + Num(kLeft) + "\" y1=\"" + Num(py(y)) + "\" x2=\"" + Num(kLeft + plotW) +
+           "\" y2=\"" + Num(py(y)) + "\"/>\n";
   svg += "</g>\n<g fill=\"black\">\n";
   for (double x = xr.low; x <= xr.high + xStep / 2; x += xStep)
     svg += "<text x=\"" + Num(px(x)) + "\" y=\"" + Num(top + plotH + 16) +
            "\" text-anchor=\"middle\">" + ShortestDecimal(std::round(x / xStep) * xStep) +
            "</text>\n";
   for (double y = yr.low; y <= yr.high + yStep / 2; y += yStep)
-    svg += "<text x=\"" + Num(kLeft - 6) + "\" y=\"" + Num(py(y) + 4) +
-           "\" text-anchor=\"end\">" + ShortestDecimal(std::round(y / yStep) * yStep) +
-           "</text>\n";
+    svg += "<text x=\"" + Num(kLeft - 6) + "\" y=\"" + Num(py(y) + 4) + "\" text-anchor=\"end\">" +
+           ShortestDecimal(std::round(y / yStep) * yStep) + "</text>\n";
   svg += "</g>\n";
   svg += "<rect x=\"" + Num(kLeft) + "\" y=\"" + Num(top) + "\" width=\"" + Num(plotW) +
          "\" height=\"" + Num(plotH) + "\" fill=\"none\" stroke=\"black\"/>\n";
@@ -133,7 +132,8 @@ std::string GraphToSvg(const GraphModel& graph) {
   for (const GraphSeries& s : graph.Series()) {
     if (s.points.empty()) continue;
     if (s.kind == GraphSeries::Kind::Line) {
-      svg += "<polyline fill=\"none\" stroke=\"" + Color(s.color) + "\" stroke-width=\"1.5\" points=\"";
+      svg += "<polyline fill=\"none\" stroke=\"" + Color(s.color) +
+             "\" stroke-width=\"1.5\" points=\"";
       for (const GraphPoint& p : s.points) svg += Num(px(p.x)) + "," + Num(py(p.y)) + " ";
       svg += "\"/>\n";
       for (const GraphPoint& p : s.points)

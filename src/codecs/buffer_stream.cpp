@@ -117,7 +117,8 @@ int64_t TpelBufferStream::Write(const void* source, int64_t count) {
     blockStart_ = blockEnd_ = position_;
     return count;
   }
-  if (position_ < blockStart_ || position_ > blockEnd_ || position_ + count > blockStart_ + blockSize_) {
+  if (position_ < blockStart_ || position_ > blockEnd_ ||
+      position_ + count > blockStart_ + blockSize_) {
     WriteOut();
   }
   std::memcpy(block_.data() + (position_ - blockStart_), in, static_cast<size_t>(count));

@@ -36,7 +36,8 @@ class TpelBufferStream {
   void WriteByte(uint8_t value) { Write(&value, 1); }
   void WriteWord(uint16_t value);
   void WriteLong(uint32_t value);
-  // Writes pending bits and the buffered bytes to the target, which is left at the logical position.
+  // Writes pending bits and the buffered bytes to the target, which is left at the logical
+  // position.
   void Flush();
 
   void Seek(int64_t position);

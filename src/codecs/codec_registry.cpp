@@ -3,10 +3,10 @@
 #include "codecs/bmp/bmp_image.h"
 #include "codecs/format_manager.h"
 #include "codecs/gif/gif_image.h"
-#include "codecs/jpeg/jpeg_image.h"
-#include "codecs/png/png_image.h"
 #include "codecs/ico/ico_image.h"
+#include "codecs/jpeg/jpeg_image.h"
 #include "codecs/pcx/pcx_image.h"
+#include "codecs/png/png_image.h"
 #include "codecs/pxm/pxm_image.h"
 #include "codecs/sgi/sgi_image.h"
 #include "codecs/targa/targa_image.h"
@@ -16,32 +16,21 @@ namespace pelmora {
 
 std::unique_ptr<TpelImageFile> MakeCodec(ImageFileFormat format, const CodecOptions& options) {
   switch (format) {
-    case ffGIF:
-      return std::make_unique<TpelGIFImage>();
-    case ffJPEG:
-      return std::make_unique<TpelJPEGImage>(options.subsamplingMode);
-    case ffPNG:
-      return std::make_unique<TpelPNGImage>();
+    case ffGIF: return std::make_unique<TpelGIFImage>();
+    case ffJPEG: return std::make_unique<TpelJPEGImage>(options.subsamplingMode);
+    case ffPNG: return std::make_unique<TpelPNGImage>();
     case ffBMP:
-    case ffDIB:
-      return std::make_unique<TpelBmpImage>();
+    case ffDIB: return std::make_unique<TpelBmpImage>();
     case ffTIFF:
-    case ffCRI:
-      return std::make_unique<TpelTIFFImage>(options.tiffOption);
-    case ffTarga:
-      return std::make_unique<TpelTargaImage>();
-    case ffPCX:
-      return std::make_unique<TpelPCXImage>();
-    case ffSGI:
-      return std::make_unique<TpelSGIImage>();
+    case ffCRI: return std::make_unique<TpelTIFFImage>(options.tiffOption);
+    case ffTarga: return std::make_unique<TpelTargaImage>();
+    case ffPCX: return std::make_unique<TpelPCXImage>();
+    case ffSGI: return std::make_unique<TpelSGIImage>();
     case ffPBM:
     case ffPGM:
-    case ffPPM:
-      return std::make_unique<TpelPxMImage>(format);
-    case ffICO:
-      return std::make_unique<TpelICONImage>();
-    default:
-      return nullptr;
+    case ffPPM: return std::make_unique<TpelPxMImage>(format);
+    case ffICO: return std::make_unique<TpelICONImage>();
+    default: return nullptr;
   }
 }
 

@@ -9,11 +9,10 @@ namespace pelmora {
 
 namespace {
 
-constexpr uint32_t kSupportedFormats = (1u << ffGIF) | (1u << ffCRI) | (1u << ffJPEG) |
-                                       (1u << ffPBM) | (1u << ffPGM) | (1u << ffPNG) |
-                                       (1u << ffPPM) | (1u << ffSGI) | (1u << ffTIFF) |
-                                       (1u << ffTarga) | (1u << ffICO) | (1u << ffBMP) |
-                                       (1u << ffDIB) | (1u << ffPCX) | (1u << ffByExtension);
+constexpr uint32_t kSupportedFormats =
+    (1u << ffGIF) | (1u << ffCRI) | (1u << ffJPEG) | (1u << ffPBM) | (1u << ffPGM) | (1u << ffPNG) |
+    (1u << ffPPM) | (1u << ffSGI) | (1u << ffTIFF) | (1u << ffTarga) | (1u << ffICO) |
+    (1u << ffBMP) | (1u << ffDIB) | (1u << ffPCX) | (1u << ffByExtension);
 
 }  // namespace
 
@@ -29,8 +28,7 @@ TpelImageFileMgr& ImageFileManager() {
   return manager;
 }
 
-ThreadFormatManager::ThreadFormatManager(TpelImageFileMgr& manager)
-    : previous_(t_threadManager) {
+ThreadFormatManager::ThreadFormatManager(TpelImageFileMgr& manager) : previous_(t_threadManager) {
   t_threadManager = &manager;
 }
 
@@ -49,10 +47,10 @@ ImageFileFormat TpelImageFileMgr::FormatFromExtension(std::string_view name) {
     ImageFileFormat code;
   };
   static constexpr Entry kTable[] = {
-      {"gif", ffGIF},   {"cri", ffCRI},  {"jpg", ffJPEG}, {"jpeg", ffJPEG}, {"pbm", ffPBM},
-      {"pgm", ffPGM},   {"png", ffPNG},  {"ppm", ffPPM},  {"bw", ffSGI},    {"rgb", ffSGI},
-      {"rgba", ffSGI},  {"sgi", ffSGI},  {"tif", ffTIFF}, {"tiff", ffTIFF}, {"tga", ffTarga},
-      {"ico", ffICO},   {"bmp", ffBMP},  {"rle", ffBMP},  {"dib", ffDIB},   {"pcx", ffPCX},
+      {"gif", ffGIF},  {"cri", ffCRI}, {"jpg", ffJPEG}, {"jpeg", ffJPEG}, {"pbm", ffPBM},
+      {"pgm", ffPGM},  {"png", ffPNG}, {"ppm", ffPPM},  {"bw", ffSGI},    {"rgb", ffSGI},
+      {"rgba", ffSGI}, {"sgi", ffSGI}, {"tif", ffTIFF}, {"tiff", ffTIFF}, {"tga", ffTarga},
+      {"ico", ffICO},  {"bmp", ffBMP}, {"rle", ffBMP},  {"dib", ffDIB},   {"pcx", ffPCX},
   };
   for (const Entry& e : kTable)
     if (ext == e.ext) return e.code;
@@ -88,7 +86,8 @@ void TpelImageFileMgr::Guarded(TpelImageFile& codec, Fn&& fn) {
   }
 }
 
-std::unique_ptr<Dib> TpelImageFileMgr::LoadFromFile(const std::string& name, ImageFileFormat format) {
+std::unique_ptr<Dib> TpelImageFileMgr::LoadFromFile(const std::string& name,
+                                                    ImageFileFormat format) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
   written_ |= kWrittenInfo | kWrittenLastError;
   if (format == ffByExtension) format = FormatFromExtension(name);

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "codecs/image_file.h"
 #include "base/image_file_format.h"
 #include "base/image_info.h"
+#include "codecs/image_file.h"
 #include "platform/dib.h"
 #include "platform/stream.h"
 
@@ -35,7 +35,8 @@ class TpelImageFileMgr {
 
   // A new DIB the caller owns, or null; LastError tells why. A reader that failed part-way may
   // return its partial image together with a non-zero LastError.
-  std::unique_ptr<Dib> LoadFromFile(const std::string& name, ImageFileFormat format = ffByExtension);
+  std::unique_ptr<Dib> LoadFromFile(const std::string& name,
+                                    ImageFileFormat format = ffByExtension);
   // Reads at the stream's position; ffByExtension tries every reader from the same position.
   std::unique_ptr<Dib> LoadFromStream(Stream* stream, ImageFileFormat format);
   // Nothing happens without a DIB or when the extension has no codec.
@@ -43,7 +44,9 @@ class TpelImageFileMgr {
   void SaveToStream(Stream* stream, ImageFileFormat format, const Dib* dib);
 
   static ImageFileFormat FormatFromExtension(std::string_view name);
-  bool IsSupported(ImageFileFormat format) const { return format < 32 && (SupportedFormats >> format) & 1; }
+  bool IsSupported(ImageFileFormat format) const {
+    return format < 32 && (SupportedFormats >> format) & 1;
+  }
 
   uint16_t Quality() const { return quality_; }
   // 0 becomes 1, values above 100 become 100.

@@ -36,22 +36,18 @@ void TpelImageFileMgr::SetState(const FormatManagerState& state) {
 }
 
 bool SameImageInfo(const TpelImageInfo& a, const TpelImageInfo& b) {
-  auto sameRecord = [](const auto& x, const auto& y) {
-    return (!x && !y) || (x && y && *x == *y);
-  };
+  auto sameRecord = [](const auto& x, const auto& y) { return (!x && !y) || (x && y && *x == *y); };
   return a.Quality == b.Quality && a.Compression == b.Compression && a.Author == b.Author &&
          a.Copyright == b.Copyright && a.Description == b.Description && a.Title == b.Title &&
          a.Source == b.Source && a.Make == b.Make && a.Model == b.Model &&
-         a.Software == b.Software && a.JfifVersion == b.JfifVersion &&
-         a.FileName == b.FileName && a.FileFormat == b.FileFormat && a.FileSize == b.FileSize &&
-         a.FileDate == b.FileDate && a.ResolutionUnit == b.ResolutionUnit &&
-         a.XResolutionPerMetre == b.XResolutionPerMetre &&
+         a.Software == b.Software && a.JfifVersion == b.JfifVersion && a.FileName == b.FileName &&
+         a.FileFormat == b.FileFormat && a.FileSize == b.FileSize && a.FileDate == b.FileDate &&
+         a.ResolutionUnit == b.ResolutionUnit && a.XResolutionPerMetre == b.XResolutionPerMetre &&
          a.YResolutionPerMetre == b.YResolutionPerMetre &&
-         a.XPositionPerMetre == b.XPositionPerMetre &&
-         a.YPositionPerMetre == b.YPositionPerMetre && a.PageName == b.PageName &&
-         a.PageNumber == b.PageNumber && a.AspectX == b.AspectX && a.AspectY == b.AspectY &&
-         a.SoftwareVersion == b.SoftwareVersion && a.Modified == b.Modified &&
-         sameRecord(a.Exif, b.Exif) && sameRecord(a.GPS, b.GPS);
+         a.XPositionPerMetre == b.XPositionPerMetre && a.YPositionPerMetre == b.YPositionPerMetre &&
+         a.PageName == b.PageName && a.PageNumber == b.PageNumber && a.AspectX == b.AspectX &&
+         a.AspectY == b.AspectY && a.SoftwareVersion == b.SoftwareVersion &&
+         a.Modified == b.Modified && sameRecord(a.Exif, b.Exif) && sameRecord(a.GPS, b.GPS);
 }
 
 bool SameCodecInputs(const FormatManagerState& a, const FormatManagerState& b) {

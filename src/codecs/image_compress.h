@@ -27,7 +27,9 @@ class TpelImageCompress {
   // the result is in Output(). Returns the error code.
   virtual ErrorCode Compress(int64_t inBytes = -1) { return Error = ecCompressionError; }
   // Decodes data into the DIB from the current position. Returns the error code.
-  virtual ErrorCode Decompress(std::span<const uint8_t> data) { return Error = ecDecompressionError; }
+  virtual ErrorCode Decompress(std::span<const uint8_t> data) {
+    return Error = ecDecompressionError;
+  }
 
   const std::vector<uint8_t>& Output() const { return output_; }
   int64_t Consumed() const { return consumed_; }

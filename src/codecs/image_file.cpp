@@ -102,7 +102,8 @@ bool TpelImageFile::ReadDib() {
   Header = SourceDib->header;
   BitCount = Header.planes * Header.bitCount;
   RowStride = SourceDib->RowStride();
-  Header.sizeImage = static_cast<uint32_t>(RowStride) * static_cast<uint32_t>(std::abs(Header.height));
+  Header.sizeImage =
+      static_cast<uint32_t>(RowStride) * static_cast<uint32_t>(std::abs(Header.height));
   ColorCount = SourceDib->ColorCount();
   ColorTable = SourceDib->colors;
   if (Info && Info->Modified) {

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "codecs/buffer_stream.h"
 #include "base/error_codes.h"
 #include "base/image_info.h"
+#include "codecs/buffer_stream.h"
 #include "platform/dib.h"
 #include "platform/stream.h"
 
@@ -55,16 +55,16 @@ class TpelImageFile {
   MemoryStream Scratch;
   int ImageCountValue = 1;
   int ImageIndex = 0;
-  std::unique_ptr<Dib> ResultDib;     // made by a read
-  const Dib* SourceDib = nullptr;     // given to a write, not owned
-  BitmapInfoHeader Header;            // header of the image being read or written
+  std::unique_ptr<Dib> ResultDib;  // made by a read
+  const Dib* SourceDib = nullptr;  // given to a write, not owned
+  BitmapInfoHeader Header;         // header of the image being read or written
   std::array<RgbQuad, 256> ColorTable{};
-  uint8_t* Pixels = nullptr;          // ResultDib's bits after CreateDib
+  uint8_t* Pixels = nullptr;              // ResultDib's bits after CreateDib
   const uint8_t* SourcePixels = nullptr;  // SourceDib's bits after ReadDib
   int RowStride = 0;
   int BitCount = 0;
   int ColorCount = 0;
-  TpelImageInfo* Info = nullptr;      // the manager's record, not owned
+  TpelImageInfo* Info = nullptr;  // the manager's record, not owned
   uint8_t Compression = 0;
   uint16_t Quality = 100;
   uint8_t Interlaced = 0;

@@ -148,9 +148,8 @@ ConverterCommand BuildConverterCommand(std::string_view executable, std::string_
     return command;
   }
   command.argv.emplace_back(executable);
-  for (std::string& word :
-       SubstitutePlaceholders(std::move(split.words), PathAsArgument(inputPath),
-                              PathAsArgument(outputPath), quality))
+  for (std::string& word : SubstitutePlaceholders(std::move(split.words), PathAsArgument(inputPath),
+                                                  PathAsArgument(outputPath), quality))
     command.argv.push_back(std::move(word));
   return command;
 }
@@ -159,17 +158,21 @@ std::string CommandLineText(const std::vector<std::string>& argv) {
   std::string line;
   for (const std::string& word : argv) {
     if (!line.empty()) line += ' ';
-    const bool plain = !word.empty() && word.find_first_not_of(
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-+=.,/:%@") ==
-        std::string::npos;
+    const bool plain =
+        !word.empty() &&
+        word.find_first_not_of(
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-+=.,/:%@") ==
+            std::string::npos;
     if (plain) {
       line += word;
       continue;
     }
     line += '\'';
     for (char c : word) {
-      if (c == '\'') line += "'\\''";
-      else line += c;
+      if (c == '\'')
+        line += "'\\''";
+      else
+        line += c;
     }
     line += '\'';
   }

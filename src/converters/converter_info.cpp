@@ -52,8 +52,8 @@ bool DecodeTemplateUsable(std::string_view decode) {
   const size_t decoded = decode.find(kDecodedFilePlaceholder);
   // The program comes first: a template that starts with a placeholder names none.
   const size_t start = decode.find_first_not_of(" \t");
-  return output != std::string_view::npos && decoded != std::string_view::npos &&
-         output != start && decoded != start;
+  return output != std::string_view::npos && decoded != std::string_view::npos && output != start &&
+         decoded != start;
 }
 
 std::string DecodePlaceholdersMissingMessage() {

@@ -37,10 +37,10 @@ ConverterInputForm InputFormFromWord(std::string_view word);
 inline constexpr uint32_t kNoColor = 0xFF00000F;
 
 struct TConverterInfo {
-  std::string Name;        // no spaces; "UnNamed" when typed empty
-  std::string Extension;   // without the dot, lower case ("jpg")
-  std::string FileName;    // executable as typed: a path, or a bare name looked up on PATH
-  std::string Parameters;  // command template
+  std::string Name;          // no spaces; "UnNamed" when typed empty
+  std::string Extension;     // without the dot, lower case ("jpg")
+  std::string FileName;      // executable as typed: a path, or a bare name looked up on PATH
+  std::string Parameters;    // command template
   uint16_t SeriesIndex = 0;  // the graph's line series, for templates with "<Quality>"
   uint32_t Color = 0;        // 0x00BBGGRR
   ConverterInputForm Input = ConverterInputForm::Original;

@@ -42,8 +42,8 @@ bool ConverterList::Add(const ConverterEditor& editor, AddMode mode, AnalysisHos
     return false;
   }
   if (mode == AddMode::StartUp && !exists)
-    Show(host, "The file " + Quoted(editor.fileName) + " is not exists. Converter" +
-                   " is switched off.");
+    Show(host,
+         "The file " + Quoted(editor.fileName) + " is not exists. Converter" + " is switched off.");
   ConverterItem item;
   item.info = RecordFromEditor(editor);
   if (editor.color != kNoColor)
@@ -106,7 +106,8 @@ void AddDefaultConverters(ConverterList& list, AnalysisHost* host,
   const ConverterEditor defaults[] = {
       {"IM", "jpg", "convert", "<InputFile> -quality <Quality> <OutputFile>", 0x009CFF,
        Form::Original, ""},
-      {"IM", "gif", "convert", "<InputFile> -colors 256 <OutputFile>", 0x009CFF, Form::Original, ""},
+      {"IM", "gif", "convert", "<InputFile> -colors 256 <OutputFile>", 0x009CFF, Form::Original,
+       ""},
       {"IM", "png", "convert", "<InputFile> <OutputFile>", 0x009CFF, Form::Original, ""},
       // cjpeg reads BMP, PPM, GIF and Targa only: it gets a PPM copy of the measured pixels.
       {"cjpeg", "jpg", "cjpeg", "-quality <Quality> -optimize -outfile <OutputFile> <InputFile>",
@@ -114,9 +115,8 @@ void AddDefaultConverters(ConverterList& list, AnalysisHost* host,
       {"cwebp", "webp", "cwebp", "-quiet -q <Quality> <InputFile> -o <OutputFile>", 0x00A000,
        Form::Ppm, "dwebp -quiet <OutputFile> -ppm -o <DecodedFile>"},
       // avifenc of Debian 12 (0.11) has no -q: the quality goes in as the AV1 quantizer.
-      {"avifenc", "avif", "avifenc",
-       "--min <Quantizer> --max <Quantizer> <InputFile> <OutputFile>", 0x800080,
-       Form::Png, "avifdec -d 8 <OutputFile> <DecodedFile>"},
+      {"avifenc", "avif", "avifenc", "--min <Quantizer> --max <Quantizer> <InputFile> <OutputFile>",
+       0x800080, Form::Png, "avifdec -d 8 <OutputFile> <DecodedFile>"},
       {"cjxl", "jxl", "cjxl", "<InputFile> <OutputFile> -q <Quality>", 0x0000FF, Form::Ppm,
        "djxl <OutputFile> <DecodedFile>"},
   };

@@ -5,14 +5,11 @@ namespace pelmora {
 std::string_view ConverterResult::ErrorPrefix() const {
   switch (status) {
     case ConverterRunStatus::CommandError:
-    case ConverterRunStatus::StartFailed:
-      return kStartErrorPrefix;
+    case ConverterRunStatus::StartFailed: return kStartErrorPrefix;
     case ConverterRunStatus::TimedOut:
-    case ConverterRunStatus::InputMissing:
-      return kTimeoutPrefix;
+    case ConverterRunStatus::InputMissing: return kTimeoutPrefix;
     case ConverterRunStatus::Finished:
-    case ConverterRunStatus::Stopped:
-      break;
+    case ConverterRunStatus::Stopped: break;
   }
   return {};
 }

@@ -50,14 +50,9 @@ ConverterResult RunConverterCommand(const ConverterCommand& command, const std::
   // Nothing the converter started outlives its run, whatever way the run ended.
   child.EndDescendants();
   switch (outcome) {
-    case WaitOutcome::TimedOut:
-      result.status = ConverterRunStatus::TimedOut;
-      return result;
-    case WaitOutcome::Abandoned:
-      result.status = ConverterRunStatus::Stopped;
-      return result;
-    case WaitOutcome::Exited:
-      break;
+    case WaitOutcome::TimedOut: result.status = ConverterRunStatus::TimedOut; return result;
+    case WaitOutcome::Abandoned: result.status = ConverterRunStatus::Stopped; return result;
+    case WaitOutcome::Exited: break;
   }
   result.status = ConverterRunStatus::Finished;
   result.exitCode = child.ExitCode();

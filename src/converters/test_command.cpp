@@ -70,8 +70,8 @@ ConverterTestResult RunConverterTest(const ConverterTestRequest& request, Analys
   // The converter writes into an empty scratch folder beside the target, so no stale file can
   // pass for its result, and an existing file is replaced only once the converter made one.
   WriteFileSafely(result.outputPath, [&](const std::string& scratch) {
-    result.run = RunConverter(editor.fileName, editor.parameters, input, scratch,
-                              request.quality, options, &host);
+    result.run = RunConverter(editor.fileName, editor.parameters, input, scratch, request.quality,
+                              options, &host);
     return result.run.status == ConverterRunStatus::Finished && result.run.outputReady;
   });
   if (result.run.status == ConverterRunStatus::StartFailed ||

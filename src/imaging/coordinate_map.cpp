@@ -53,9 +53,8 @@ CoordinateMap::CoordinateMap(const InverseMatrix& m, int resultWidth, int result
   // index is the width rounded up to even, minus 1), 16-bit coefficients, 32-bit sums.
   const int64_t lastColumn = ((static_cast<int64_t>(resultWidth) + 1) & ~int64_t{1}) - 1;
   const int64_t lastRow = static_cast<int64_t>(resultHeight) - 1;
-  bool narrow = resultWidth < 32768 && resultHeight < 32768 && FitsInt16(c11_) &&
-                FitsInt16(c12_) && FitsInt16(c21_) && FitsInt16(c22_) && FitsInt32(c13_) &&
-                FitsInt32(c23_);
+  bool narrow = resultWidth < 32768 && resultHeight < 32768 && FitsInt16(c11_) && FitsInt16(c12_) &&
+                FitsInt16(c21_) && FitsInt16(c22_) && FitsInt32(c13_) && FitsInt32(c23_);
   if (narrow) {
     const int64_t i = std::max<int64_t>(lastColumn, 0);
     const int64_t r = std::max<int64_t>(lastRow, 0);

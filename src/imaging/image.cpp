@@ -56,8 +56,10 @@ void TpelImage::SetHeight(int height) {
 
 void TpelImage::SetBitCount(int bitCount) {
   header_.bitCount = static_cast<uint16_t>(bitCount);
-  if (!CreateDib()) bitCount_ = bitCount;
-  else Changed();
+  if (!CreateDib())
+    bitCount_ = bitCount;
+  else
+    Changed();
   pixelFormat_ = pfUnknown;
 }
 
@@ -125,8 +127,10 @@ void TpelImage::Assign(const TpelImage& source) {
   if (source.dib_) {
     owned_ = source.dib_->Clone();
     dib_ = owned_.get();
-    if (dib_) AdoptHeader();
-    else Error = ecSystem;
+    if (dib_)
+      AdoptHeader();
+    else
+      Error = ecSystem;
   }
   if (source.info_) info_ = std::make_unique<TpelImageInfo>(*source.info_);
   Compression = source.Compression;
@@ -148,8 +152,10 @@ ErrorCode TpelImage::LoadFromFile(const std::string& name) {
   Interlaced = manager.Interlaced;
   TpelImageInfo& managerInfo = manager.ImageInfo();
   managerInfo.SetResolutionUnit(6);
-  dib_->header.xPelsPerMeter = static_cast<int32_t>(std::nearbyint(managerInfo.XResolutionPerMetre));
-  dib_->header.yPelsPerMeter = static_cast<int32_t>(std::nearbyint(managerInfo.YResolutionPerMetre));
+  dib_->header.xPelsPerMeter =
+      static_cast<int32_t>(std::nearbyint(managerInfo.XResolutionPerMetre));
+  dib_->header.yPelsPerMeter =
+      static_cast<int32_t>(std::nearbyint(managerInfo.YResolutionPerMetre));
   header_.xPelsPerMeter = dib_->header.xPelsPerMeter;
   header_.yPelsPerMeter = dib_->header.yPelsPerMeter;
   OnChange = std::move(onChange);
@@ -240,10 +246,14 @@ uint32_t TpelImage::ColorsUsed() const {
       const uint8_t* row = dib.StoredRow(r);
       for (int x = 0; x < width; ++x) {
         unsigned index = 0;
-        if (bits == 1) index = (row[x >> 3] >> (7 - (x & 7))) & 1;
-        else if (bits == 4) index = (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
-        else if (bits == 8) index = row[x];
-        else return 0;
+        if (bits == 1)
+          index = (row[x >> 3] >> (7 - (x & 7))) & 1;
+        else if (bits == 4)
+          index = (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+        else if (bits == 8)
+          index = row[x];
+        else
+          return 0;
         seen[index] = true;
       }
     }

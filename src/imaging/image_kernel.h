@@ -6,9 +6,9 @@
 #include <array>
 #include <cstdint>
 
-#include "imaging/image.h"
 #include "base/error_codes.h"
 #include "base/pixel_format.h"
+#include "imaging/image.h"
 
 namespace pelmora {
 
@@ -47,7 +47,8 @@ class TpelImageKernel {
 
  protected:
   // True when the slot holds a non-empty image whose pixel format is in `allowed`; otherwise
-  // sets Error to ecNoSourceImage or ecColorDepthNotSupported (format not allowed) and returns false.
+  // sets Error to ecNoSourceImage or ecColorDepthNotSupported (format not allowed) and returns
+  // false.
   bool CheckSource(int index, uint16_t allowed);
 
  private:

@@ -43,7 +43,8 @@ void FillBackground(Dib& dib, uint32_t color) {
     } else if (bits == 8) {
       std::memset(p, NearestTableIndex(dib, color), static_cast<size_t>(width));
     } else if (bits == 1) {
-      std::memset(p, NearestTableIndex(dib, color) ? 0xFF : 0x00, static_cast<size_t>(dib.RowStride()));
+      std::memset(p, NearestTableIndex(dib, color) ? 0xFF : 0x00,
+                  static_cast<size_t>(dib.RowStride()));
     }
   }
 }
@@ -148,7 +149,8 @@ TpelImage* TpelImageTransform::Run(bool resize) {
 
       // Bounds of the mapped source corners give the result's size.
       double minX = 65536, minY = 65536, maxX = -65536, maxY = -65536;
-      const double corners[4][2] = {{0, 0}, {0, double(sh)}, {double(sw), 0}, {double(sw), double(sh)}};
+      const double corners[4][2] = {
+          {0, 0}, {0, double(sh)}, {double(sw), 0}, {double(sw), double(sh)}};
       for (const auto& p : corners) {
         const double x = a11 * p[0] + a12 * p[1] + a13;
         const double y = a21 * p[0] + a22 * p[1] + a23;
@@ -227,7 +229,7 @@ TpelImage* TpelImageTransform::Run(bool resize) {
 }
 
 ErrorCode TpelImageTransform::FillRows(const Dib& source, Dib& result, const InverseMatrix& inverse,
-                                     bool resize) {
+                                       bool resize) {
   const RowInterpolator interpolate = SelectRowInterpolator(Interpolation, source.BitCount());
   if (!interpolate) return ecUnknownInterpolation;
   SourcePixels pixels;

@@ -36,7 +36,7 @@ class TpelImageTransform : public TpelImageKernel {
   double xOffset = 0, yOffset = 0;
   double xScale = 1, yScale = 1;
   double xShear = 0, yShear = 0;
-  bool KeepSize = false;          // keep the result's size instead of the transformed bounds
+  bool KeepSize = false;         // keep the result's size instead of the transformed bounds
   uint32_t BackgroundColor = 0;  // 0x00BBGGRR fill of uncovered pixels (only when not black)
 
   // Resamples SourceImage(0) into ResultImage at the result's size. Returns the result image, or

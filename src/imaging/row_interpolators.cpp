@@ -12,7 +12,9 @@ inline bool Inside(const SourcePixels& s, int32_t x, int32_t y) {
   return x >= 0 && x < s.width && y >= 0 && y < s.height;
 }
 
-inline uint8_t ClampToByte(int v) { return v < 0 ? 0 : static_cast<uint8_t>(std::min(v >> 16, 255)); }
+inline uint8_t ClampToByte(int v) {
+  return v < 0 ? 0 : static_cast<uint8_t>(std::min(v >> 16, 255));
+}
 
 // Hermite weight of the near neighbour: 2t³ - 3t² + 1 in units of 1/256, from the two tables.
 constexpr std::array<int, 256> MakeHermiteTable() {
@@ -22,7 +24,8 @@ constexpr std::array<int, 256> MakeHermiteTable() {
 }
 constexpr std::array<int, 256> kHermite = MakeHermiteTable();
 static_assert(kHermite[0] == 256 && kHermite[128] == 128);
-static_assert(std::all_of(kHermite.begin(), kHermite.end(), [](int w) { return w >= 0 && w <= 256; }),
+static_assert(std::all_of(kHermite.begin(), kHermite.end(),
+                          [](int w) { return w >= 0 && w <= 256; }),
               "Hermite weights must stay in 0..256 so that the result stays in 0..255");
 
 // Quadratic through three neighbours: 256·p1 + half(t²·(p0 - 2·p1 + p2) + t·(p2 - p0)), where
@@ -35,8 +38,8 @@ inline int Quadratic(int p0, int p1, int p2, int f) {
 // Cubic convolution with parameter -1:
 // 256·p1 + t³·(p1 + p3 - p0 - p2) + t²·(2·p0 - 2·p1 + p2 - p3) + t·(p2 - p0).
 inline int Cubic(int p0, int p1, int p2, int p3, int f) {
-  return 256 * p1 + CubeTable[f] * (p1 + p3 - p0 - p2) + SquareTable[f] * (2 * p0 - 2 * p1 + p2 - p3) +
-         f * (p2 - p0);
+  return 256 * p1 + CubeTable[f] * (p1 + p3 - p0 - p2) +
+         SquareTable[f] * (2 * p0 - 2 * p1 + p2 - p3) + f * (p2 - p0);
 }
 
 void NearestBits(const SourcePixels& s, const RowCoordinates& c, uint8_t* out) {
@@ -47,8 +50,10 @@ void NearestBits(const SourcePixels& s, const RowCoordinates& c, uint8_t* out) {
     const int32_t x = c.x[i];
     const bool bit = (s.rows[c.y[i]][x >> 3] >> (7 - (x & 7))) & 1;
     const uint8_t mask = static_cast<uint8_t>(0x80u >> (i & 7));
-    if (bit) out[i >> 3] |= mask;
-    else out[i >> 3] &= static_cast<uint8_t>(~mask);
+    if (bit)
+      out[i >> 3] |= mask;
+    else
+      out[i >> 3] &= static_cast<uint8_t>(~mask);
   }
 }
 
@@ -58,7 +63,8 @@ void Nearest(const SourcePixels& s, const RowCoordinates& c, uint8_t* out) {
   while (i < c.count && !Inside(s, c.x[i], c.y[i])) ++i;
   for (; i < c.count; ++i) {
     if (!Inside(s, c.x[i], c.y[i])) return;  // the rest of the row stays as it is
-    std::memcpy(out + static_cast<size_t>(i) * N, s.rows[c.y[i]] + static_cast<size_t>(c.x[i]) * N, N);
+    std::memcpy(out + static_cast<size_t>(i) * N, s.rows[c.y[i]] + static_cast<size_t>(c.x[i]) * N,
+                N);
   }
 }
 
@@ -92,7 +98,8 @@ void Biquadratic(const SourcePixels& s, const RowCoordinates& c, uint8_t* out) {
     if (!Inside(s, x, y)) continue;
     const size_t xs[3] = {static_cast<size_t>(std::max(x - 1, 0)) * N, static_cast<size_t>(x) * N,
                           static_cast<size_t>(std::min(x + 1, lastX)) * N};
-    const uint8_t* rows[3] = {s.rows[std::max(y - 1, 0)], s.rows[y], s.rows[std::min(y + 1, lastY)]};
+    const uint8_t* rows[3] = {s.rows[std::max(y - 1, 0)], s.rows[y],
+                              s.rows[std::min(y + 1, lastY)]};
     const int fx = c.fx[i], fy = c.fy[i];
     uint8_t* o = out + static_cast<size_t>(i) * N;
     for (int ch = 0; ch < N; ++ch) {

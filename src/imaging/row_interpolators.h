@@ -41,8 +41,7 @@ struct SourcePixels {
 };
 
 // Fills `out` (a result row of the source's bit count) for columns 0..c.count - 1.
-using RowInterpolator = void (*)(const SourcePixels& source, const RowCoordinates& c,
-                                 uint8_t* out);
+using RowInterpolator = void (*)(const SourcePixels& source, const RowCoordinates& c, uint8_t* out);
 
 // The interpolator for a code 0..4 and a source bit count; null for an unknown code or a bit
 // count other than 1, 8, 24, 32. A 1-bit source is always sampled by nearest neighbour: its

@@ -17,9 +17,7 @@ std::unique_ptr<Dib> ConvertTo24Bits(const Dib& source) {
     const uint8_t* in = source.StoredRow(r);
     uint8_t* o = out->StoredRow(r);
     switch (bits) {
-      case 24:
-        std::memcpy(o, in, static_cast<size_t>(width) * 3);
-        break;
+      case 24: std::memcpy(o, in, static_cast<size_t>(width) * 3); break;
       case 32:
         for (int x = 0; x < width; ++x, in += 4, o += 3) {
           o[0] = in[0];
@@ -42,17 +40,19 @@ std::unique_ptr<Dib> ConvertTo24Bits(const Dib& source) {
       case 8:
         for (int x = 0; x < width; ++x, o += 3) {
           unsigned index;
-          if (bits == 8) index = in[x];
-          else if (bits == 4) index = (x & 1) ? (in[x >> 1] & 0x0F) : (in[x >> 1] >> 4);
-          else index = (in[x >> 3] >> (7 - (x & 7))) & 1;
+          if (bits == 8)
+            index = in[x];
+          else if (bits == 4)
+            index = (x & 1) ? (in[x >> 1] & 0x0F) : (in[x >> 1] >> 4);
+          else
+            index = (in[x >> 3] >> (7 - (x & 7))) & 1;
           const RgbQuad& c = source.colors[index];
           o[0] = c.blue;
           o[1] = c.green;
           o[2] = c.red;
         }
         break;
-      default:
-        return nullptr;
+      default: return nullptr;
     }
   }
   return out;

@@ -6,9 +6,7 @@
 
 namespace pelmora {
 
-int64_t DibRowStride(int64_t width, int64_t bitCount) {
-  return ((width * bitCount + 31) / 32) * 4;
-}
+int64_t DibRowStride(int64_t width, int64_t bitCount) { return ((width * bitCount + 31) / 32) * 4; }
 
 std::unique_ptr<Dib> Dib::Create(int width, int height, int bitCount,
                                  std::span<const RgbQuad> colors) {

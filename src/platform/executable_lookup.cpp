@@ -21,8 +21,8 @@ std::optional<std::string> FindExecutable(const std::string& fileName) {
   size_t start = 0;
   for (;;) {
     const size_t colon = path.find(':', start);
-    std::string folder(path.substr(start, colon == std::string_view::npos ? std::string_view::npos
-                                                                           : colon - start));
+    std::string folder(path.substr(
+        start, colon == std::string_view::npos ? std::string_view::npos : colon - start));
     if (folder.empty()) folder = ".";
     const std::string candidate = folder + "/" + fileName;
     struct stat st;

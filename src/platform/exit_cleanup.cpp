@@ -99,8 +99,7 @@ long ParseDecimal(const char*& text, const char* end) {
 
 void Pause(long nanoseconds) {
   timespec pause{0, nanoseconds};
-  while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-  }
+  while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {}
 }
 
 }  // namespace
@@ -216,8 +215,7 @@ void CleanUpAfterSignal(bool endEveryChild) {
             ::kill(pid, SIGKILL);
           },
           &found);
-      while (::waitpid(-1, nullptr, WNOHANG) > 0) {
-      }
+      while (::waitpid(-1, nullptr, WNOHANG) > 0) {}
       if (found == 0) break;
       Pause(2'000'000);
     }

@@ -46,8 +46,8 @@ class SpawnSetup {
       sigaddset(&defaults, s);
     posix_spawnattr_setsigdefault(&attributes_, &defaults);
     posix_spawnattr_setpgroup(&attributes_, 0);
-    posix_spawnattr_setflags(&attributes_,
-                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setflags(
+        &attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   }
   ~SpawnSetup() {
     posix_spawn_file_actions_destroy(&actions_);
@@ -186,8 +186,7 @@ void ChildProcess::EndDescendants() {
   if (group_ <= 0 || pid_ > 0) return;
   // Members of the group are children here once the child itself has ended: reap them.
   ::kill(-group_, SIGKILL);
-  while (::waitpid(-group_, nullptr, 0) > 0 || errno == EINTR) {
-  }
+  while (::waitpid(-group_, nullptr, 0) > 0 || errno == EINTR) {}
   group_ = -1;
   struct Scan {
     const std::string* mark;
@@ -203,8 +202,10 @@ void ChildProcess::EndDescendants() {
         [](pid_t pid, bool zombie, void* context) {
           Scan& s = *static_cast<Scan*>(context);
           if (IsRegisteredChildGroup(pid)) return;
-          if (zombie) s.zombies.push_back(pid);
-          else if (CarriesMark(pid, *s.mark)) s.marked.push_back(pid);
+          if (zombie)
+            s.zombies.push_back(pid);
+          else if (CarriesMark(pid, *s.mark))
+            s.marked.push_back(pid);
         },
         &scan);
     for (const pid_t pid : scan.zombies) ::waitpid(pid, nullptr, WNOHANG);
@@ -214,8 +215,7 @@ void ChildProcess::EndDescendants() {
       ::kill(pid, SIGKILL);
     }
     for (const pid_t pid : scan.marked)
-      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-      }
+      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
   }
 }
 

@@ -58,8 +58,8 @@ class ChildProcess {
   void Record(int status);
 
   pid_t pid_ = -1;
-  pid_t group_ = -1;   // the process group of the last start, kept after the child is reaped
-  std::string mark_;   // the environment entry of the last start
+  pid_t group_ = -1;  // the process group of the last start, kept after the child is reaped
+  std::string mark_;  // the environment entry of the last start
   bool ended_ = false;
   int exitCode_ = -1;
   int termSignal_ = 0;

@@ -137,27 +137,23 @@ bool CopyEarlierSettings(const ProgramFolders& folders, std::ostream& note) {
   if (from.empty() || from == to || FileExists(to) || !RegularFileExists(from)) return false;
   const std::optional<std::string> text = ReadWholeFile(from);
   if (text && ReplaceFileContents(to, *text)) {
-    note << "pelmora: copied the settings of an earlier version from \"" << from << "\" to \""
-         << to << "\"\n";
+    note << "pelmora: copied the settings of an earlier version from \"" << from << "\" to \"" << to
+         << "\"\n";
     return true;
   }
-  note << "pelmora: could not copy the settings of an earlier version from \"" << from
-       << "\" to \"" << to << "\"\n";
+  note << "pelmora: could not copy the settings of an earlier version from \"" << from << "\" to \""
+       << to << "\"\n";
   return false;
 }
 
 std::string ProgramFoldersText(const ProgramFolders& folders) {
   std::string chosenBy;
   switch (folders.source) {
-    case ProgramFolderSource::kHomeVariable:
-      chosenBy = "$PELMORA_HOME";
-      break;
+    case ProgramFolderSource::kHomeVariable: chosenBy = "$PELMORA_HOME"; break;
     case ProgramFolderSource::kExecutableFolder:
       chosenBy = "the Pelmora.ini beside the executable (portable use)";
       break;
-    case ProgramFolderSource::kXdgFolders:
-      chosenBy = "the XDG base directories";
-      break;
+    case ProgramFolderSource::kXdgFolders: chosenBy = "the XDG base directories"; break;
   }
   return "Settings file: " + folders.SettingsFile() + "\n" +
          "Logs and work folder: " + folders.stateFolder + "\n" + "Folders chosen by " + chosenBy +

@@ -52,11 +52,11 @@ std::string ProgramFoldersText(const ProgramFolders& folders);
 // These look the rule up on every call, so a test may change PELMORA_HOME between cases. Each
 // makes the folders when they are missing (a failure shows later, when a file in them cannot be
 // written) and copies an earlier settings file once per process.
-std::string SettingsFilePath();   // settingsFolder + "Pelmora.ini"
-std::string TmpImgFolder();       // stateFolder + "TmpImg/"
-std::string ErrorsLogPath();      // stateFolder + "Errors.log"
-std::string BestStatLogPath();    // stateFolder + "BestStat.log"
-std::string TmpResizePath();      // TmpImgFolder() + "TmpResize.bmp"
+std::string SettingsFilePath();  // settingsFolder + "Pelmora.ini"
+std::string TmpImgFolder();      // stateFolder + "TmpImg/"
+std::string ErrorsLogPath();     // stateFolder + "Errors.log"
+std::string BestStatLogPath();   // stateFolder + "BestStat.log"
+std::string TmpResizePath();     // TmpImgFolder() + "TmpResize.bmp"
 
 // Makes "TmpImg" when it does not exist; a failure is not reported (the steps that write
 // there report their own failures).

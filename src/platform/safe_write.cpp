@@ -35,7 +35,7 @@ std::string ResolvedTarget(const std::string& target) {
   struct stat link;
   if (::lstat(target.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return target;
   const std::unique_ptr<char, decltype(&std::free)> real(::realpath(target.c_str(), nullptr),
-                                                          &std::free);
+                                                         &std::free);
   // A dangling link is replaced like any other name.
   return real ? std::string(real.get()) : target;
 }

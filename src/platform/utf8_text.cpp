@@ -43,7 +43,8 @@ uint32_t Decode(std::string_view bytes) {
   const uint8_t lead = static_cast<uint8_t>(bytes[0]);
   if (bytes.size() == 1) return lead;
   uint32_t cp = lead & (0x7F >> bytes.size());
-  for (size_t k = 1; k < bytes.size(); ++k) cp = (cp << 6) | (static_cast<uint8_t>(bytes[k]) & 0x3F);
+  for (size_t k = 1; k < bytes.size(); ++k)
+    cp = (cp << 6) | (static_cast<uint8_t>(bytes[k]) & 0x3F);
   return cp;
 }
 

@@ -2,10 +2,10 @@
 // "Not analyzed", Image 2 as the winner, the display, the statistics log, and Save.
 #include <gtest/gtest.h>
 
+#include "analysis/analysis_fixtures.h"
 #include "analysis/best_choice.h"
 #include "analysis/best_stat_log.h"
 #include "analysis/compare.h"
-#include "analysis/analysis_fixtures.h"
 #include "codecs/format_manager.h"
 #include "platform/program_folder.h"
 
@@ -107,7 +107,8 @@ class BestChoiceRun : public ::testing::Test {
 };
 
 TEST_F(BestChoiceRun, InternalWinnerIsLoggedShownStoredInImage2AndSaved) {
-  const std::string image = test::WriteBmp(dir_.File("blocks.bmp"), test::Picture(64, 48, 24, test::Blocks));
+  const std::string image =
+      test::WriteBmp(dir_.File("blocks.bmp"), test::Picture(64, 48, 24, test::Blocks));
   Settings s = test::QuietSettings();
   s.gifCheck = true;
   session_.UseSettings(s);
@@ -151,7 +152,8 @@ TEST_F(BestChoiceRun, InternalWinnerIsLoggedShownStoredInImage2AndSaved) {
 }
 
 TEST_F(BestChoiceRun, GainThresholdAndNotAnalyzed) {
-  const std::string image = test::WriteBmp(dir_.File("blocks.bmp"), test::Picture(64, 48, 24, test::Blocks));
+  const std::string image =
+      test::WriteBmp(dir_.File("blocks.bmp"), test::Picture(64, 48, 24, test::Blocks));
   Settings s = test::QuietSettings();
   s.gifCheck = true;
   s.fileSizeGain = "99.9";  // the GIF saves less than that
@@ -179,8 +181,10 @@ TEST_F(BestChoiceRun, GainThresholdAndNotAnalyzed) {
 
 TEST_F(BestChoiceRun, Image2WinsWithoutSaveAndIsNotReloaded) {
   // Image 1 is a 32-bit file; Image 2 the same pixels in 24 bits, a smaller file.
-  const std::string image1 = test::WriteBmp(dir_.File("a32.bmp"), test::Picture(40, 30, 32, test::Noise));
-  const std::string image2 = test::WriteBmp(dir_.File("a24.bmp"), test::Picture(40, 30, 24, test::Noise));
+  const std::string image1 =
+      test::WriteBmp(dir_.File("a32.bmp"), test::Picture(40, 30, 32, test::Noise));
+  const std::string image2 =
+      test::WriteBmp(dir_.File("a24.bmp"), test::Picture(40, 30, 24, test::Noise));
   Settings s = test::QuietSettings();
   s.gifCheck = true;  // far below 99 % on noise
   s.im2Check = true;

@@ -29,7 +29,8 @@ TEST(Compare, NeedsTwoImages) {
 
 TEST(Compare, AdaptsImage2ToImage1sSizeFirst) {
   // Image 1: 8 x 6 24-bit; Image 2: the same flat colour as 4 x 3 in 8 bits.
-  auto image1 = ImageOf(MakeDib(8, 6, 24, [](int, int, int k) { return uint8_t(k == 2 ? 30 : 0); }));
+  auto image1 =
+      ImageOf(MakeDib(8, 6, 24, [](int, int, int k) { return uint8_t(k == 2 ? 30 : 0); }));
   auto pal = MakeDib(4, 3, 8, [](int, int, int) { return uint8_t(1); });
   pal->colors[1] = RgbQuad{0, 0, 30, 0};
   auto image2 = ImageOf(std::move(pal));
@@ -73,12 +74,20 @@ TEST(CompareCommand, PrintsBothSimilaritiesAndTheSizeLine) {
   if (!test::HaveTool("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick not installed";
   test::TempDir dir;
   const std::string a = dir.File("a.bmp"), b = dir.File("b.bmp"), c = dir.File("c.bmp");
-  ASSERT_EQ(test::RunCommand("/usr/bin/convert -size 40x30 xc:'rgb(0,0,0)' -type truecolor " + test::ShellQuote(a)), 0);
-  ASSERT_EQ(test::RunCommand("/usr/bin/convert -size 20x15 xc:'rgb(30,0,0)' -type truecolor " + test::ShellQuote(b)), 0);
-  ASSERT_EQ(test::RunCommand("/usr/bin/convert -size 40x30 xc:'rgb(30,0,0)' -type truecolor " + test::ShellQuote(c)), 0);
+  ASSERT_EQ(test::RunCommand("/usr/bin/convert -size 40x30 xc:'rgb(0,0,0)' -type truecolor " +
+                             test::ShellQuote(a)),
+            0);
+  ASSERT_EQ(test::RunCommand("/usr/bin/convert -size 20x15 xc:'rgb(30,0,0)' -type truecolor " +
+                             test::ShellQuote(b)),
+            0);
+  ASSERT_EQ(test::RunCommand("/usr/bin/convert -size 40x30 xc:'rgb(30,0,0)' -type truecolor " +
+                             test::ShellQuote(c)),
+            0);
   const std::string cli = PELMORA_CLI_PATH;
   std::string out;
-  ASSERT_EQ(test::RunCommand(cli + " compare " + test::ShellQuote(a) + " " + test::ShellQuote(c), &out), 0);
+  ASSERT_EQ(
+      test::RunCommand(cli + " compare " + test::ShellQuote(a) + " " + test::ShellQuote(c), &out),
+      0);
   EXPECT_NE(out.find("RGB similarity:   93.2076439 %"), std::string::npos) << out;
   EXPECT_NE(out.find("Gray similarity:  96.0784314 %"), std::string::npos) << out;
   EXPECT_NE(out.find("File size:        100 %, 4 KB"), std::string::npos) << out;
@@ -94,12 +103,23 @@ TEST(CompareCommand, PrintsBothSimilaritiesAndTheSizeLine) {
   EXPECT_NE(out.find("\"gray\": 96.0784314, \"ssim\": 0.0747"), std::string::npos) << out;
   // Pictures smaller than the SSIM window have none.
   const std::string d = dir.File("d.bmp"), e = dir.File("e.bmp");
-  ASSERT_EQ(test::RunCommand("/usr/bin/convert -size 10x40 xc:'rgb(0,0,0)' -type truecolor " + test::ShellQuote(d)), 0);
-  ASSERT_EQ(test::RunCommand("/usr/bin/convert -size 10x40 xc:'rgb(9,0,0)' -type truecolor " + test::ShellQuote(e)), 0);
-  ASSERT_EQ(test::RunCommand(cli + " compare " + test::ShellQuote(d) + " " + test::ShellQuote(e) + " --json", &out), 0);
+  ASSERT_EQ(test::RunCommand("/usr/bin/convert -size 10x40 xc:'rgb(0,0,0)' -type truecolor " +
+                             test::ShellQuote(d)),
+            0);
+  ASSERT_EQ(test::RunCommand("/usr/bin/convert -size 10x40 xc:'rgb(9,0,0)' -type truecolor " +
+                             test::ShellQuote(e)),
+            0);
+  ASSERT_EQ(
+      test::RunCommand(
+          cli + " compare " + test::ShellQuote(d) + " " + test::ShellQuote(e) + " --json", &out),
+      0);
   EXPECT_NE(out.find("\"ssim\": null"), std::string::npos) << out;
-  ASSERT_EQ(test::RunCommand(cli + " compare " + test::ShellQuote(d) + " " + test::ShellQuote(e), &out), 0);
-  EXPECT_NE(out.find("SSIM:             - (no 11 x 11 window fits in the picture)"), std::string::npos) << out;
+  ASSERT_EQ(
+      test::RunCommand(cli + " compare " + test::ShellQuote(d) + " " + test::ShellQuote(e), &out),
+      0);
+  EXPECT_NE(out.find("SSIM:             - (no 11 x 11 window fits in the picture)"),
+            std::string::npos)
+      << out;
 
   EXPECT_EQ(test::RunCommand(cli + " compare " + test::ShellQuote(a) + " 2>/dev/null"), 2);
   EXPECT_EQ(test::RunCommand(cli + " compare " + test::ShellQuote(a) + " " + test::ShellQuote(b) +

@@ -61,13 +61,14 @@ TEST_F(ConverterStage, EveryFailureIsReportedLoggedNotPlottedAndTheRunGoesOn) {
   s.converterTimeout = 1;
   test::AddChecked(s, test::FakeConverter("Never", Exe("never.sh", "sleep 30")));
   test::AddChecked(s, test::FakeConverter("Other", Exe("other.sh", "cp " + other_ + " \"$2\"")));
-  test::AddChecked(s, test::FakeConverter("Garbage", Exe("garbage.sh", "cp " + garbage_ + " \"$2\"")));
+  test::AddChecked(s,
+                   test::FakeConverter("Garbage", Exe("garbage.sh", "cp " + garbage_ + " \"$2\"")));
   test::AddChecked(s, test::FakeConverter("Fails", Exe("fails.sh", "exit 3")));
   test::AddChecked(s, test::FakeConverter("Missing", dir_.File("no-such-converter")));
   test::AddChecked(s, test::FakeConverter("Good", Exe("good.sh", "cp " + same_ + " \"$2\"")));
   Run(s);
 
-  const std::vector<std::string> expected = {"Timeout: Never bmp",   "R/W error: Other bmp",
+  const std::vector<std::string> expected = {"Timeout: Never bmp", "R/W error: Other bmp",
                                              "Open error: Garbage bmp", "R/W error: Fails bmp",
                                              "Start error: Missing bmp"};
   EXPECT_EQ(LogTexts(), expected);
@@ -90,14 +91,15 @@ TEST_F(ConverterStage, EveryFailureIsReportedLoggedNotPlottedAndTheRunGoesOn) {
   EXPECT_FALSE(FileExists(session_.WorkFolderPath() + "Tmp40.bmp"));
   EXPECT_TRUE(FileExists(session_.WorkFolderPath() + "Best.bmp"));
   ASSERT_FALSE(session_.Image2().IsEmpty());
-  EXPECT_EQ(session_.Row2().back(), FormatCrc32(*FileCrc32(session_.WorkFolderPath() + "Best.bmp")));
+  EXPECT_EQ(session_.Row2().back(),
+            FormatCrc32(*FileCrc32(session_.WorkFolderPath() + "Best.bmp")));
 
   // Save moves the best file; a second Save cannot find it.
   EXPECT_EQ(session_.SaveBest(dir_.File("out.jpg")), SaveOutcome::Saved);
   EXPECT_EQ(ReadWholeFile(dir_.File("out.bmp")), ReadWholeFile(same_));
   EXPECT_EQ(session_.SaveBest(dir_.File("again")), SaveOutcome::Failed);
-  EXPECT_EQ(host_.messages.back(), "Can't rename file \"" + session_.WorkFolderPath() + "Best.bmp\" to \"" +
-                                       dir_.File("again.bmp") + "\"");
+  EXPECT_EQ(host_.messages.back(), "Can't rename file \"" + session_.WorkFolderPath() +
+                                       "Best.bmp\" to \"" + dir_.File("again.bmp") + "\"");
 }
 
 TEST_F(ConverterStage, QualitySequencesOnTheirOwnLinesAndTheTempFileNames) {
@@ -107,15 +109,20 @@ TEST_F(ConverterStage, QualitySequencesOnTheirOwnLinesAndTheTempFileNames) {
   s.jpgUserQuality = 40;
   s.stepIndex = 8;  // 33
   const std::string body = "echo \"$3 $2\" >> " + seen + "\ncp " + same_ + " \"$2\"";
-  test::AddChecked(s, test::FakeConverter("A", Exe("a.sh", body), "<InputFile> <OutputFile> <Quality>"));
-  test::AddChecked(s, test::FakeConverter("B", Exe("b.sh", body), "<InputFile> <OutputFile> <Quality>"));
+  test::AddChecked(
+      s, test::FakeConverter("A", Exe("a.sh", body), "<InputFile> <OutputFile> <Quality>"));
+  test::AddChecked(
+      s, test::FakeConverter("B", Exe("b.sh", body), "<InputFile> <OutputFile> <Quality>"));
   test::AddChecked(s, test::FakeConverter("C", Exe("c.sh", body), "<InputFile> <OutputFile> once"));
   Run(s);
   const std::string tmp = session_.WorkFolderPath();
-  EXPECT_EQ(ReadWholeFile(seen),
-            "40 " + tmp + "Tmp40.bmp\n73 " + tmp + "Tmp73.bmp\n100 " + tmp + "Tmp100.bmp\n"
-            "40 " + tmp + "Tmp40.bmp\n73 " + tmp + "Tmp73.bmp\n100 " + tmp + "Tmp100.bmp\n"
-            "once " + tmp + "Tmp40.bmp\n");
+  EXPECT_EQ(ReadWholeFile(seen), "40 " + tmp + "Tmp40.bmp\n73 " + tmp + "Tmp73.bmp\n100 " + tmp +
+                                     "Tmp100.bmp\n"
+                                     "40 " +
+                                     tmp + "Tmp40.bmp\n73 " + tmp + "Tmp73.bmp\n100 " + tmp +
+                                     "Tmp100.bmp\n"
+                                     "once " +
+                                     tmp + "Tmp40.bmp\n");
   EXPECT_EQ(test::CandidateNames(session_),
             (std::vector<std::string>{"A BMP_40", "A BMP_73", "A BMP_100", "B BMP_40", "B BMP_73",
                                       "B BMP_100", "C BMP"}));
@@ -130,7 +137,8 @@ TEST_F(ConverterStage, QualitySequencesOnTheirOwnLinesAndTheTempFileNames) {
   ASSERT_EQ(b.points.size(), 3u);
   EXPECT_EQ(a.points[1].label, "73");
   EXPECT_EQ(a.points[1].color, items[0].info.Color);
-  EXPECT_EQ(graph.Series()[static_cast<size_t>(graph.OtherPointsIndex())].points.at(0).label, "C BMP");
+  EXPECT_EQ(graph.Series()[static_cast<size_t>(graph.OtherPointsIndex())].points.at(0).label,
+            "C BMP");
 }
 
 TEST_F(ConverterStage, WithoutASimilarityAxisResultsAreOnlyPlotted) {
@@ -146,7 +154,8 @@ TEST_F(ConverterStage, WithoutASimilarityAxisResultsAreOnlyPlotted) {
   EXPECT_FALSE(FileExists(ErrorsLogPath()));
   EXPECT_EQ(session_.Display().lastError.text, "No errors");
   EXPECT_EQ(session_.Display().bestChoice.text, "Not analyzed");
-  const GraphSeries& line = session_.Graph().Series()[session_.settings().converters[0].info.SeriesIndex];
+  const GraphSeries& line =
+      session_.Graph().Series()[session_.settings().converters[0].info.SeriesIndex];
   ASSERT_EQ(line.points.size(), 2u);  // 90 and 100
   EXPECT_DOUBLE_EQ(line.points[0].x, 90);
   EXPECT_DOUBLE_EQ(line.points[0].y, fs::file_size(same_) / 1024.0);
@@ -160,8 +169,8 @@ TEST_F(ConverterStage, HostileFileNamesRunNothing) {
   const std::string args = dir_.File("args.bin");
   Settings s = test::QuietSettings();
   s.jobs = 1;
-  test::AddChecked(s, test::FakeConverter(
-                          "Rec", Exe("rec.sh", "printf '%s\\0' \"$@\" > " + args + "\ncp " + same_ + " \"$2\"")));
+  test::AddChecked(s, test::FakeConverter("Rec", Exe("rec.sh", "printf '%s\\0' \"$@\" > " + args +
+                                                                   "\ncp " + same_ + " \"$2\"")));
   session_.UseSettings(s);
   ASSERT_TRUE(session_.LoadImage1(hostile));
   {
@@ -202,7 +211,8 @@ TEST_F(ConverterStage, StopWhileAConverterRunsKillsItAndStillNamesABest) {
 // copy (decode_input_test.cpp runs the ones with decoders). Each result must be read back and
 // measured; the JPEG results need this project's JPEG reader, the PNG one its PNG reader.
 TEST(RealConverters, DefaultSetOnTheSample) {
-  if (!test::HaveTool("convert") || !test::HaveTool("cjpeg")) GTEST_SKIP() << "ImageMagick or cjpeg missing";
+  if (!test::HaveTool("convert") || !test::HaveTool("cjpeg"))
+    GTEST_SKIP() << "ImageMagick or cjpeg missing";
   test::ProgramHome home;
   test::ScopedEnv path("PATH", "/usr/bin:/bin");  // Debian's ImageMagick, not a wrapper
   test::SessionHost host;
@@ -230,9 +240,9 @@ TEST(RealConverters, DefaultSetOnTheSample) {
     EXPECT_GT(*c.rgb, 85) << c.name;
     EXPECT_GT(c.size, 1000u) << c.name;
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"IM JPG_40", "IM JPG_73", "IM JPG_100", "IM GIF",
-                                             "IM PNG", "cjpeg JPG_40", "cjpeg JPG_73",
-                                             "cjpeg JPG_100"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"IM JPG_40", "IM JPG_73", "IM JPG_100", "IM GIF", "IM PNG",
+                                      "cjpeg JPG_40", "cjpeg JPG_73", "cjpeg JPG_100"}));
   if (png) {
     const CandidateRecord& pngResult = session.Candidates()[4];
     EXPECT_EQ(*pngResult.rgb, 100);  // lossless

@@ -56,11 +56,12 @@ class CriterionRun : public ::testing::Test {
   void SetUp() override {
     // A smooth picture with detail: the JPEG qualities spread over a wide SSIM range.
     image_ = test::WriteBmp(dir_.File("photo.bmp"), test::Picture(96, 64, 24, [](int x, int y) {
-      const uint32_t r = static_cast<uint32_t>((x * 255) / 95);
-      const uint32_t g = static_cast<uint32_t>(((x / 4 + y / 4) % 2) * 120 + y);
-      const uint32_t b = static_cast<uint32_t>((x * y) % 256);
-      return (r << 16) | (g << 8) | b;
-    }));
+                              const uint32_t r = static_cast<uint32_t>((x * 255) / 95);
+                              const uint32_t g =
+                                  static_cast<uint32_t>(((x / 4 + y / 4) % 2) * 120 + y);
+                              const uint32_t b = static_cast<uint32_t>((x * y) % 256);
+                              return (r << 16) | (g << 8) | b;
+                            }));
   }
   void Run(SimilarityCriterion criterion, const std::string& threshold) {
     Settings s = test::QuietSettings();
@@ -141,9 +142,10 @@ TEST(Criterion, SettingsKeysRoundTrip) {
   EXPECT_EQ(back.converters[0].info.Decode, editor.decode);
 
   // Files without the keys, or with words not known, read as the defaults.
-  std::ofstream(SettingsFilePath()) << "[Analyze]\nCriterion=psnr\n[Converters]\nConvertersCount=1\n"
-                                       "Name1=A\nFileName1=/bin/true\nParameters1=<InputFile> "
-                                       "<OutputFile>\nInput1=tiff\n";
+  std::ofstream(SettingsFilePath())
+      << "[Analyze]\nCriterion=psnr\n[Converters]\nConvertersCount=1\n"
+         "Name1=A\nFileName1=/bin/true\nParameters1=<InputFile> "
+         "<OutputFile>\nInput1=tiff\n";
   const Settings other = LoadSettings(SettingsFilePath());
   EXPECT_EQ(other.criterion, SimilarityCriterion::Rgb);
   EXPECT_EQ(other.converters[0].info.Input, ConverterInputForm::Original);
@@ -165,7 +167,8 @@ TEST(Criterion, CommandLine) {
   std::string out;
   ASSERT_EQ(test::RunCommand(cli + " analyze " + test::ShellQuote(image) +
                                  " --json --no-converters --step 33 --gif --criterion ssim "
-                                 "--similarity 0.98 --plot " + test::ShellQuote(svg),
+                                 "--similarity 0.98 --plot " +
+                                 test::ShellQuote(svg),
                              &out),
             0);
   // Every measured candidate and the best carry their SSIM. The GIF keeps these colours
@@ -182,10 +185,10 @@ TEST(Criterion, CommandLine) {
   EXPECT_NE(ReadWholeFile(svg).value_or("").find(">SSIM</text>"), std::string::npos);
 
   // The same run under the default criterion: no JPEG reaches 99 %, the GIF wins.
-  ASSERT_EQ(test::RunCommand(cli + " analyze " + test::ShellQuote(image) +
-                                 " --no-converters --step 33 --gif",
-                             &out),
-            0);
+  ASSERT_EQ(
+      test::RunCommand(
+          cli + " analyze " + test::ShellQuote(image) + " --no-converters --step 33 --gif", &out),
+      0);
   EXPECT_NE(out.find("Best choice:      Int GIF"), std::string::npos) << out;
   EXPECT_NE(out.find("SSIM:             1"), std::string::npos) << out;
   EXPECT_EQ(test::RunCommand(cli + " analyze " + test::ShellQuote(image) +

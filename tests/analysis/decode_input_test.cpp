@@ -79,8 +79,8 @@ TEST_F(DecodeAndInput, DecodedPixelsAreMeasuredAndTheEncodedSizeIsReported) {
   EXPECT_EQ(session_.Best().BestExtension, ".fmt");
   EXPECT_EQ(FileSizeOf(session_.WorkFolderPath() + "Best.fmt"), 900);
   const std::string args = ReadWholeFile(seen).value_or("");
-  EXPECT_EQ(args, session_.WorkFolderPath() + "Tmp40.fmt " + session_.WorkFolderPath() +
-                      "Dec40.ppm\n");
+  EXPECT_EQ(args,
+            session_.WorkFolderPath() + "Tmp40.fmt " + session_.WorkFolderPath() + "Dec40.ppm\n");
   EXPECT_FALSE(FileExists(session_.WorkFolderPath() + "Dec40.ppm"));  // removed after reading
 }
 
@@ -90,12 +90,16 @@ TEST_F(DecodeAndInput, EveryDecodeFailureIsItsOwnError) {
   const auto copying = [&](const std::string& name, const std::string& file) {
     return Exe(name, "cp " + file + " \"$2\"") + " <OutputFile> <DecodedFile> ppm";
   };
-  test::AddChecked(s, Encoder("Fails", 500, Exe("fail.sh", "cp " + samePpm_ + " \"$2\"; exit 3") +
-                                                  " <OutputFile> <DecodedFile> ppm"));
-  test::AddChecked(s, Encoder("Nothing", 500, Exe("nothing.sh", "true") + " <OutputFile> <DecodedFile>"));
+  test::AddChecked(s, Encoder("Fails", 500,
+                              Exe("fail.sh", "cp " + samePpm_ + " \"$2\"; exit 3") +
+                                  " <OutputFile> <DecodedFile> ppm"));
+  test::AddChecked(
+      s, Encoder("Nothing", 500, Exe("nothing.sh", "true") + " <OutputFile> <DecodedFile>"));
   test::AddChecked(s, Encoder("Garbage", 500, copying("garbage.sh", garbagePpm_)));
-  test::AddChecked(s, Encoder("Hangs", 500, Exe("hang.sh", "sleep 30") + " <OutputFile> <DecodedFile>"));
-  test::AddChecked(s, Encoder("Missing", 500, dir_.File("no-such-decoder") + " <OutputFile> <DecodedFile>"));
+  test::AddChecked(
+      s, Encoder("Hangs", 500, Exe("hang.sh", "sleep 30") + " <OutputFile> <DecodedFile>"));
+  test::AddChecked(
+      s, Encoder("Missing", 500, dir_.File("no-such-decoder") + " <OutputFile> <DecodedFile>"));
   test::AddChecked(s, Encoder("Other", 500, copying("other.sh", otherPpm_)));
   test::AddChecked(s, Encoder("Good", 600, copying("good.sh", samePpm_)));
   Run(s);
@@ -123,7 +127,8 @@ TEST_F(DecodeAndInput, EveryDecodeFailureIsItsOwnError) {
 
 TEST_F(DecodeAndInput, StopWhileTheDecoderRunsEndsItAndLogsNothing) {
   Settings s = test::QuietSettings();
-  test::AddChecked(s, Encoder("Slow", 500, Exe("slow.sh", "sleep 30") + " <OutputFile> <DecodedFile>"));
+  test::AddChecked(
+      s, Encoder("Slow", 500, Exe("slow.sh", "sleep 30") + " <OutputFile> <DecodedFile>"));
   session_.UseSettings(s);
   ASSERT_TRUE(session_.LoadImage1(image_));
   int events = 0;
@@ -187,9 +192,9 @@ TEST_F(DecodeAndInput, InputCopiesHoldTheMeasuredPixels) {
         ConverterInputForm::Ppm, ConverterInputForm::Original}) {
     const std::string word(InputFormWord(form));
     const std::string name = "Read" + std::to_string(s.converters.Count());
-    ConverterEditor editor = test::FakeConverter(
-        name, Exe(name + ".sh",
-                  "echo \"$1\" >> " + runs + "\ncp \"$1\" " + keep + "/" + name + "\nexit 1"));
+    ConverterEditor editor =
+        test::FakeConverter(name, Exe(name + ".sh", "echo \"$1\" >> " + runs + "\ncp \"$1\" " +
+                                                        keep + "/" + name + "\nexit 1"));
     editor.input = form;
     test::AddChecked(s, editor);
   }
@@ -203,9 +208,9 @@ TEST_F(DecodeAndInput, InputCopiesHoldTheMeasuredPixels) {
   for (std::string line; std::getline(in, line);) inputs.push_back(line);
   // In a parallel run the converters start in any order.
   std::sort(inputs.begin(), inputs.end());
-  EXPECT_EQ(inputs, (std::vector<std::string>{work + "Input.bmp", work + "Input.png",
-                                              work + "Input.ppm", work + "Input.ppm",
-                                              work + "TmpResize.bmp"}));
+  EXPECT_EQ(inputs,
+            (std::vector<std::string>{work + "Input.bmp", work + "Input.png", work + "Input.ppm",
+                                      work + "Input.ppm", work + "TmpResize.bmp"}));
   for (const char* file : {"Input.ppm", "Input.png", "Input.bmp", "TmpResize.bmp"})
     EXPECT_FALSE(FileExists(work + file)) << file;
 
@@ -242,8 +247,8 @@ TEST(RealDecoders, WebpAvifAndJpegXlAreMeasured) {
     const bool modern = !info.Decode.empty();
     s.converters.SetChecked(i, modern && ConverterProgramsFound(info));
     if (modern && !ConverterProgramsFound(info))
-      std::cout << "[  SKIPPED ] " << info.Name << ": " << info.FileName << " or "
-                << info.Decode << " not installed\n";
+      std::cout << "[  SKIPPED ] " << info.Name << ": " << info.FileName << " or " << info.Decode
+                << " not installed\n";
     if (s.converters[i].checked) wanted.push_back(info.Name);
   }
   if (wanted.empty()) GTEST_SKIP() << "none of cwebp/dwebp, avifenc/avifdec, cjxl/djxl installed";

@@ -16,10 +16,9 @@ TEST(GraphModel, QualityPointsPerAxisPair) {
     const char* label;
   };
   const Case cases[] = {
-      {0, 1, 44, 99.1, ""},   {0, 2, 44, kb, ""},     {0, 3, 44, pct, ""},
-      {1, 0, 99.1, 44, ""},   {1, 2, 99.1, kb, "44"}, {1, 3, 99.1, pct, "44"},
-      {2, 0, kb, 44, ""},     {3, 0, pct, 44, ""},    {2, 1, kb, 99.1, "44"},
-      {3, 1, pct, 99.1, "44"},
+      {0, 1, 44, 99.1, ""},   {0, 2, 44, kb, ""},      {0, 3, 44, pct, ""}, {1, 0, 99.1, 44, ""},
+      {1, 2, 99.1, kb, "44"}, {1, 3, 99.1, pct, "44"}, {2, 0, kb, 44, ""},  {3, 0, pct, 44, ""},
+      {2, 1, kb, 99.1, "44"}, {3, 1, pct, 99.1, "44"},
   };
   for (const Case& c : cases) {
     GraphModel graph;
@@ -93,7 +92,8 @@ TEST(GraphModel, LabelsOrderClearAndTitles) {
   EXPECT_EQ(graph.ClearCount(), clears + 1);
   for (const GraphSeries& s : graph.Series()) EXPECT_TRUE(s.points.empty());
   ASSERT_EQ(graph.TitleLines().size(), 1u);
-  EXPECT_EQ(graph.TitleLines()[0].text, "Use left mouse button to zoom graph, and right to move it");
+  EXPECT_EQ(graph.TitleLines()[0].text,
+            "Use left mouse button to zoom graph, and right to move it");
   EXPECT_EQ(graph.TitleLines()[0].color, kSilver);
   EXPECT_EQ(graph.XTitle(), "Size, %");  // axis titles stay until the next analysis
 }

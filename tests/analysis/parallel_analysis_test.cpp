@@ -32,23 +32,25 @@ RunOutputs AnalyzeWithJobs(const std::string& image, const std::string& options,
   std::ofstream(home.File("Pelmora.ini")) << settingsText;
   RunOutputs r;
   const std::string svg = home.File("graph.svg"), saved = home.File("best.out");
-  r.status = test::RunCommand(
-      "PELMORA_HOME=" + test::ShellQuote(home.path().string()) + " " +
-          test::ShellQuote(PELMORA_CLI_PATH) + " analyze " + test::ShellQuote(image) +
-          " --json --jobs " + std::to_string(jobs) + " --plot " + test::ShellQuote(svg) +
-          " --save " + test::ShellQuote(saved) + " " + options + " 2>" +
-          test::ShellQuote(home.File("stderr")),
-      &r.json);
+  r.status = test::RunCommand("PELMORA_HOME=" + test::ShellQuote(home.path().string()) + " " +
+                                  test::ShellQuote(PELMORA_CLI_PATH) + " analyze " +
+                                  test::ShellQuote(image) + " --json --jobs " +
+                                  std::to_string(jobs) + " --plot " + test::ShellQuote(svg) +
+                                  " --save " + test::ShellQuote(saved) + " " + options + " 2>" +
+                                  test::ShellQuote(home.File("stderr")),
+                              &r.json);
   // The document names the saved file, which lies in this run's own folder.
   for (size_t at; (at = r.json.find(home.path().string())) != std::string::npos;)
     r.json.replace(at, home.path().string().size(), "<home>");
   r.svg = ReadWholeFile(svg).value_or("");
   // Save gives the file the winner's extension.
   for (const auto& entry : fs::directory_iterator(home.path()))
-    if (entry.path().stem() == "best") r.saved = entry.path().extension().string() + ":" + ReadWholeFile(entry.path()).value_or("");
+    if (entry.path().stem() == "best")
+      r.saved = entry.path().extension().string() + ":" + ReadWholeFile(entry.path()).value_or("");
   // A PNG carries the moment it was written (tIME: 7 bytes and the chunk's CRC).
   const size_t time = r.saved.rfind(".png:", 0) == 0 ? r.saved.find("tIME") : std::string::npos;
-  if (time != std::string::npos && time + 4 + 11 <= r.saved.size()) r.saved.replace(time + 4, 11, 11, '\0');
+  if (time != std::string::npos && time + 4 + 11 <= r.saved.size())
+    r.saved.replace(time + 4, 11, 11, '\0');
   r.bestStat = ReadWholeFile(home.File("BestStat.log")).value_or("");
   // "Errors.log" without the time of writing.
   std::istringstream log(ReadWholeFile(home.File("Errors.log")).value_or(""));
@@ -149,7 +151,8 @@ TEST(ParallelAnalysis, ConvertersFinishingOutOfOrderFailingAndTyingGiveTheSerial
   ExpectSameOutputs(serial, parallel);
   EXPECT_EQ(serial.status, 0) << serial.errors;
   EXPECT_NE(serial.bestStat.find("=Fast BMP"), std::string::npos) << serial.bestStat;
-  EXPECT_NE(serial.json.find("\"best\": {\"name\": \"Fast BMP\""), std::string::npos) << serial.json;
+  EXPECT_NE(serial.json.find("\"best\": {\"name\": \"Fast BMP\""), std::string::npos)
+      << serial.json;
   // Hang gave up at its first pass; its later passes never count.
   EXPECT_NE(serial.errorLines.find("Timeout: Hang bmp\n"), std::string::npos) << serial.errorLines;
   EXPECT_EQ(serial.json.find("Hang BMP_65"), std::string::npos);
@@ -241,13 +244,15 @@ TEST_F(ParallelSession, ManagerEndsInTheSerialStateAndPredictionsHold) {
 }
 
 TEST_F(ParallelSession, StopKeepsAPrefixOfTheSerialResultsAndLeavesNoPassFolders) {
-  const std::string same = test::WriteBmp(dir_.File("same.bmp"), test::Picture(96, 64, 24, test::Noise));
+  const std::string same =
+      test::WriteBmp(dir_.File("same.bmp"), test::Picture(96, 64, 24, test::Noise));
   Settings s = test::QuietSettings();
   s.jpgCheck = true;
   s.gifCheck = true;
   s.stepIndex = 0;  // 1: 61 qualities
-  test::AddChecked(s, test::FakeConverter("Quick", test::Script(dir_, "q.sh", "cp " + same + " \"$2\""),
-                                          "<InputFile> <OutputFile> <Quality>"));
+  test::AddChecked(
+      s, test::FakeConverter("Quick", test::Script(dir_, "q.sh", "cp " + same + " \"$2\""),
+                             "<InputFile> <OutputFile> <Quality>"));
   test::AddChecked(s, test::FakeConverter("Sleepy", test::Script(dir_, "s.sh", "sleep 20"),
                                           "<InputFile> <OutputFile>"));
   std::vector<CandidateRecord> full;

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "analysis/reduction.h"
 #include "analysis/analysis_fixtures.h"
+#include "analysis/reduction.h"
 #include "platform/program_folder.h"
 
 namespace pelmora {
@@ -66,7 +66,8 @@ TEST(Reduction, FactorAndSizeOfEachCase) {
 
 TEST(Reduction, TitleAndHints) {
   EXPECT_EQ(ReductionTitle(0.5, 1.23456), "Image was AutoResized to 50%.  Lost about 1.23%");
-  EXPECT_EQ(ReductionTitle(std::sqrt(786432.0 / 3000000), 2), "Image was AutoResized to 51%.  Lost about 2%");
+  EXPECT_EQ(ReductionTitle(std::sqrt(786432.0 / 3000000), 2),
+            "Image was AutoResized to 51%.  Lost about 2%");
   EXPECT_EQ(ReductionTitle(0.16, 0.125), "Image was AutoResized to 16%.  Lost about 0.12%");
   EXPECT_EQ(ResizedRgbHint(99.5, 0.7654321),
             "Evaluated in relation to resized Image 1\nIn fact about 98.735 %");
@@ -82,7 +83,8 @@ TEST(Reduction, RunOnAReducedImage) {
       }));
   // The converter passes its input on unchanged: its result is the reduced image itself.
   const std::string log = dir.File("input.txt");
-  const std::string exe = test::Script(dir, "pass.sh", "echo \"$1\" > " + log + "\ncp \"$1\" \"$2\"");
+  const std::string exe =
+      test::Script(dir, "pass.sh", "echo \"$1\" > " + log + "\ncp \"$1\" \"$2\"");
   Settings s = test::QuietSettings();
   s.autoResize = true;
   s.userMaxSizeIndex = 0;

@@ -2,9 +2,9 @@
 // pairs, and the invalid option texts that are reported, replaced, and let the run go on.
 #include <gtest/gtest.h>
 
+#include "analysis/analysis_fixtures.h"
 #include "analysis/option_checks.h"
 #include "analysis/quality_sequence.h"
-#include "analysis/analysis_fixtures.h"
 #include "codecs/format_manager.h"
 
 namespace pelmora {
@@ -22,12 +22,13 @@ TEST(QualitySequence, StepsAlwaysEndAtOneHundred) {
       {100, 33, false, {100}},
       {40, 4, true, {40}},
       {99, 25, false, {99, 100}},
-      {0, 50, false, {1, 51, 100}},     // the track bar's range is 1..100
+      {0, 50, false, {1, 51, 100}},  // the track bar's range is 1..100
       {250, 4, false, {100}},
       {97, 1, false, {97, 98, 99, 100}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(QualitySequence(c.start, c.step, c.fixed), c.expected) << c.start << " step " << c.step;
+    EXPECT_EQ(QualitySequence(c.start, c.step, c.fixed), c.expected)
+        << c.start << " step " << c.step;
   const std::vector<int> range = QualitySequence(40, 4, false);
   ASSERT_EQ(range.size(), 16u);
   EXPECT_EQ(range.front(), 40);
@@ -133,7 +134,8 @@ TEST_F(RunFrame, CandidatesComeInTheirFixedOrder) {
     EXPECT_EQ(c[2].rgb, 100);
     EXPECT_EQ(c[2].gray, 100);
   }
-  EXPECT_EQ(session_.Display().bestChoice.text, c[2].rgb == 100 && c[2].size < c[1].size ? "Int PNG" : "Int GIF");
+  EXPECT_EQ(session_.Display().bestChoice.text,
+            c[2].rgb == 100 && c[2].size < c[1].size ? "Int PNG" : "Int GIF");
 }
 
 TEST_F(RunFrame, FirstImageRequired) {

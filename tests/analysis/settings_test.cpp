@@ -92,8 +92,8 @@ TEST(Settings, PresentSectionsUseTheReadDefaults) {
   EXPECT_EQ(s.left, 32);
   EXPECT_EQ(s.top, 188);
   EXPECT_EQ(s.width, 572);
-  EXPECT_EQ(s.height, 278);              // the read default, not the first-start 387
-  EXPECT_TRUE(s.pngCheck);               // unlike the first start
+  EXPECT_EQ(s.height, 278);  // the read default, not the first-start 387
+  EXPECT_TRUE(s.pngCheck);   // unlike the first start
   EXPECT_EQ(s.jpgUserQuality, 90);
   EXPECT_EQ(s.userSimilarity, "99");
   EXPECT_EQ(s.stepIndex, 2);
@@ -102,8 +102,8 @@ TEST(Settings, PresentSectionsUseTheReadDefaults) {
   EXPECT_EQ(s.openDialogFilterIndex, 0);
   EXPECT_EQ(s.saveDialogDir, "/saved");  // read because [OpenDialog] exists
   EXPECT_EQ(s.outputFolder, "/tmp");
-  EXPECT_TRUE(s.fitSize);                // [View] absent: the first-start value
-  EXPECT_EQ(s.converters.Count(), 0u);   // the section exists: no default set
+  EXPECT_TRUE(s.fitSize);               // [View] absent: the first-start value
+  EXPECT_EQ(s.converters.Count(), 0u);  // the section exists: no default set
 }
 
 TEST(Settings, WindowStatesAndTheSaveDialogRule) {
@@ -155,10 +155,15 @@ TEST(Settings, ConverterSection) {
 
   Put(SettingsFilePath(),
       "[Converters]\nConvertersCount=3\n"
-      "Name1=Bad\nFileName1=" + conv + "\nParameters1=<inputfile> -o <OutputFile>\nChecked1=1\n"
-      "Name2=Gone\nFileName2=/no/such/program\nParameters2=<InputFile> <OutputFile>\nChecked2=1\n"
-      "Name3=Good\nFileName3=" + conv + "\nParameters3=<InputFile> <OutputFile>\nChecked3=0\n"
-      "Color3=0x00FF00\n");
+      "Name1=Bad\nFileName1=" +
+          conv +
+          "\nParameters1=<inputfile> -o <OutputFile>\nChecked1=1\n"
+          "Name2=Gone\nFileName2=/no/such/program\nParameters2=<InputFile> "
+          "<OutputFile>\nChecked2=1\n"
+          "Name3=Good\nFileName3=" +
+          conv +
+          "\nParameters3=<InputFile> <OutputFile>\nChecked3=0\n"
+          "Color3=0x00FF00\n");
   host.messages.clear();
   s = LoadSettings(SettingsFilePath(), &host);
   ASSERT_EQ(s.converters.Count(), 2u);  // the bad template is skipped
@@ -199,7 +204,9 @@ TEST(Settings, TheConverterCountIsCappedWithOneMessage) {
   const Settings s = LoadSettings(SettingsFilePath(), &host);
   ASSERT_EQ(s.converters.Count(), 2u);
   EXPECT_EQ(s.converters[1].info.Name, "B");
-  EXPECT_EQ(host.messages, (std::vector<std::string>{"Only the first 1000 converters of the settings file are read."}));
+  EXPECT_EQ(
+      host.messages,
+      (std::vector<std::string>{"Only the first 1000 converters of the settings file are read."}));
 }
 
 TEST(Settings, SaveWritesEveryKeyAndReadsBackTheSame) {
@@ -254,9 +261,11 @@ TEST(Settings, SaveWritesEveryKeyAndReadsBackTheSame) {
   EXPECT_EQ(r.openDialogDir, s.openDialogDir);
   EXPECT_EQ(r.saveDialogDir, s.saveDialogDir);
   EXPECT_EQ(r.openDialogFilterIndex, 3);
-  EXPECT_EQ(std::tie(r.stepIndex, r.xAxisIndex, r.yAxisIndex), std::tie(s.stepIndex, s.xAxisIndex, s.yAxisIndex));
-  EXPECT_EQ(std::tie(r.jpgCheck, r.gifCheck, r.pngCheck, r.labels, r.otherLabels, r.im2Check, r.jpgVar),
-            std::tie(s.jpgCheck, s.gifCheck, s.pngCheck, s.labels, s.otherLabels, s.im2Check, s.jpgVar));
+  EXPECT_EQ(std::tie(r.stepIndex, r.xAxisIndex, r.yAxisIndex),
+            std::tie(s.stepIndex, s.xAxisIndex, s.yAxisIndex));
+  EXPECT_EQ(
+      std::tie(r.jpgCheck, r.gifCheck, r.pngCheck, r.labels, r.otherLabels, r.im2Check, r.jpgVar),
+      std::tie(s.jpgCheck, s.gifCheck, s.pngCheck, s.labels, s.otherLabels, s.im2Check, s.jpgVar));
   EXPECT_EQ(r.jpgUserQuality, 77);
   EXPECT_EQ(r.userSimilarity, "99.5");
   EXPECT_EQ(std::tie(r.singularView, r.fitSize), std::tie(s.singularView, s.fitSize));
@@ -287,11 +296,13 @@ TEST(Settings, SaveWritesEveryKeyAndReadsBackTheSame) {
 TEST(Settings, SavingAShorterListKeepsOldKeysAndUnknownLines) {
   test::ProgramHome home;
   const std::string conv = MakeScript(home.dir(), "conv");
-  std::string text = "; mine\n[Analyze]\nUserSimilarity=97\nFuture=1\n[Converters]\nConvertersCount=7\n";
+  std::string text =
+      "; mine\n[Analyze]\nUserSimilarity=97\nFuture=1\n[Converters]\nConvertersCount=7\n";
   for (int i = 1; i <= 7; ++i) {
     const std::string n = std::to_string(i);
     text += "Name" + n + "=C" + n + "\nExtension" + n + "=jpg\nFileName" + n + "=" + conv +
-            "\nParameters" + n + "=<InputFile> <OutputFile>\nColor" + n + "=0\nChecked" + n + "=1\n";
+            "\nParameters" + n + "=<InputFile> <OutputFile>\nColor" + n + "=0\nChecked" + n +
+            "=1\n";
   }
   text += "[Extra]\nKey=value\n";
   Put(SettingsFilePath(), text);
@@ -379,8 +390,10 @@ TEST(ProgramFolder, RuleFirstMatchWins) {
        config, state, home + "/.local/share/pelmora/Pelmora.ini"},
   };
   for (const Case& c : cases) {
-    if (c.iniBeside) Put(bin + "Pelmora.ini", "");
-    else RemoveFile(bin + "Pelmora.ini");
+    if (c.iniBeside)
+      Put(bin + "Pelmora.ini", "");
+    else
+      RemoveFile(bin + "Pelmora.ini");
     std::filesystem::remove_all(dir.File("share"));
     if (c.installed) std::filesystem::create_directories(dir.File("share/pelmora"));
     FolderEnvironment e;

@@ -81,7 +81,8 @@ TEST(Similarity, OtherDepthsAreMeasuredThroughTheir24BitViews) {
   for (uint8_t& v : levels) v = static_cast<uint8_t>(rng());
   // 8-bit with a colour table that is not gray, against the same picture in 24 bits.
   auto pal = MakeDib(6, 4, 8, [&](int x, int y, int) { return levels[y * 6 + x]; });
-  for (int i = 0; i < 256; ++i) pal->colors[i] = RgbQuad{uint8_t(i), uint8_t(255 - i), uint8_t(i / 2), 0};
+  for (int i = 0; i < 256; ++i)
+    pal->colors[i] = RgbQuad{uint8_t(i), uint8_t(255 - i), uint8_t(i / 2), 0};
   auto same = MakeDib(6, 4, 24, [&](int x, int y, int k) {
     const RgbQuad& q = pal->colors[levels[y * 6 + x]];
     return k == 0 ? q.blue : (k == 1 ? q.green : q.red);
@@ -112,10 +113,10 @@ TEST(Similarity, ProgressTitleAndPumping) {
   RecordingHost host;
   double gray = 0;
   MeasureSimilarity(*a, *b, &gray, true, &host);
-  EXPECT_EQ(host.titles, (std::vector<std::string>{"Pelmora 0%", "Pelmora 12%", "Pelmora 25%",
-                                                   "Pelmora 38%", "Pelmora 50%", "Pelmora 62%",
-                                                   "Pelmora 75%", "Pelmora 88%", "Pelmora 100%",
-                                                   "Pelmora"}));
+  EXPECT_EQ(host.titles,
+            (std::vector<std::string>{"Pelmora 0%", "Pelmora 12%", "Pelmora 25%", "Pelmora 38%",
+                                      "Pelmora 50%", "Pelmora 62%", "Pelmora 75%", "Pelmora 88%",
+                                      "Pelmora 100%", "Pelmora"}));
   EXPECT_EQ(host.pumps, 9);
 
   // Without progress the title is only restored; the host is still pumped once per row.
@@ -139,24 +140,31 @@ TEST(DifferenceSums, PackedPathsEqualThePlainPath) {
     if (!DifferencePathAvailable(path)) continue;
     for (int round = 0; round < 3; ++round) {
       for (size_t k = 0; k < a.size(); ++k) {
-        if (round == 0) a[k] = uint8_t(rng()), b[k] = uint8_t(rng());
-        else if (round == 1) a[k] = 255, b[k] = 0;  // largest terms: 3 x 255² and 765²
-        else a[k] = uint8_t(rng() & 1 ? 255 : 0), b[k] = uint8_t(255 - a[k]);
+        if (round == 0)
+          a[k] = uint8_t(rng()), b[k] = uint8_t(rng());
+        else if (round == 1)
+          a[k] = 255, b[k] = 0;  // largest terms: 3 x 255² and 765²
+        else
+          a[k] = uint8_t(rng() & 1 ? 255 : 0), b[k] = uint8_t(255 - a[k]);
       }
       for (size_t pixels : {0, 1, 2, 5, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 100, 1100}) {
         for (size_t offset : {0, 1, 3}) {
           DifferenceSums packed, plain;
           AddRowDifferencesWith(path, a.data() + offset, b.data() + offset, pixels, packed);
-          AddRowDifferencesWith(DifferencePath::kPlain, a.data() + offset, b.data() + offset, pixels, plain);
-          ASSERT_EQ(packed.rgb, plain.rgb) << int(path) << ": " << pixels << " pixels, offset " << offset;
-          ASSERT_EQ(packed.gray, plain.gray) << int(path) << ": " << pixels << " pixels, offset " << offset;
+          AddRowDifferencesWith(DifferencePath::kPlain, a.data() + offset, b.data() + offset,
+                                pixels, plain);
+          ASSERT_EQ(packed.rgb, plain.rgb)
+              << int(path) << ": " << pixels << " pixels, offset " << offset;
+          ASSERT_EQ(packed.gray, plain.gray)
+              << int(path) << ": " << pixels << " pixels, offset " << offset;
         }
       }
     }
   }
   // Long rows: the 32-bit lanes are emptied before they can overflow.
   std::vector<uint8_t> white(3 * 40000, 255), black(white.size(), 0);
-  for (DifferencePath path : {DifferencePath::kPlain, DifferencePath::kAvx2, DifferencePath::kAvx512}) {
+  for (DifferencePath path :
+       {DifferencePath::kPlain, DifferencePath::kAvx2, DifferencePath::kAvx512}) {
     DifferenceSums sums;
     AddRowDifferencesWith(path, white.data(), black.data(), 40000, sums);
     EXPECT_EQ(sums.rgb, 40000ull * 3 * 255 * 255);

@@ -56,8 +56,8 @@ for line in sys.stdin:
 )PY";
 
 bool HaveSkimage() {
-  return test::RunCommand(std::string(kPython) +
-                          " -c 'import skimage.metrics' >/dev/null 2>&1") == 0;
+  return test::RunCommand(std::string(kPython) + " -c 'import skimage.metrics' >/dev/null 2>&1") ==
+         0;
 }
 
 std::unique_ptr<Dib> DibFromRgb(const RgbImage& image) {
@@ -127,10 +127,11 @@ TEST(Ssim, EqualsScikitImageOnATableOfPairs) {
   pairs.push_back({"black and white", flat(40, 30, 0), flat(40, 30, 255)});
   pairs.push_back({"flat and noise", flat(33, 21, 100), Noise(33, 21, 1, 0, 255)});
   pairs.push_back({"two noises", Noise(64, 64, 2, 0, 255), Noise(64, 64, 3, 0, 255)});
-  pairs.push_back({"colour stripes and gray", Pattern(50, 20, [](int x, int, int c) {
-                     return static_cast<uint8_t>((x * 37 + c * 90) % 256);
-                   }),
-                   flat(50, 20, 90)});
+  pairs.push_back(
+      {"colour stripes and gray",
+       Pattern(50, 20,
+               [](int x, int, int c) { return static_cast<uint8_t>((x * 37 + c * 90) % 256); }),
+       flat(50, 20, 90)});
   // The window just fits: one position, then one row of positions.
   pairs.push_back({"11 x 11", cupTiny, Noise(11, 11, 4, 0, 255)});
   pairs.push_back({"200 x 11", Noise(200, 11, 5, 50, 60), Noise(200, 11, 6, 40, 70)});
@@ -195,14 +196,15 @@ TEST(Ssim, OnePassEqualsTheSeparateMeasures) {
 
   // An 8-bit gray picture is measured through its 24-bit copy.
   const auto gray8 = test::MakeDib(20, 20, 8, [](int x, int y, int) { return uint8_t(x * 9 + y); });
-  const auto gray24 = test::MakeDib(20, 20, 24, [](int x, int y, int) { return uint8_t(x * 9 + y); });
-  const auto other = test::MakeDib(20, 20, 24, [](int x, int y, int) { return uint8_t(x * 8 + y); });
+  const auto gray24 =
+      test::MakeDib(20, 20, 24, [](int x, int y, int) { return uint8_t(x * 9 + y); });
+  const auto other =
+      test::MakeDib(20, 20, 24, [](int x, int y, int) { return uint8_t(x * 8 + y); });
   EXPECT_EQ(StructuralSimilarity(*gray8, *other), StructuralSimilarity(*gray24, *other));
 
   // Different sizes: nothing measured, no SSIM.
-  const SimilarityMeasures differ =
-      MeasureSimilarities(*dibA, *test::MakeDib(5, 5, 24, [](int, int, int) { return 0; }), false,
-                          nullptr);
+  const SimilarityMeasures differ = MeasureSimilarities(
+      *dibA, *test::MakeDib(5, 5, 24, [](int, int, int) { return 0; }), false, nullptr);
   EXPECT_FALSE(differ.measured);
   EXPECT_FALSE(differ.ssim.has_value());
 }

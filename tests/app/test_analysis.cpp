@@ -4,9 +4,9 @@
 // graph's zoom.
 #include <QAction>
 #include <QApplication>
-#include <QCursor>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -103,7 +103,8 @@ void AnalysisTest::analyzeToTheEnd() {
   QVERIFY(rgb.endsWith(" %"));
   QVERIFY(rgb.chopped(2).toDouble() >= 99);
   QVERIFY(Text(window.get(), "Edit2").endsWith(" %"));
-  QVERIFY(QRegularExpression("^\\d+ %, \\d+ KB$").match(Text(window.get(), "LabelSize")).hasMatch());
+  QVERIFY(
+      QRegularExpression("^\\d+ %, \\d+ KB$").match(Text(window.get(), "LabelSize")).hasMatch());
   QVERIFY(Child<QPushButton>(window.get(), "ButtonSave")->isEnabled());
 
   // Sixteen JPEG qualities on the gray line, in ascending size; labels only with "JPEG labels".
@@ -178,8 +179,8 @@ void AnalysisTest::largeImageStaysResponsive() {
   connect(&loadTicker, &QTimer::timeout, window.get(), [&] {
     if (++loadTicks > 1) return;
     stageWhileLoading = Text(window.get(), "LabelStatus");
-    busyCursor = QApplication::overrideCursor() &&
-                 QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+    busyCursor =
+        QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
     openEnabled = Child<QPushButton>(window.get(), "Button1")->isEnabled();
   });
   dialogs.openAnswers << image;
@@ -237,7 +238,8 @@ void AnalysisTest::saveInternalResult() {
   Analyze(*window);
   QVERIFY(Child<QPushButton>(window.get(), "ButtonSave")->isEnabled());
   const std::vector<uint8_t>& bytes = window->Session().Best().BestData;
-  const QByteArray expected(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+  const QByteArray expected(reinterpret_cast<const char*>(bytes.data()),
+                            static_cast<qsizetype>(bytes.size()));
   QVERIFY(!expected.isEmpty());
 
   // The dialog proposes Image 1's name with the result's extension; the extension typed is
@@ -307,7 +309,8 @@ void AnalysisTest::saveExternalResultOnce() {
 }
 
 void AnalysisTest::reductionTitleAndGreenBoxes() {
-  AppHome home(QString(kNoConverters) + "[Analyze]\nGifCheck=0\nPngCheck=0\nJpgVar=0\nJpgUserQuality=95\n");
+  AppHome home(QString(kNoConverters) +
+               "[Analyze]\nGifCheck=0\nPngCheck=0\nJpgVar=0\nJpgUserQuality=95\n");
   const QString image = home.Path("big.bmp");
   QVERIFY(WritePatternBmp(image, 2000, 1500));
   ScriptedDialogs dialogs;
@@ -506,8 +509,8 @@ void AnalysisTest::commandsThatCannotActAreDisabledDuringARun() {
       othersDuringRun << QString("%1 %2").arg(name, on ? "on" : "off");
     }
     stageDuringRun = Text(window.get(), "LabelStatus");
-    busyCursor = QApplication::overrideCursor() &&
-                 QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+    busyCursor =
+        QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
     progressShown = Child<QWidget>(window.get(), "ProgressBarStatus")->isVisible();
     // The two ways that still lead to opening an image say why they do not.
     auto* batchList = Child<QTreeWidget>(window.get(), "ListView2");

@@ -145,13 +145,15 @@ void BatchTest::processWritesEveryFile() {
   ticker.setInterval(1);
   connect(&ticker, &QTimer::timeout, window.get(), [&] {
     auto* bar = Child<QProgressBar>(window.get(), "ProgressBarStatus");
-    if (bar->isVisible() && bar->maximum() > 0 && (progress.isEmpty() || progress.last() != bar->value()))
+    if (bar->isVisible() && bar->maximum() > 0 &&
+        (progress.isEmpty() || progress.last() != bar->value()))
       progress << bar->value();
   });
   ticker.start();
   Click(Child<QPushButton>(window.get(), "ButtonProcess"));
   ticker.stop();
-  QVERIFY2(progress.size() >= 2 && progress.first() == 0, qPrintable(QString::number(progress.size())));
+  QVERIFY2(progress.size() >= 2 && progress.first() == 0,
+           qPrintable(QString::number(progress.size())));
   QCOMPARE(Child<QProgressBar>(window.get(), "ProgressBarStatus")->maximum(), 4);
   QCOMPARE(Child<QPushButton>(window.get(), "ButtonProcess")->text(), QString("Process"));
   QVERIFY(Child<QPushButton>(window.get(), "ButtonRefresh")->isEnabled());
@@ -281,7 +283,8 @@ void BatchTest::doubleClickShowsTheFileAndItsResult() {
   const QRect a = list->visualItemRect(list->topLevelItem(0));
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, a.center());
   QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, a.center());
-  QCOMPARE(dialogs.messages, QStringList{"The file \"" + folders.input + "/a.bmp\" is not exists!"});
+  QCOMPARE(dialogs.messages,
+           QStringList{"The file \"" + folders.input + "/a.bmp\" is not exists!"});
   QCOMPARE(rows->topLevelItem(0)->text(1), QString("Not loaded..."));
 }
 

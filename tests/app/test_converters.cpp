@@ -77,11 +77,11 @@ void ConvertersTest::addSetDeleteWithTheirRulesAndColours() {
   auto window = OpenWindow(dialogs);
   const int seriesAtStart = window->Chart().SeriesCount();
 
-  FillEditor(window.get(), {"My conv", "JPG", "/usr/bin/convert",
-                            "<InputFile> -quality <Quality> <OutputFile>"});
+  FillEditor(window.get(),
+             {"My conv", "JPG", "/usr/bin/convert", "<InputFile> -quality <Quality> <OutputFile>"});
   Press(window.get(), "ButtonAdd");
   QCOMPARE(Captions(window.get()), QStringList{"My_conv JPG"});
-  QCOMPARE(ColorOf(*window, 0), 0xFF0000u);  // blue: the first of the Add cycle
+  QCOMPARE(ColorOf(*window, 0), 0xFF0000u);                    // blue: the first of the Add cycle
   QCOMPARE(window->Chart().SeriesCount(), seriesAtStart + 1);  // its own line
   QCOMPARE(Child<QListWidget>(window.get(), "CheckListBox1")->item(0)->checkState(), Qt::Unchecked);
   QCOMPARE(Child<QListWidget>(window.get(), "CheckListBox1")->currentRow(), 0);
@@ -112,10 +112,11 @@ void ConvertersTest::addSetDeleteWithTheirRulesAndColours() {
   FillEditor(window.get(), {"X", "jpg", "/usr/bin/convert", "<inputfile> -o <OutputFile>"});
   Press(window.get(), "ButtonAdd");
   Press(window.get(), "ButtonSet");
-  QCOMPARE(dialogs.messages,
-           (QStringList{"The file \"/no/such/program\" is not exists!",
-                        "The values \"<InputFile>\", \"<OutputFile>\" should exists in parameters!",
-                        "The values \"<InputFile>\", \"<OutputFile>\" should exists in parameters!"}));
+  QCOMPARE(
+      dialogs.messages,
+      (QStringList{"The file \"/no/such/program\" is not exists!",
+                   "The values \"<InputFile>\", \"<OutputFile>\" should exists in parameters!",
+                   "The values \"<InputFile>\", \"<OutputFile>\" should exists in parameters!"}));
   QCOMPARE(Captions(window.get()).size(), 3);
 
   // Delete removes the selected item and empties the editor; Set then has nothing selected.
@@ -162,7 +163,8 @@ void ConvertersTest::saveQuestionWhenAnotherConverterIsClicked() {
   auto window = OpenWindow(dialogs);
   auto* list = Child<QListWidget>(window.get(), "CheckListBox1");
   QCOMPARE(Captions(window.get()), (QStringList{"IM JPG", "Other JPG"}));
-  const Editor first = {"IM", "jpg", "/usr/bin/convert", "<InputFile> -quality <Quality> <OutputFile>"};
+  const Editor first = {"IM", "jpg", "/usr/bin/convert",
+                        "<InputFile> -quality <Quality> <OutputFile>"};
 
   ClickItem(list, 0);
   QCOMPARE(ShownEditor(window.get()).parameters, first.parameters);
@@ -174,8 +176,9 @@ void ConvertersTest::saveQuestionWhenAnotherConverterIsClicked() {
   dialogs.answers << true;
   ClickItem(list, 1);
   QCOMPARE(dialogs.questions, QStringList{"Converter properties has been changed. Save changes?"});
-  QCOMPARE(dialogs.messages,
-           QStringList{"The values \"<InputFile>\", \"<OutputFile>\" should exists in parameters!"});
+  QCOMPARE(
+      dialogs.messages,
+      QStringList{"The values \"<InputFile>\", \"<OutputFile>\" should exists in parameters!"});
   QCOMPARE(list->currentRow(), 0);
   QCOMPARE(ShownEditor(window.get()).parameters, first.parameters);
   QCOMPARE(window->Session().settings().converters[0].info.Parameters,
@@ -212,7 +215,8 @@ void ConvertersTest::testRunsARealConverter() {
   QVERIFY(WritePatternBmp(image, 64, 48));
   ScriptedDialogs dialogs;
   auto window = OpenWindow(dialogs);
-  FillEditor(window.get(), {"IM", "jpg", "/usr/bin/convert", "<InputFile> -quality <Quality> <OutputFile>"});
+  FillEditor(window.get(),
+             {"IM", "jpg", "/usr/bin/convert", "<InputFile> -quality <Quality> <OutputFile>"});
   Child<QSlider>(window.get(), "TrackBar1")->setValue(80);
 
   dialogs.openAnswers << image;

@@ -44,16 +44,16 @@ void FileNamesTest::initTestCase() {
 void FileNamesTest::textReachesTheBytesOnDisk_data() {
   QTest::addColumn<QByteArray>("name");
   QTest::addColumn<QByteArray>("expected");
-  QTest::newRow("invalid byte in the file name") << QByteArray("caf\xE9.bmp")
-                                                 << QByteArray("caf\xE9.bmp");
-  QTest::newRow("invalid bytes in folder and file") << QByteArray("dir\xE9/inner\xE8.txt")
-                                                    << QByteArray("dir\xE9/inner\xE8.txt");
+  QTest::newRow("invalid byte in the file name")
+      << QByteArray("caf\xE9.bmp") << QByteArray("caf\xE9.bmp");
+  QTest::newRow("invalid bytes in folder and file")
+      << QByteArray("dir\xE9/inner\xE8.txt") << QByteArray("dir\xE9/inner\xE8.txt");
   QTest::newRow("folder with its slash") << QByteArray("dir\xE9/") << QByteArray("dir\xE9/");
   QTest::newRow("valid UTF-8") << QByteArray("plain-\xC3\xA9.txt")
                                << QByteArray("plain-\xC3\xA9.txt");
   // Two names show as the same text: neither is guessed.
-  QTest::newRow("two names decode alike") << QByteArray("twin\xE1.txt")
-                                          << QByteArray("twin\xEF\xBF\xBD.txt");
+  QTest::newRow("two names decode alike")
+      << QByteArray("twin\xE1.txt") << QByteArray("twin\xEF\xBF\xBD.txt");
   QTest::newRow("missing file") << QByteArray("gone\xE9.txt") << QByteArray("gone\xEF\xBF\xBD.txt");
 }
 

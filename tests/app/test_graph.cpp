@@ -261,7 +261,8 @@ void GraphTest::tooltipSaysWhatAPointIs() {
   const QList<QPointF> single = chart.SeriesPoints(points);
   const QString compared = chart.PointTipAt(chart.ViewportPointOf(points, single.size() - 1));
   QVERIFY2(compared.startsWith("other.bmp\nSize: 18486 bytes ("), qPrintable(compared));
-  QVERIFY(compared.contains("\nRGB similarity: " + Decimal(single.last().y()) + " %\nGray similarity: "));
+  QVERIFY(compared.contains("\nRGB similarity: " + Decimal(single.last().y()) +
+                            " %\nGray similarity: "));
 
   // A measured SSIM is the last line.
   PointTip tip;
@@ -296,8 +297,7 @@ void GraphTest::labelsCoverNeitherLabelsNorPoints() {
   for (int i = 0; i < boxes.size(); ++i) {
     QVERIFY(chart.PlotRect().adjusted(-1, -1, 1, 1).contains(boxes[i].toRect()));
     for (int j = i + 1; j < boxes.size(); ++j) QVERIFY(!boxes[i].intersects(boxes[j]));
-    for (const QPoint& marker : markers)
-      QVERIFY(!boxes[i].adjusted(1, 1, -1, -1).contains(marker));
+    for (const QPoint& marker : markers) QVERIFY(!boxes[i].adjusted(1, 1, -1, -1).contains(marker));
   }
 }
 

@@ -9,15 +9,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QScrollBar>
-#include <QWheelEvent>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include "analysis/analysis_session.h"
 #include "analysis/file_crc32.h"
@@ -90,7 +90,8 @@ void ImagesTest::loadBothImagesAndCompare() {
 
   // 54 bytes of header and 8 rows of 24 bytes: 246 bytes, 0.24 KB; one colour.
   const QStringList row1 = {"image1.bmp", "0.24", "8", "8", "24", "1"};
-  for (int column = 1; column <= 6; ++column) QCOMPARE(Cell(window.get(), 1, column), row1[column - 1]);
+  for (int column = 1; column <= 6; ++column)
+    QCOMPARE(Cell(window.get(), 1, column), row1[column - 1]);
   const std::optional<uint32_t> crc = FileCrc32(black.toStdString());
   QVERIFY(crc);
   QCOMPARE(Cell(window.get(), 1, 7), QString::fromStdString(FormatCrc32(*crc)));
@@ -146,7 +147,8 @@ void ImagesTest::compareResamplesImage2AndQualityAxisAddsNoPoint() {
 
 void ImagesTest::brokenImage1ClearsTheGraphAndKeepsImage2() {
   AppHome home;
-  const QString one = home.Path("one.bmp"), two = home.Path("two.bmp"), broken = home.Path("broken.bmp");
+  const QString one = home.Path("one.bmp"), two = home.Path("two.bmp"),
+                broken = home.Path("broken.bmp");
   QVERIFY(WriteSolidBmp(one, 8, 8, QColor(0, 0, 0)));
   QVERIFY(WriteSolidBmp(two, 8, 8, QColor(0, 0, 40)));
   WriteText(broken, "BM this is not a bitmap");
@@ -205,18 +207,26 @@ void ImagesTest::keyboardTable_data() {
   QTest::addColumn<bool>("fit");
   QTest::newRow("Num 1 outside singular mode does nothing")
       << 0 << false << "Num1" << false << true << true << true;
-  QTest::newRow("Num 3 shows Image 1 alone") << 0 << false << "Num3" << true << true << false << true;
+  QTest::newRow("Num 3 shows Image 1 alone")
+      << 0 << false << "Num3" << true << true << false << true;
   QTest::newRow("then Page Down shows Image 2")
       << 0 << false << "Num3 PageDown" << true << false << true << true;
   QTest::newRow("Num 2 then Num 1") << 0 << true << "Num2 Num1" << true << true << false << true;
-  QTest::newRow("Page Down then Page Up") << 0 << true << "PageDown PageUp" << true << true << false << true;
-  QTest::newRow("Num 3 again shows both") << 0 << false << "Num3 Num3" << false << true << true << true;
-  QTest::newRow("Num * while fitted does nothing") << 0 << false << "Num*" << false << true << true << true;
+  QTest::newRow("Page Down then Page Up")
+      << 0 << true << "PageDown PageUp" << true << true << false << true;
+  QTest::newRow("Num 3 again shows both")
+      << 0 << false << "Num3 Num3" << false << true << true << true;
+  QTest::newRow("Num * while fitted does nothing")
+      << 0 << false << "Num*" << false << true << true << true;
   QTest::newRow("Num / unscales") << 0 << false << "Num/" << false << true << true << false;
-  QTest::newRow("Num / then Num * fits again") << 0 << false << "Num/ Num*" << false << true << true << true;
-  QTest::newRow("3 of the main keyboard does nothing") << 0 << false << "Plain3" << false << true << true << true;
-  QTest::newRow("nothing on the Analysis tab") << 1 << false << "Num3 Num/" << false << true << true << true;
-  QTest::newRow("nothing on the Converters tab") << 2 << true << "PageDown" << true << true << false << true;
+  QTest::newRow("Num / then Num * fits again")
+      << 0 << false << "Num/ Num*" << false << true << true << true;
+  QTest::newRow("3 of the main keyboard does nothing")
+      << 0 << false << "Plain3" << false << true << true << true;
+  QTest::newRow("nothing on the Analysis tab")
+      << 1 << false << "Num3 Num/" << false << true << true << true;
+  QTest::newRow("nothing on the Converters tab")
+      << 2 << true << "PageDown" << true << true << false << true;
 }
 
 void ImagesTest::keyboardTable() {
@@ -240,14 +250,22 @@ void ImagesTest::keyboardTable() {
   QWidget* target = Child<QWidget>(window.get(), focus[page]);
   target->setFocus();
   for (const QString& key : keys.split(' ')) {
-    if (key == "Num1") QTest::keyClick(target, Qt::Key_1, Qt::KeypadModifier);
-    else if (key == "Num2") QTest::keyClick(target, Qt::Key_2, Qt::KeypadModifier);
-    else if (key == "Num3") QTest::keyClick(target, Qt::Key_3, Qt::KeypadModifier);
-    else if (key == "Num*") QTest::keyClick(target, Qt::Key_Asterisk, Qt::KeypadModifier);
-    else if (key == "Num/") QTest::keyClick(target, Qt::Key_Slash, Qt::KeypadModifier);
-    else if (key == "PageUp") QTest::keyClick(target, Qt::Key_PageUp);
-    else if (key == "PageDown") QTest::keyClick(target, Qt::Key_PageDown);
-    else if (key == "Plain3") QTest::keyClick(target, Qt::Key_3);
+    if (key == "Num1")
+      QTest::keyClick(target, Qt::Key_1, Qt::KeypadModifier);
+    else if (key == "Num2")
+      QTest::keyClick(target, Qt::Key_2, Qt::KeypadModifier);
+    else if (key == "Num3")
+      QTest::keyClick(target, Qt::Key_3, Qt::KeypadModifier);
+    else if (key == "Num*")
+      QTest::keyClick(target, Qt::Key_Asterisk, Qt::KeypadModifier);
+    else if (key == "Num/")
+      QTest::keyClick(target, Qt::Key_Slash, Qt::KeypadModifier);
+    else if (key == "PageUp")
+      QTest::keyClick(target, Qt::Key_PageUp);
+    else if (key == "PageDown")
+      QTest::keyClick(target, Qt::Key_PageDown);
+    else if (key == "Plain3")
+      QTest::keyClick(target, Qt::Key_3);
   }
   auto* view1Ctrl = Child<TpelImageCtrl>(window.get(), "pelImageCtrl1");
   auto* view2Ctrl = Child<TpelImageCtrl>(window.get(), "pelImageCtrl2");
@@ -426,8 +444,8 @@ void ImagesTest::wheelZoomsBothViewsTogether() {
   // Once the picture is larger than the view, the picture point under the pointer stays there.
   const QPoint middle = view1->viewport()->rect().center();
   const QPointF under = view1->PicturePointAt(middle);
-  QWheelEvent more(middle, view1->viewport()->mapToGlobal(middle), {}, QPoint(0, 120),
-                   Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+  QWheelEvent more(middle, view1->viewport()->mapToGlobal(middle), {}, QPoint(0, 120), Qt::NoButton,
+                   Qt::ControlModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(view1->viewport(), &more);
   // Scroll positions are whole screen pixels: the point may move by up to one of them.
   const QPointF moved = view1->PicturePointAt(middle) - under;
@@ -483,7 +501,8 @@ void ImagesTest::errorLabelOpensTheLog() {
   auto window = OpenWindow(dialogs);
   auto* label = Child<QLabel>(window.get(), "LabelLastError");
   QTest::mouseClick(label, Qt::LeftButton);
-  QCOMPARE(dialogs.messages, QStringList{"The file \"" + home.Path("Errors.log") + "\" is not exists!"});
+  QCOMPARE(dialogs.messages,
+           QStringList{"The file \"" + home.Path("Errors.log") + "\" is not exists!"});
   const QString first = "2026-01-01 10:00:00;.bmp;8*8;24 bit; Timeout: IM jpg 44\n";
   WriteText(home.Path("Errors.log"), first);
   QTest::mouseClick(label, Qt::LeftButton);
@@ -492,7 +511,8 @@ void ImagesTest::errorLabelOpensTheLog() {
   QCOMPARE(log->toPlainText(), first);
   // Each click shows the log as it is now, with its last line in sight.
   QString longer = first;
-  for (int i = 0; i < 200; ++i) longer += QString("2026-01-01 10:00:%1;.bmp;8*8;24 bit; Timeout: IM jpg 48\n").arg(i);
+  for (int i = 0; i < 200; ++i)
+    longer += QString("2026-01-01 10:00:%1;.bmp;8*8;24 bit; Timeout: IM jpg 48\n").arg(i);
   WriteText(home.Path("Errors.log"), longer);
   QTest::mouseClick(label, Qt::LeftButton);
   QCOMPARE(log->toPlainText(), longer);
@@ -521,9 +541,8 @@ void ImagesTest::runsStartNotDuringCompare() {
   Child<QLineEdit>(window.get(), "EditInputFolder")->setText(home.Path("in"));
   OpenImage(*window, dialogs, "Button1", image);
   OpenImage(*window, dialogs, "Button2", image);
-  QTimer::singleShot(0, window.get(), [&] {
-    Click(Child<QPushButton>(window.get(), qPrintable(command)));
-  });
+  QTimer::singleShot(0, window.get(),
+                     [&] { Click(Child<QPushButton>(window.get(), qPrintable(command))); });
   Click(Child<QPushButton>(window.get(), "ButtonCompare"));
   QCOMPARE(Child<QLineEdit>(window.get(), "Edit1")->text(), QString("100 %"));
   QCOMPARE(Child<QLabel>(window.get(), "LabelBestChoice")->text(), QString("..."));

@@ -35,13 +35,20 @@ struct OptionValue {
 
 void SetOption(QWidget* window, const OptionValue& option) {
   QObject* control = window->findChild<QObject*>(option.name);
-  if (auto* box = qobject_cast<QCheckBox*>(control)) box->setChecked(option.value.toBool());
-  else if (auto* radio = qobject_cast<QRadioButton*>(control)) radio->setChecked(option.value.toBool());
-  else if (auto* list = qobject_cast<QComboBox*>(control)) list->setCurrentIndex(option.value.toInt());
-  else if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->setText(option.value.toString());
-  else if (auto* slider = qobject_cast<QSlider*>(control)) slider->setValue(option.value.toInt());
-  else if (auto* spin = qobject_cast<QSpinBox*>(control)) spin->setValue(option.value.toInt());
-  else qFatal("unknown option control %s", option.name);
+  if (auto* box = qobject_cast<QCheckBox*>(control))
+    box->setChecked(option.value.toBool());
+  else if (auto* radio = qobject_cast<QRadioButton*>(control))
+    radio->setChecked(option.value.toBool());
+  else if (auto* list = qobject_cast<QComboBox*>(control))
+    list->setCurrentIndex(option.value.toInt());
+  else if (auto* edit = qobject_cast<QLineEdit*>(control))
+    edit->setText(option.value.toString());
+  else if (auto* slider = qobject_cast<QSlider*>(control))
+    slider->setValue(option.value.toInt());
+  else if (auto* spin = qobject_cast<QSpinBox*>(control))
+    spin->setValue(option.value.toInt());
+  else
+    qFatal("unknown option control %s", option.name);
 }
 
 QVariant OptionOf(QWidget* window, const char* name) {
@@ -129,11 +136,14 @@ void StartupTest::firstStartShowsTheDescribedWindow() {
   QCOMPARE(Child<QRadioButton>(window.get(), "RadioButtonFix")->text(), QString("Fixed: 40"));
   QVERIFY(Child<QCheckBox>(window.get(), "CheckBoxGIF")->isChecked());
   QVERIFY(!Child<QCheckBox>(window.get(), "CheckBoxPNG")->isChecked());
-  QCOMPARE(Child<QCheckBox>(window.get(), "CheckBoxPNG")->text(), QString("Internal PNG (very slow)"));
+  QCOMPARE(Child<QCheckBox>(window.get(), "CheckBoxPNG")->text(),
+           QString("Internal PNG (very slow)"));
   QVERIFY(!Child<QCheckBox>(window.get(), "CheckBoxLabels")->isChecked());
   QVERIFY(Child<QCheckBox>(window.get(), "CheckBoxOtherLabels")->isChecked());
-  QCOMPARE(Child<QComboBox>(window.get(), "ComboBoxUserMaxSize")->currentText(), QString("1280*960"));
-  QCOMPARE(Child<QComboBox>(window.get(), "ComboBoxInterpolation")->currentText(), QString("Bilinear"));
+  QCOMPARE(Child<QComboBox>(window.get(), "ComboBoxUserMaxSize")->currentText(),
+           QString("1280*960"));
+  QCOMPARE(Child<QComboBox>(window.get(), "ComboBoxInterpolation")->currentText(),
+           QString("Bilinear"));
   QCOMPARE(Child<QLineEdit>(window.get(), "EditCustomTargetX")->text(), QString("1024"));
   QVERIFY(!Child<QLineEdit>(window.get(), "EditCustomMaxX")->isEnabled());
   QVERIFY(!Child<QComboBox>(window.get(), "ComboBoxAspectRatio")->isEnabled());
@@ -268,22 +278,38 @@ void StartupTest::namesThatAreNotUtf8Open() {
 void StartupTest::settingsWrittenAtExitAndReadAtNextStart() {
   AppHome home;
   const QList<OptionValue> options = {
-      {"ComboBoxStep", 5},          {"ComboBoxX", 0},
-      {"ComboBoxY", 2},             {"CheckBoxJPG", false},
-      {"CheckBoxGIF", false},       {"CheckBoxPNG", true},
-      {"CheckBoxLabels", true},     {"CheckBoxOtherLabels", false},
-      {"CheckBoxImage2", true},     {"RadioButtonFix", true},
-      {"TrackBar1", 55},            {"EditUserSimilarity", "98.5"},
-      {"CheckBoxSwitchTo1", false}, {"CheckBoxSwitchTo2", false},
-      {"CheckBoxBestTo2", false},   {"CheckBoxClear2", false},
-      {"CheckBoxCompareAddPoint", false}, {"CheckBoxCLAnalyze", false},
-      {"CheckBoxAutoResize", false}, {"ComboBoxUserMaxSize", 0},
-      {"EditCustomMaxX", "2000"},   {"EditCustomMaxY", "1500"},
-      {"RadioButtonCustomSize", true}, {"EditCustomTargetX", "800"},
-      {"EditCustomTargetY", "600"}, {"ComboBoxInterpolation", 3},
-      {"ComboBoxAspectRatio", 2},   {"EditFileSizeGain", "10"},
-      {"EditInputFolder", home.Path()}, {"EditOutputFolder", home.Path("out")},
-      {"CheckBoxAutoscroll", false}, {"ComboBoxFilter", 2},
+      {"ComboBoxStep", 5},
+      {"ComboBoxX", 0},
+      {"ComboBoxY", 2},
+      {"CheckBoxJPG", false},
+      {"CheckBoxGIF", false},
+      {"CheckBoxPNG", true},
+      {"CheckBoxLabels", true},
+      {"CheckBoxOtherLabels", false},
+      {"CheckBoxImage2", true},
+      {"RadioButtonFix", true},
+      {"TrackBar1", 55},
+      {"EditUserSimilarity", "98.5"},
+      {"CheckBoxSwitchTo1", false},
+      {"CheckBoxSwitchTo2", false},
+      {"CheckBoxBestTo2", false},
+      {"CheckBoxClear2", false},
+      {"CheckBoxCompareAddPoint", false},
+      {"CheckBoxCLAnalyze", false},
+      {"CheckBoxAutoResize", false},
+      {"ComboBoxUserMaxSize", 0},
+      {"EditCustomMaxX", "2000"},
+      {"EditCustomMaxY", "1500"},
+      {"RadioButtonCustomSize", true},
+      {"EditCustomTargetX", "800"},
+      {"EditCustomTargetY", "600"},
+      {"ComboBoxInterpolation", 3},
+      {"ComboBoxAspectRatio", 2},
+      {"EditFileSizeGain", "10"},
+      {"EditInputFolder", home.Path()},
+      {"EditOutputFolder", home.Path("out")},
+      {"CheckBoxAutoscroll", false},
+      {"ComboBoxFilter", 2},
       {"SpinEditJobs", 3},
   };
   QPoint placedAt;
@@ -341,10 +367,10 @@ void StartupTest::settingsFileValuesPlaceTheWindow_data() {
   QTest::addColumn<bool>("maximized");
   QTest::newRow("hexadecimal left") << "Left=0x20\nTop=50\nWidth=900\nHeight=700\n"
                                     << QPoint(32, 50) << false << false;
-  QTest::newRow("missing height raised to the minimum")
-      << "Left=10\nTop=20\nWidth=900\n" << QPoint(10, 20) << true << false;
-  QTest::newRow("maximized ignores the bounds")
-      << "WindowState=wsMaximized\nLeft=10\nTop=20\n" << QPoint() << false << true;
+  QTest::newRow("missing height raised to the minimum") << "Left=10\nTop=20\nWidth=900\n"
+                                                        << QPoint(10, 20) << true << false;
+  QTest::newRow("maximized ignores the bounds") << "WindowState=wsMaximized\nLeft=10\nTop=20\n"
+                                                << QPoint() << false << true;
 }
 
 void StartupTest::settingsFileValuesPlaceTheWindow() {
@@ -358,8 +384,10 @@ void StartupTest::settingsFileValuesPlaceTheWindow() {
   QCOMPARE(window->isMaximized(), maximized);
   if (maximized) return;
   QCOMPARE(window->pos(), position);
-  if (heightAtMinimum) QCOMPARE(window->height(), window->minimumHeight());
-  else QVERIFY(window->height() >= 700);
+  if (heightAtMinimum)
+    QCOMPARE(window->height(), window->minimumHeight());
+  else
+    QVERIFY(window->height() >= 700);
 }
 
 void StartupTest::invalidUserSimilarityAtExitKeepsTheOldValue() {
@@ -425,10 +453,10 @@ void StartupTest::returnToDefaultsKeepsCustomMaximum() {
   for (const OptionValue& option : changed) SetOption(window.get(), option);
   Click(Child<QPushButton>(window.get(), "Button3"));
   const QList<OptionValue> expected = {
-      {"CheckBoxSwitchTo1", true}, {"CheckBoxCLAnalyze", true}, {"CheckBoxAutoResize", true},
-      {"ComboBoxUserMaxSize", 5},  {"EditCustomMaxX", "3000"},  {"RadioButtonAutoSize", true},
+      {"CheckBoxSwitchTo1", true},   {"CheckBoxCLAnalyze", true},  {"CheckBoxAutoResize", true},
+      {"ComboBoxUserMaxSize", 5},    {"EditCustomMaxX", "3000"},   {"RadioButtonAutoSize", true},
       {"EditCustomTargetX", "1024"}, {"ComboBoxInterpolation", 1}, {"ComboBoxAspectRatio", 0},
-      {"EditFileSizeGain", "0"},   {"ComboBoxStep", 0}};
+      {"EditFileSizeGain", "0"},     {"ComboBoxStep", 0}};
   for (const OptionValue& option : expected)
     QVERIFY2(OptionOf(window.get(), option.name) == option.value, option.name);
   QVERIFY(!Child<QWidget>(window.get(), "EditCustomMaxX")->isEnabled());

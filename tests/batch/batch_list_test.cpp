@@ -30,10 +30,10 @@ TEST(BatchFilter, Extensions) {
     bool allImages, bmpOnly;
   };
   const Case cases[] = {
-      {"photo.JPG", true, false}, {"a.jpeg", true, false}, {"x.Bmp", true, true},
+      {"photo.JPG", true, false},  {"a.jpeg", true, false},  {"x.Bmp", true, true},
       {"notes.txt", false, false}, {"README", false, false}, {"a.tar.bmp", true, true},
-      {"a.bmp.txt", false, false}, {".bmp", true, true}, {"scan.TIFF", true, false},
-      {"s.rgba", true, false}, {"s.vst", true, false}, {"a.webp", false, false},
+      {"a.bmp.txt", false, false}, {".bmp", true, true},     {"scan.TIFF", true, false},
+      {"s.rgba", true, false},     {"s.vst", true, false},   {"a.webp", false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PassesBatchFilter(c.name, 0), c.allImages) << c.name;
@@ -57,22 +57,22 @@ TEST(BatchList, ListsRegularFilesSortedWithTheirSize) {
   Put(in + "/noext", 5);
   Put(in + "/ro.jpg", 5);
   ::chmod((in + "/ro.jpg").c_str(), 0444);
-  ASSERT_TRUE(CreateFolder(in + "/pics.bmp"));              // a folder is never listed
+  ASSERT_TRUE(CreateFolder(in + "/pics.bmp"));               // a folder is never listed
   ASSERT_EQ(::mkfifo((in + "/pipe.bmp").c_str(), 0644), 0);  // would block a reader
   ASSERT_EQ(::symlink("b.png", (in + "/link.png").c_str()), 0);
   ASSERT_EQ(::symlink("gone.png", (in + "/dangling.png").c_str()), 0);
 
   const std::vector<BatchListRow> images = ListBatchFolder(in, 0);
   EXPECT_EQ(Names(images), (std::vector<std::string>{".hidden.gif", "a.bmp", "A.bmp", "b.png",
-                                                      "link.png", "ro.jpg"}));
+                                                     "link.png", "ro.jpg"}));
   EXPECT_EQ(images[1].sizeKB, "1.00");  // 1029 bytes: 100.49 -> 100
   EXPECT_EQ(images[2].sizeKB, "0.00");
   EXPECT_EQ(images[3].sizeKB, "1.50");
   EXPECT_EQ(images[4].size, 1536);
   EXPECT_EQ(Names(ListBatchFolder(in, 1)), (std::vector<std::string>{"a.bmp", "A.bmp"}));
   EXPECT_EQ(Names(ListBatchFolder(in, 2)),
-            (std::vector<std::string>{".hidden.gif", "a.bmp", "A.bmp", "b.png", "link.png",
-                                      "noext", "notes.txt", "ro.jpg"}));
+            (std::vector<std::string>{".hidden.gif", "a.bmp", "A.bmp", "b.png", "link.png", "noext",
+                                      "notes.txt", "ro.jpg"}));
   EXPECT_TRUE(ListBatchFolder(dir.File("missing"), 2).empty());
 }
 
@@ -85,8 +85,8 @@ TEST(BatchList, RefreshChecksTheFolders) {
   test::RecordingHost host;
   BatchRefreshResult r = RefreshBatchList(dir.File("nope"), dir.File("out"), 0, host);
   EXPECT_FALSE(r.listed);
-  EXPECT_EQ(host.messages, (std::vector<std::string>{"Input folder \"" + dir.File("nope") +
-                                                     "\" is not exists."}));
+  EXPECT_EQ(host.messages,
+            (std::vector<std::string>{"Input folder \"" + dir.File("nope") + "\" is not exists."}));
   EXPECT_TRUE(host.questions.empty());
 
   // Output missing, answer No: listed, nothing made.
@@ -95,9 +95,8 @@ TEST(BatchList, RefreshChecksTheFolders) {
   EXPECT_TRUE(r.listed);
   EXPECT_EQ(r.rows.size(), 1u);
   EXPECT_FALSE(r.outputFolderExists);
-  EXPECT_EQ(host.questions,
-            (std::vector<std::string>{"Output folder \"" + dir.File("out") +
-                                      "\" is not exists. Create it?"}));
+  EXPECT_EQ(host.questions, (std::vector<std::string>{"Output folder \"" + dir.File("out") +
+                                                      "\" is not exists. Create it?"}));
   EXPECT_FALSE(DirectoryExists(dir.File("out")));
 
   // Yes: made (one level only).

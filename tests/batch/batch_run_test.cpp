@@ -86,7 +86,8 @@ TEST_F(BatchRun, DifferentFoldersEveryImageEndsUpOptimisedOrCopied) {
   const BatchCounters& c = runner_.Counters();
   EXPECT_EQ(c.processed, 2);
   EXPECT_EQ(c.optimized, 1);
-  EXPECT_EQ(c.savedBytes, static_cast<int64_t>(blocks.size() - fs::file_size(out_ + "/blocks.gif")));
+  EXPECT_EQ(c.savedBytes,
+            static_cast<int64_t>(blocks.size() - fs::file_size(out_ + "/blocks.gif")));
   EXPECT_EQ(c.ProcessedText(), "Processed: 2");
   EXPECT_EQ(c.OptimizedText(), "Optimized: 1");
   EXPECT_EQ(c.SavedText(), "Saved: 0.01 MB");
@@ -183,7 +184,8 @@ TEST_F(BatchRun, TheHostStoppingEndsTheRunAndWritesNothingMore) {
     test::WriteBmp(in_ + "/" + name, test::Picture(64, 48, 24, test::Blocks));
   fs::create_directory(out_);
   host_.onEvents = [&] {
-    if (runner_.CurrentRow() == 1 && host_.stopAfterEvents < 0) host_.stopAfterEvents = host_.events;
+    if (runner_.CurrentRow() == 1 && host_.stopAfterEvents < 0)
+      host_.stopAfterEvents = host_.events;
   };
   runner_.Process();
   EXPECT_TRUE(runner_.Rows()[0].done);
@@ -253,9 +255,8 @@ class MountedFolder {
  public:
   MountedFolder(const std::string& path, const std::string& size) : path_(path) {
     fs::create_directories(path);
-    mounted_ = ::geteuid() == 0 &&
-               test::RunCommand("mount -t tmpfs -o size=" + size + " tmpfs " + test::ShellQuote(path) +
-                                " 2>/dev/null") == 0;
+    mounted_ = ::geteuid() == 0 && test::RunCommand("mount -t tmpfs -o size=" + size + " tmpfs " +
+                                                    test::ShellQuote(path) + " 2>/dev/null") == 0;
   }
   ~MountedFolder() {
     if (mounted_) test::RunCommand("umount -l " + test::ShellQuote(path_));
@@ -263,7 +264,8 @@ class MountedFolder {
   bool mounted() const { return mounted_; }
   bool MakeReadOnly() {
     if (mounted_)
-      return test::RunCommand("mount -o remount,ro " + test::ShellQuote(path_) + " 2>/dev/null") == 0;
+      return test::RunCommand("mount -o remount,ro " + test::ShellQuote(path_) + " 2>/dev/null") ==
+             0;
     if (::geteuid() == 0) return false;  // root writes through permissions
     fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_exec);
     return true;
@@ -278,8 +280,10 @@ TEST_F(BatchRun, ReadOnlyOutputFolderLosesNothing) {
   for (const bool same : {false, true}) {
     const std::string folder = dir_.File(same ? "ro-same" : "ro-out");
     MountedFolder ro(folder, "1m");
-    if (same) Fill(folder);
-    else Fill(in_);
+    if (same)
+      Fill(folder);
+    else
+      Fill(in_);
     const std::string input = same ? folder : in_;
     const std::vector<std::string> before = Names(input);
     const std::string blocks = Bytes(input + "/blocks.bmp");
@@ -336,7 +340,8 @@ namespace {
 // longer one they begin, the file the row wrote is taken.
 TEST(BatchRowPaths, ExtensionsOfThreeAndMoreLetters) {
   test::TempDir in, out;
-  for (const char* name : {"a.jpg", "b.webp", "c.avif", "d.bmp"}) std::ofstream(out.File(name)) << "x";
+  for (const char* name : {"a.jpg", "b.webp", "c.avif", "d.bmp"})
+    std::ofstream(out.File(name)) << "x";
   struct Case {
     const char* file;
     const char* converter;
@@ -347,9 +352,9 @@ TEST(BatchRowPaths, ExtensionsOfThreeAndMoreLetters) {
       {"a.bmp", "Int JPG_44", "", "a.jpg"},
       {"b.bmp", "cwebp WEBP_80", "b.webp", "b.webp"},
       {"c.bmp", "avifenc AVIF_60", "c.avif", "c.avif"},
-      {"c.bmp", "avifenc AVIF_60", "", ""},               // nothing written: the guess only
-      {"d.bmp", "Original", "d.bmp", ""},                  // as described: ".Ori" is no file
-      {"b.bmp", "cjxl JXL_40", "b.webp", ""},              // another format's file is not taken
+      {"c.bmp", "avifenc AVIF_60", "", ""},    // nothing written: the guess only
+      {"d.bmp", "Original", "d.bmp", ""},      // as described: ".Ori" is no file
+      {"b.bmp", "cjxl JXL_40", "b.webp", ""},  // another format's file is not taken
   };
   for (const Case& c : cases) {
     BatchRow row;

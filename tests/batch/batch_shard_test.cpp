@@ -12,7 +12,8 @@ namespace {
 TEST(BatchShard, TheStandardCrc32OfTheNameModuloTheCount) {
   // CRC-32 of "123456789" is 0xCBF43926 (the check value of the ZIP and PNG CRC); the shard is
   // fixed by it on every machine.
-  for (int n = 1; n <= 7; ++n) EXPECT_EQ(BatchShardOf("123456789", n), static_cast<int>(0xCBF43926u % n));
+  for (int n = 1; n <= 7; ++n)
+    EXPECT_EQ(BatchShardOf("123456789", n), static_cast<int>(0xCBF43926u % n));
   EXPECT_EQ(BatchShardOf("", 5), 0);  // CRC-32 of nothing is 0
   // The bytes as they are: a name in UTF-8 and the same letters in Latin-1 are different files.
   EXPECT_EQ(BatchShardOf("caf\xC3\xA9.jpg", 1000000), static_cast<int>(0x64CFFA3Eu % 1000000));
@@ -26,11 +27,10 @@ TEST(BatchShard, ParsesKOfN) {
     int count;
   };
   const Case cases[] = {
-      {"0/1", 0, 1},    {"3/4", 3, 4},    {"0/1000000", 0, 1000000},
-      {"4/4", -1, 0},   {"-1/4", -1, 0},  {"1/0", -1, 0},
-      {"1/1000001", -1, 0}, {"1", -1, 0}, {"1/", -1, 0},
-      {"/4", -1, 0},    {"1/4x", -1, 0},  {" 1/4", -1, 0},
-      {"+1/4", -1, 0},  {"auto", -1, 0},  {"1/2/3", -1, 0},
+      {"0/1", 0, 1},   {"3/4", 3, 4},   {"0/1000000", 0, 1000000}, {"4/4", -1, 0},
+      {"-1/4", -1, 0}, {"1/0", -1, 0},  {"1/1000001", -1, 0},      {"1", -1, 0},
+      {"1/", -1, 0},   {"/4", -1, 0},   {"1/4x", -1, 0},           {" 1/4", -1, 0},
+      {"+1/4", -1, 0}, {"auto", -1, 0}, {"1/2/3", -1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -56,6 +56,7 @@ TEST(BatchShard, ComesFromSlurmOrKubernetes) {
     int count;
     const char* error;
   };
+  // clang-format off
   const Case cases[] = {
       {"Slurm array task", {{"SLURM_ARRAY_TASK_ID", "2"}, {"SLURM_ARRAY_TASK_COUNT", "4"}}, {}, 2, 4, ""},
       // One task of an array submitted again on its own (--array=2) says the count itself.
@@ -87,6 +88,7 @@ TEST(BatchShard, ComesFromSlurmOrKubernetes) {
        {}, 0, 2, ""},
       {"neither", {}, 4, -1, 0, "SLURM_ARRAY_TASK_ID"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const BatchShardChoice choice = BatchShardFromEnvironment(

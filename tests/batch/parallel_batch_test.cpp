@@ -66,13 +66,14 @@ BatchOutputs BatchWithJobs(const test::TempDir& dir, const std::string& in, cons
       << "[Converters]\nConvertersCount=1\nName1=Conv\nExtension1=bmp\nFileName1=" << converter
       << "\nParameters1=<InputFile> <OutputFile>\nChecked1=1\n";
   BatchOutputs r;
-  r.status = test::RunCommand("PELMORA_HOME=" + test::ShellQuote(home.path().string()) + " " +
-                                  test::ShellQuote(PELMORA_CLI_PATH) + " batch " +
-                                  test::ShellQuote(in) + " " + test::ShellQuote(out) +
-                                  " --json --gif --step 10 --jobs " + std::to_string(jobs) +
-                                  " 2>/dev/null",
-                              &r.json);
-  for (size_t at; (at = r.json.find(out)) != std::string::npos;) r.json.replace(at, out.size(), "<out>");
+  r.status =
+      test::RunCommand("PELMORA_HOME=" + test::ShellQuote(home.path().string()) + " " +
+                           test::ShellQuote(PELMORA_CLI_PATH) + " batch " + test::ShellQuote(in) +
+                           " " + test::ShellQuote(out) + " --json --gif --step 10 --jobs " +
+                           std::to_string(jobs) + " 2>/dev/null",
+                       &r.json);
+  for (size_t at; (at = r.json.find(out)) != std::string::npos;)
+    r.json.replace(at, out.size(), "<out>");
   r.bestStat = ReadWholeFile(home.File("BestStat.log")).value_or("");
   r.errorLog = WithoutTimes(ReadWholeFile(home.File("Errors.log")).value_or(""));
   r.output = FolderBytes(out);
@@ -107,7 +108,8 @@ TEST(ParallelBatch, EqualFoldersGiveTheSerialFolder) {
   FillInput(dir.File("one"));
   FillInput(dir.File("three"));
   // An output name that is already taken by another input is never replaced.
-  for (const char* folder : {"one", "three"}) std::ofstream(dir.File(folder) + "/blocks.gif") << "GIF89a taken";
+  for (const char* folder : {"one", "three"})
+    std::ofstream(dir.File(folder) + "/blocks.gif") << "GIF89a taken";
   const BatchOutputs serial = BatchWithJobs(dir, dir.File("one"), dir.File("one"), 1);
   const BatchOutputs parallel = BatchWithJobs(dir, dir.File("three"), dir.File("three"), 3);
   ExpectSame(serial, parallel);
@@ -170,7 +172,8 @@ TEST_F(ParallelBatchSession, StopFinishesTheFilesInProgressAndStartsNoOther) {
   for (size_t i = 0; i < done; ++i) EXPECT_TRUE(FileExists(rows[i].written)) << i;
   // No work folder of the files' sessions is left behind.
   size_t left = 0;
-  for (const auto& entry : fs::directory_iterator(home_.File("TmpImg"))) left += entry.is_directory();
+  for (const auto& entry : fs::directory_iterator(home_.File("TmpImg")))
+    left += entry.is_directory();
   EXPECT_LE(left, 1u);  // the window's own session may have one
 }
 

@@ -68,12 +68,13 @@ class ShardedBatch : public ::testing::Test {
   int Batch(const std::string& in, const std::string& out, const std::string& extra,
             std::string* output = nullptr, const std::string& options = kOptions) {
     return test::RunCommand(Cli() + " batch " + test::ShellQuote(in) + " " + test::ShellQuote(out) +
-                                " " + options + " " + extra + " 2>" + test::ShellQuote(dir_.File("err")),
+                                " " + options + " " + extra + " 2>" +
+                                test::ShellQuote(dir_.File("err")),
                             output);
   }
   int Report(const std::string& arguments, std::string* output) {
-    return test::RunCommand(Cli() + " batch-report " + arguments + " 2>" + test::ShellQuote(dir_.File("err")),
-                            output);
+    return test::RunCommand(
+        Cli() + " batch-report " + arguments + " 2>" + test::ShellQuote(dir_.File("err")), output);
   }
   std::string Errors() const { return ReadWholeFile(dir_.File("err")).value_or(""); }
   // Every file of a folder with its bytes; the journal folder is not a result.
@@ -138,14 +139,16 @@ TEST_F(ShardedBatch, EveryFileIsInExactlyOneShardAndTheShardsGiveWhatOneRunGives
         EXPECT_EQ(BatchShardOf(file, n), k) << file;
         rows.insert(file);
       }
-      EXPECT_EQ(Members(run.json, "shard"), std::vector<std::string>{std::to_string(k) + "/" + std::to_string(n)});
+      EXPECT_EQ(Members(run.json, "shard"),
+                std::vector<std::string>{std::to_string(k) + "/" + std::to_string(n)});
     }
     EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.end()), all);
     // Each file has one line, in the journal of its shard.
     std::multiset<std::string> journaled;
     for (const auto& [journal, files] : JournalFiles(out)) {
       for (const std::string& file : files) {
-        EXPECT_EQ(journal, "shard-" + std::to_string(BatchShardOf(file, n)) + "-of-" + std::to_string(n) + ".jsonl");
+        EXPECT_EQ(journal, "shard-" + std::to_string(BatchShardOf(file, n)) + "-of-" +
+                               std::to_string(n) + ".jsonl");
         journaled.insert(file);
       }
     }
@@ -153,7 +156,9 @@ TEST_F(ShardedBatch, EveryFileIsInExactlyOneShardAndTheShardsGiveWhatOneRunGives
     EXPECT_EQ(Files(out), expected);
 
     std::string report;
-    EXPECT_EQ(Report(test::ShellQuote(out) + " --json --input " + test::ShellQuote(in_), &report), 0) << Errors();
+    EXPECT_EQ(Report(test::ShellQuote(out) + " --json --input " + test::ShellQuote(in_), &report),
+              0)
+        << Errors();
     for (const char* counter : {"processed", "optimized", "savedBytes"})
       EXPECT_EQ(Number(report, counter), Number(plain.json, counter)) << counter;
     EXPECT_NE(report.find("\"withoutRow\": []"), std::string::npos) << report;
@@ -166,18 +171,20 @@ TEST_F(ShardedBatch, AKilledRunResumesWithoutDoingAFinishedFileAgain) {
   // A slow converter that leaves no result: every file takes a moment, and the log says which
   // files were analysed.
   const std::string log = dir_.File("analysed.log");
-  const std::string conv = test::Script(dir_, "slow", "echo \"$1\" >> " + test::ShellQuote(log) + "\nsleep 0.3\nexit 1");
+  const std::string conv =
+      test::Script(dir_, "slow", "echo \"$1\" >> " + test::ShellQuote(log) + "\nsleep 0.3\nexit 1");
   std::ofstream(home_.File("Pelmora.ini"))
       << "[Converters]\nConvertersCount=1\nName1=Slow\nExtension1=bmp\nFileName1=" << conv
       << "\nParameters1=<InputFile> <OutputFile>\nChecked1=1\n";
   const std::string out = dir_.File("out");
   const std::string options = "--no-jpeg --gif --no-png";
-  const std::vector<std::string> argv = {PELMORA_CLI_PATH, "batch", in_, out, "--no-jpeg", "--gif",
-                                         "--no-png", "--shard", "0/1"};
+  const std::vector<std::string> argv = {PELMORA_CLI_PATH, "batch",    in_,       out,  "--no-jpeg",
+                                         "--gif",          "--no-png", "--shard", "0/1"};
   ChildProcess cli;
   ASSERT_EQ(cli.Start(argv), 0);
   const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (JournalFiles(out)["shard-0-of-1.jsonl"].size() < 3 && std::chrono::steady_clock::now() < deadline)
+  while (JournalFiles(out)["shard-0-of-1.jsonl"].size() < 3 &&
+         std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(10ms);
   ASSERT_EQ(::kill(cli.Id(), SIGKILL), 0);
   ASSERT_EQ(WaitForProcess(cli, 10s), WaitOutcome::Exited);
@@ -195,8 +202,10 @@ TEST_F(ShardedBatch, AKilledRunResumesWithoutDoingAFinishedFileAgain) {
 
   std::string table;
   ASSERT_EQ(Batch(in_, out, "--shard 0/1", &table, options), 0) << Errors();
-  EXPECT_NE(table.find("Shard 0/1: 8 of 8 files, " + std::to_string(before.size()) + " done before"),
-            std::string::npos) << table;
+  EXPECT_NE(
+      table.find("Shard 0/1: 8 of 8 files, " + std::to_string(before.size()) + " done before"),
+      std::string::npos)
+      << table;
   // The second run analysed exactly the files without a line, each once.
   std::multiset<std::string> analysed;
   for (std::istringstream lines(ReadWholeFile(log).value_or("")); !lines.eof();) {
@@ -232,7 +241,8 @@ TEST_F(ShardedBatch, ATornLastLineIsIgnoredAndItsFileDoneAgain) {
   std::string report;
   EXPECT_EQ(Report(test::ShellQuote(out) + " --input " + test::ShellQuote(in_), &report), 1);
   EXPECT_NE(Errors().find("1 journal line was cut short"), std::string::npos) << Errors();
-  EXPECT_NE(report.find("Without a row: 1 of 5 files\n  " + files.back() + "\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("Without a row: 1 of 5 files\n  " + files.back() + "\n"), std::string::npos)
+      << report;
 
   const Run again = Json(in_, out, "--shard 0/1");
   EXPECT_EQ(Members(again.json, "file"), std::vector<std::string>{files.back()});
@@ -256,7 +266,8 @@ TEST_F(ShardedBatch, ARerunDoesOnlyWhatChanged) {
   EXPECT_EQ(Members(Json(in_, out, "--shard 0/1").json, "file").size(), 0u);
   // A changed input is done again; so is everything under other options.
   test::WriteBmp(in_ + "/img-0.bmp", test::Picture(30, 20, 24, test::Noise));
-  EXPECT_EQ(Members(Json(in_, out, "--shard 0/1").json, "file"), std::vector<std::string>{"img-0.bmp"});
+  EXPECT_EQ(Members(Json(in_, out, "--shard 0/1").json, "file"),
+            std::vector<std::string>{"img-0.bmp"});
   EXPECT_EQ(Members(Json(in_, out, "--shard 0/1 --similarity 98").json, "file").size(), 5u);
   EXPECT_EQ(Members(Json(in_, out, "--shard 0/1 --similarity 98").json, "file").size(), 0u);
   // The report takes each file's latest line.
@@ -282,8 +293,8 @@ TEST_F(ShardedBatch, WithEqualFoldersAResultIsNotTakenForANewInput) {
   const std::string photo = ReadWholeFile(in_ + "/photo.jpg").value_or("");
   const std::string options = "--shard 0/1 --no-converters --gif --no-png --step 10";
   std::string first;
-  ASSERT_EQ(test::RunCommand(Cli() + " batch " + test::ShellQuote(in_) + " " + test::ShellQuote(in_) +
-                                 " " + options + " --json 2>/dev/null",
+  ASSERT_EQ(test::RunCommand(Cli() + " batch " + test::ShellQuote(in_) + " " +
+                                 test::ShellQuote(in_) + " " + options + " --json 2>/dev/null",
                              &first),
             0);
   const Contents results = Files(in_);
@@ -294,8 +305,8 @@ TEST_F(ShardedBatch, WithEqualFoldersAResultIsNotTakenForANewInput) {
   const std::string journal = ReadWholeFile(Journal(in_)).value_or("");
 
   std::string again;
-  ASSERT_EQ(test::RunCommand(Cli() + " batch " + test::ShellQuote(in_) + " " + test::ShellQuote(in_) +
-                                 " " + options + " --json 2>/dev/null",
+  ASSERT_EQ(test::RunCommand(Cli() + " batch " + test::ShellQuote(in_) + " " +
+                                 test::ShellQuote(in_) + " " + options + " --json 2>/dev/null",
                              &again),
             0);
   EXPECT_EQ(Members(again, "file").size(), 0u) << again;
@@ -303,8 +314,10 @@ TEST_F(ShardedBatch, WithEqualFoldersAResultIsNotTakenForANewInput) {
   EXPECT_EQ(Files(in_), results);
   EXPECT_EQ(ReadWholeFile(Journal(in_)), journal);
   std::string report;
-  EXPECT_EQ(Report(test::ShellQuote(in_) + " --json --input " + test::ShellQuote(in_), &report), 0) << report;
-  EXPECT_EQ(Members(report, "file"), (std::vector<std::string>{"blocks.bmp", "noise.bmp", "photo.jpg"}));
+  EXPECT_EQ(Report(test::ShellQuote(in_) + " --json --input " + test::ShellQuote(in_), &report), 0)
+      << report;
+  EXPECT_EQ(Members(report, "file"),
+            (std::vector<std::string>{"blocks.bmp", "noise.bmp", "photo.jpg"}));
 }
 
 TEST_F(ShardedBatch, TheReportNamesFilesNoShardHasDoneYet) {
@@ -317,7 +330,8 @@ TEST_F(ShardedBatch, TheReportNamesFilesNoShardHasDoneYet) {
   for (int k : {0, 2}) Batch(in_, out, "--shard " + std::to_string(k) + "/3");
   std::vector<std::string> missing;
   for (const auto& entry : fs::directory_iterator(in_))
-    if (BatchShardOf(entry.path().filename().string(), 3) == 1) missing.push_back(entry.path().filename());
+    if (BatchShardOf(entry.path().filename().string(), 3) == 1)
+      missing.push_back(entry.path().filename());
   std::sort(missing.begin(), missing.end());
   ASSERT_FALSE(missing.empty());
   EXPECT_EQ(Report(test::ShellQuote(out) + " --json --input " + test::ShellQuote(in_), &report), 1);
@@ -325,7 +339,8 @@ TEST_F(ShardedBatch, TheReportNamesFilesNoShardHasDoneYet) {
   ASSERT_NE(without, std::string::npos) << report;
   EXPECT_EQ(Members(report.substr(without), "file"), missing);
   EXPECT_EQ(Members(report.substr(0, without), "file").size(), 7 - missing.size());
-  EXPECT_NE(Errors().find(std::to_string(missing.size()) + " of 7 files of \"" + in_ + "\" have no row yet"),
+  EXPECT_NE(Errors().find(std::to_string(missing.size()) + " of 7 files of \"" + in_ +
+                          "\" have no row yet"),
             std::string::npos)
       << Errors();
 }
@@ -340,7 +355,8 @@ TEST_F(ShardedBatch, TheShardComesFromTheCommandLineOrTheScheduler) {
   };
   const Case cases[] = {
       {"SLURM_ARRAY_TASK_ID=2 SLURM_ARRAY_TASK_COUNT=4", "--shard auto", -1, "shard-2-of-4.jsonl"},
-      {"SLURM_ARRAY_TASK_ID=2 SLURM_ARRAY_TASK_COUNT=1", "--shard auto --shards 4", -1, "shard-2-of-4.jsonl"},
+      {"SLURM_ARRAY_TASK_ID=2 SLURM_ARRAY_TASK_COUNT=1", "--shard auto --shards 4", -1,
+       "shard-2-of-4.jsonl"},
       {"JOB_COMPLETION_INDEX=1", "--shard auto --shards 3", -1, "shard-1-of-3.jsonl"},
       {"JOB_COMPLETION_INDEX=1", "--shard auto", 2, "needs --shards N"},
       {"", "--shard auto --shards 3", 2, "needs SLURM_ARRAY_TASK_ID"},

@@ -99,8 +99,10 @@ TEST(BmpSuite, QuestionableHeadersAndDepthsReadLikeTheirReferences) {
     EXPECT_EQ(error, 0);
     EXPECT_EQ(dib->BitCount(), c.bitCount);
     test::RgbImage expected;
-    if (*c.reference) expected = Reference(c.reference);
-    else ASSERT_TRUE(test::DecodeWithImageMagick(path, expected));
+    if (*c.reference)
+      expected = Reference(c.reference);
+    else
+      ASSERT_TRUE(test::DecodeWithImageMagick(path, expected));
     EXPECT_EQ(test::MaxDifference(test::ToRgb(*dib), expected), 0);
   }
   // The RLE24 file holds a dithered copy of rgb24 (levels 51 apart at most).
@@ -145,14 +147,17 @@ TEST(BmpHeaders, FiftySixByteHeaderHonoursItsMasks) {
   if (!test::HaveTool("compare")) GTEST_SKIP() << "ImageMagick missing";
   test::TempDir dir;
   const std::string source = dir.File("565.bmp");
-  ASSERT_EQ(test::RunCommand("/usr/bin/convert " + test::ShellQuote(test::DataPath("tiff/coffee_crop.ppm")) +
+  ASSERT_EQ(test::RunCommand("/usr/bin/convert " +
+                             test::ShellQuote(test::DataPath("tiff/coffee_crop.ppm")) +
                              " -define bmp:subtype=RGB565 " + test::ShellQuote(source)),
             0);
   std::ifstream in(source, std::ios::binary);
-  const std::vector<uint8_t> original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> original((std::istreambuf_iterator<char>(in)),
+                                      std::istreambuf_iterator<char>());
   ASSERT_GT(original.size(), 14u + 108u);
   ASSERT_GE(original[14], 108);  // version 4 or 5
-  const uint32_t offset = original[10] | (original[11] << 8) | (original[12] << 16) | (original[13] << 24);
+  const uint32_t offset =
+      original[10] | (original[11] << 8) | (original[12] << 16) | (original[13] << 24);
   const std::vector<uint8_t> info(original.begin() + 14, original.begin() + 14 + 56);
   const std::vector<uint8_t> pixels(original.begin() + offset, original.end());
   uint8_t error = 1;
@@ -177,13 +182,13 @@ TEST(BmpHeaders, Os2Rle24Commands) {
   info[14] = 24;  // bits
   info[16] = 4;   // RLE24
   const std::vector<uint8_t> stream = {
-      2,  10, 20, 30,                          // bottom row: two pixels (blue 10, green 20, red 30)
-      0,  0,                                   // end of line
-      0,  3,  1, 2, 3, 4, 5, 6, 7, 8, 9, 0,    // middle row: three pixels, one pad byte
-      0,  0,                                   // end of line
-      0,  2,  1, 0,                            // delta: right 1
-      1,  40, 50, 60,                          // top row, column 1
-      0,  1};                                  // end of bitmap
+      2, 10, 20, 30,                          // bottom row: two pixels (blue 10, green 20, red 30)
+      0, 0,                                   // end of line
+      0, 3,  1,  2,  3, 4, 5, 6, 7, 8, 9, 0,  // middle row: three pixels, one pad byte
+      0, 0,                                   // end of line
+      0, 2,  1,  0,                           // delta: right 1
+      1, 40, 50, 60,                          // top row, column 1
+      0, 1};                                  // end of bitmap
   uint8_t error = 1;
   auto dib = LoadBmpBytes(BmpFile(info, stream), error);
   ASSERT_NE(dib, nullptr);

@@ -25,7 +25,8 @@ std::vector<uint8_t> WriteBmp(const Dib& dib, uint8_t compression = 0) {
 
 TEST(BmpWrite, HeaderLayout) {
   auto rgb = Dib::Create(3, 2, 24);
-  for (size_t i = 0; i < rgb->bits.size(); ++i) rgb->bits[i] = static_cast<uint8_t>(i % 12 < 9 ? i + 1 : 0);
+  for (size_t i = 0; i < rgb->bits.size(); ++i)
+    rgb->bits[i] = static_cast<uint8_t>(i % 12 < 9 ? i + 1 : 0);
   const auto bytes = WriteBmp(*rgb);
   ASSERT_EQ(bytes.size(), 78u);  // 54 header bytes + 2 rows of 12
   EXPECT_EQ(bytes[0], 'B');
@@ -103,7 +104,8 @@ std::unique_ptr<Dib> TestPicture(int bits, int width, int height, uint32_t seed)
     uint8_t* row = dib->StoredRow(y);
     for (int x = 0; x < rowBytes; ++x) {
       const bool flat = (x / 37 + y / 5) % 3 == 0;
-      row[x] = flat ? static_cast<uint8_t>(y * 13) : static_cast<uint8_t>(rng() % (x % 7 == 0 ? 3 : 256));
+      row[x] = flat ? static_cast<uint8_t>(y * 13)
+                    : static_cast<uint8_t>(rng() % (x % 7 == 0 ? 3 : 256));
     }
     if (bits == 32)
       for (int x = 0; x < width; ++x) row[4 * x + 3] = 0;  // the fourth byte carries no colour
@@ -118,11 +120,11 @@ TEST(BmpWrite, RoundTripsThroughImageMagick) {
     int bits;
     uint8_t compression;
   };
-  for (const Case c : {Case{1, 0}, Case{4, 0}, Case{8, 0}, Case{24, 0}, Case{32, 0}, Case{4, 1},
-                       Case{8, 2}}) {
+  for (const Case c :
+       {Case{1, 0}, Case{4, 0}, Case{8, 0}, Case{24, 0}, Case{32, 0}, Case{4, 1}, Case{8, 2}}) {
     for (int width : {1, 2, 3, 33, 300}) {
-      SCOPED_TRACE(testing::Message() << c.bits << " bits, compression " << int(c.compression)
-                                      << ", width " << width);
+      SCOPED_TRACE(testing::Message()
+                   << c.bits << " bits, compression " << int(c.compression) << ", width " << width);
       auto dib = TestPicture(c.bits, width, 17, static_cast<uint32_t>(width * 7 + c.bits));
       const std::string path = dir.File("t.bmp");
       TpelImageFileMgr manager;

@@ -24,7 +24,8 @@ class AnalyzeCommand : public ::testing::Test {
     blocks_ = test::WriteBmp(dir_.File("blocks.bmp"), test::Picture(64, 48, 24, test::Blocks));
   }
   int Run(const std::string& arguments, std::string* out) {
-    return test::RunCommand(Cli() + " analyze " + arguments + " 2>" + test::ShellQuote(dir_.File("err")), out);
+    return test::RunCommand(
+        Cli() + " analyze " + arguments + " 2>" + test::ShellQuote(dir_.File("err")), out);
   }
   std::string Errors() { return ReadWholeFile(dir_.File("err")).value_or(""); }
   // One checked converter in the settings file.
@@ -36,7 +37,8 @@ class AnalyzeCommand : public ::testing::Test {
   }
   std::vector<std::string> TmpImgEntries() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(home_.File("TmpImg"))) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(home_.File("TmpImg")))
+      names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -54,11 +56,12 @@ TEST_F(AnalyzeCommand, JsonPlotAndSave) {
             0)
       << Errors();
   const size_t bmpSize = fs::file_size(blocks_);
-  EXPECT_NE(out.find("\"image\": {\"file\": \"" + blocks_ + "\", \"size\": " + std::to_string(bmpSize) +
-                     ", \"width\": 64, \"height\": 48}"),
+  EXPECT_NE(out.find("\"image\": {\"file\": \"" + blocks_ + "\", \"size\": " +
+                     std::to_string(bmpSize) + ", \"width\": 64, \"height\": 48}"),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("\"reference\": {\"width\": 64, \"height\": 48, \"resized\": false, \"factor\": 1, \"loss\": 0}"),
+  EXPECT_NE(out.find("\"reference\": {\"width\": 64, \"height\": 48, \"resized\": false, "
+                     "\"factor\": 1, \"loss\": 0}"),
             std::string::npos)
       << out;
   for (const char* name : {"\"Int JPG_40\", \"quality\": 40", "\"Int JPG_73\", \"quality\": 73",
@@ -78,14 +81,16 @@ TEST_F(AnalyzeCommand, JsonPlotAndSave) {
   EXPECT_EQ(picture.rfind("<svg", 0), 0u);
   EXPECT_NE(picture.find(">int GIF</text>"), std::string::npos);
   EXPECT_NE(picture.find(">Size, %</text>"), std::string::npos);
-  EXPECT_NE(picture.find("Use left mouse button to zoom graph, and right to move it"), std::string::npos);
+  EXPECT_NE(picture.find("Use left mouse button to zoom graph, and right to move it"),
+            std::string::npos);
   EXPECT_NE(picture.find("</svg>"), std::string::npos);
 }
 
 TEST_F(AnalyzeCommand, TableAndImage2) {
   std::string out;
   // Image 1 in 32 bits, Image 2 the same pixels in 24: a smaller file at 100 %.
-  const std::string image1 = test::WriteBmp(dir_.File("one.bmp"), test::Picture(64, 48, 32, test::Blocks));
+  const std::string image1 =
+      test::WriteBmp(dir_.File("one.bmp"), test::Picture(64, 48, 32, test::Blocks));
   ASSERT_EQ(Run(test::ShellQuote(image1) + " --no-converters --no-jpeg --no-gif --image2 " +
                     test::ShellQuote(blocks_),
                 &out),
@@ -127,13 +132,14 @@ TEST_F(AnalyzeCommand, RunsSharingAProgramFolderNeverMeet) {
   for (int i = 0; i < 4; ++i) {
     pictures.push_back(test::WriteBmp(dir_.File("p" + std::to_string(i) + ".bmp"),
                                       test::Picture(64 + 8 * i, 48 + 6 * i, 24, [i](int x, int y) {
-                                        return i % 2 ? test::Noise(x + i, y) : test::Blocks(x + i, y);
+                                        return i % 2 ? test::Noise(x + i, y)
+                                                     : test::Blocks(x + i, y);
                                       })));
   }
   const std::string options = " --json --step 33 --no-gif --no-png --max-size 40x30 --save ";
   auto command = [&](int i, const std::string& folder) {
-    return test::ShellQuote(PELMORA_CLI_PATH) + " analyze " + test::ShellQuote(pictures[i]) + options +
-           test::ShellQuote(dir_.File(folder + "/best" + std::to_string(i))) + " > " +
+    return test::ShellQuote(PELMORA_CLI_PATH) + " analyze " + test::ShellQuote(pictures[i]) +
+           options + test::ShellQuote(dir_.File(folder + "/best" + std::to_string(i))) + " > " +
            test::ShellQuote(dir_.File(folder + "/out" + std::to_string(i))) + " 2>/dev/null";
   };
   fs::create_directory(dir_.File("alone"));
@@ -146,7 +152,8 @@ TEST_F(AnalyzeCommand, RunsSharingAProgramFolderNeverMeet) {
     for (int i = 0; i < 4; ++i) {
       SCOPED_TRACE(round + " " + std::to_string(i));
       std::string expected = ReadWholeFile(dir_.File("alone/out" + std::to_string(i))).value_or("");
-      for (size_t at; (at = expected.find("/alone/")) != std::string::npos;) expected.replace(at, 7, "/" + round + "/");
+      for (size_t at; (at = expected.find("/alone/")) != std::string::npos;)
+        expected.replace(at, 7, "/" + round + "/");
       EXPECT_NE(expected.find("\"name\": \"Copy BMP_73\""), std::string::npos) << expected;
       EXPECT_EQ(ReadWholeFile(dir_.File(round + "/out" + std::to_string(i))), expected);
       EXPECT_EQ(ReadWholeFile(dir_.File(round + "/best" + std::to_string(i) + ".bmp")),
@@ -165,8 +172,9 @@ TEST_F(AnalyzeCommand, AStartRemovesOnlyWorkFoldersWhoseOwnerIsGone) {
   const std::string tmp = home_.File("TmpImg/");
   for (const std::string& folder : {gone, gone + "/.pelmora-x", living, std::string("mine")})
     fs::create_directories(tmp + folder);
-  for (const std::string& file : {gone + "/Tmp40.bmp", gone + "/.pelmora-x/a.bmp", living + "/Best.jpg",
-                                  std::string("mine/a"), std::string("Best.jpg")})
+  for (const std::string& file :
+       {gone + "/Tmp40.bmp", gone + "/.pelmora-x/a.bmp", living + "/Best.jpg",
+        std::string("mine/a"), std::string("Best.jpg")})
     std::ofstream(tmp + file) << "x";
   std::string out;
   ASSERT_EQ(Run(test::ShellQuote(blocks_) + " --no-converters --no-jpeg", &out), 0) << Errors();
@@ -181,13 +189,16 @@ TEST_F(AnalyzeCommand, APathStartingWithADashReachesConvertersAsAFile) {
   Register("Copy", conv, "<InputFile> <OutputFile>");
   fs::copy_file(blocks_, dir_.File("-blocks.bmp"));
   std::string out;
-  ASSERT_EQ(test::RunCommand("cd " + test::ShellQuote(dir_.path()) + " && " + test::ShellQuote(PELMORA_CLI_PATH) +
-                                 " analyze -blocks.bmp --json --no-jpeg --no-gif --no-png 2>/dev/null",
-                             &out),
-            0);
-  EXPECT_NE(out.find("{\"name\": \"Copy BMP\", \"quality\": null, \"size\": " +
-                     std::to_string(fs::file_size(blocks_)) + ", \"sizePercent\": 100, \"rgb\": 100"),
-            std::string::npos)
+  ASSERT_EQ(
+      test::RunCommand("cd " + test::ShellQuote(dir_.path()) + " && " +
+                           test::ShellQuote(PELMORA_CLI_PATH) +
+                           " analyze -blocks.bmp --json --no-jpeg --no-gif --no-png 2>/dev/null",
+                       &out),
+      0);
+  EXPECT_NE(
+      out.find("{\"name\": \"Copy BMP\", \"quality\": null, \"size\": " +
+               std::to_string(fs::file_size(blocks_)) + ", \"sizePercent\": 100, \"rgb\": 100"),
+      std::string::npos)
       << out;
 }
 
@@ -196,10 +207,13 @@ TEST_F(AnalyzeCommand, AnOutputFarLargerThanThePictureIsRefusedUnread) {
   const std::string conv = test::Script(dir_, "conv", "cp \"$1\" \"$2\"\ntruncate -s 5G \"$2\"");
   Register("Huge", conv, "<InputFile> <OutputFile>");
   std::string out;
-  ASSERT_EQ(Run(test::ShellQuote(blocks_) + " --json --no-jpeg --no-gif --no-png", &out), 0) << Errors();
-  EXPECT_NE(out.find("{\"name\": \"Huge BMP\", \"quality\": null, \"size\": 0, \"sizePercent\": 0, "
-                     "\"rgb\": null, \"gray\": null, \"ssim\": null, \"error\": \"R/W error: Huge bmp\"}"),
-            std::string::npos)
+  ASSERT_EQ(Run(test::ShellQuote(blocks_) + " --json --no-jpeg --no-gif --no-png", &out), 0)
+      << Errors();
+  EXPECT_NE(
+      out.find(
+          "{\"name\": \"Huge BMP\", \"quality\": null, \"size\": 0, \"sizePercent\": 0, "
+          "\"rgb\": null, \"gray\": null, \"ssim\": null, \"error\": \"R/W error: Huge bmp\"}"),
+      std::string::npos)
       << out;
   EXPECT_NE(out.find("\"best\": {\"name\": \"Original\""), std::string::npos);
 }
@@ -213,7 +227,9 @@ TEST_F(AnalyzeCommand, NamesOfAnyBytesGiveValidJsonAndSvg) {
   Register("A<&>\x02\"B", conv, "<InputFile> <OutputFile>");
   const std::string svg = dir_.File("graph.svg");
   std::string out;
-  ASSERT_EQ(Run(test::ShellQuote(name) + " --json --no-jpeg --no-gif --no-png --plot " + test::ShellQuote(svg), &out),
+  ASSERT_EQ(Run(test::ShellQuote(name) + " --json --no-jpeg --no-gif --no-png --plot " +
+                    test::ShellQuote(svg),
+                &out),
             0)
       << Errors();
   EXPECT_TRUE(IsValidUtf8(out));
@@ -221,12 +237,15 @@ TEST_F(AnalyzeCommand, NamesOfAnyBytesGiveValidJsonAndSvg) {
   std::string checked;
   ASSERT_EQ(test::RunCommand("/usr/bin/python3 -c \"import json,sys,urllib.parse,xml.dom.minidom;"
                              "d=json.load(open(sys.argv[1]));i=d['image'];"
-                             "print(ascii(i['file'][-13:]), urllib.parse.unquote_to_bytes(i['fileBytes'])==sys.argv[3].encode('utf-8','surrogateescape'));"
+                             "print(ascii(i['file'][-13:]), "
+                             "urllib.parse.unquote_to_bytes(i['fileBytes'])==sys.argv[3].encode('"
+                             "utf-8','surrogateescape'));"
                              "print(ascii([c['name'] for c in d['candidates']]));"
                              "t=xml.dom.minidom.parse(sys.argv[2]).getElementsByTagName('text');"
-                             "print(ascii([n.firstChild.data for n in t if n.firstChild and 'A<' in n.firstChild.data]))\" " +
-                                 test::ShellQuote(dir_.File("out.json")) + " " + test::ShellQuote(svg) + " " +
-                                 test::ShellQuote(name),
+                             "print(ascii([n.firstChild.data for n in t if n.firstChild and 'A<' "
+                             "in n.firstChild.data]))\" " +
+                                 test::ShellQuote(dir_.File("out.json")) + " " +
+                                 test::ShellQuote(svg) + " " + test::ShellQuote(name),
                              &checked),
             0)
       << out;

@@ -24,10 +24,10 @@ TEST(CliConvert, SideFormatsByExtension) {
     const char* options;
   };
   const Case cases[] = {
-      {"tga", 24, Kind::Rgb, ""},          {"tga", 8, Kind::Palette, "--compression 3"},
-      {"pcx", 24, Kind::Rgb, ""},          {"pcx", 4, Kind::Palette, ""},
-      {"sgi", 24, Kind::Rgb, ""},          {"rgb", 32, Kind::Rgb, "--compression 5"},
-      {"bw", 8, Kind::GrayBlackFirst, ""}, {"rgba", 32, Kind::Rgb, ""},
+      {"tga", 24, Kind::Rgb, ""},           {"tga", 8, Kind::Palette, "--compression 3"},
+      {"pcx", 24, Kind::Rgb, ""},           {"pcx", 4, Kind::Palette, ""},
+      {"sgi", 24, Kind::Rgb, ""},           {"rgb", 32, Kind::Rgb, "--compression 5"},
+      {"bw", 8, Kind::GrayBlackFirst, ""},  {"rgba", 32, Kind::Rgb, ""},
       {"pbm", 1, Kind::GrayBlackFirst, ""}, {"pgm", 8, Kind::GrayBlackFirst, "--compression 10"},
       {"ppm", 24, Kind::Rgb, ""},
   };
@@ -41,7 +41,8 @@ TEST(CliConvert, SideFormatsByExtension) {
     TpelImageFileMgr manager;
     manager.SaveToFile(source, ffByExtension, picture.get());
     ASSERT_EQ(manager.LastError(), ecNone);
-    ASSERT_EQ(Cli("convert " + ShellQuote(source) + " " + ShellQuote(converted) + " " + c.options), 0);
+    ASSERT_EQ(Cli("convert " + ShellQuote(source) + " " + ShellQuote(converted) + " " + c.options),
+              0);
     ASSERT_EQ(Cli("convert " + ShellQuote(converted) + " " + ShellQuote(back)), 0);
     auto dib = manager.LoadFromFile(back);
     ASSERT_NE(dib, nullptr);
@@ -51,7 +52,8 @@ TEST(CliConvert, SideFormatsByExtension) {
 
 std::vector<std::string> Names(const TempDir& dir) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -101,7 +103,8 @@ TEST(CliConvert, HighColorIsWidenedAndARefusedWriteDestroysNothing) {
 TEST(CliConvert, IconsAreReadButNotWritten) {
   TempDir dir;
   const std::string bmp = dir.File("smile.bmp"), ico = dir.File("again.ico");
-  EXPECT_EQ(Cli("convert " + ShellQuote(DataPath("side/ico/smile.ico")) + " " + ShellQuote(bmp)), 0);
+  EXPECT_EQ(Cli("convert " + ShellQuote(DataPath("side/ico/smile.ico")) + " " + ShellQuote(bmp)),
+            0);
   EXPECT_TRUE(std::filesystem::exists(bmp));
   EXPECT_EQ(Cli("convert " + ShellQuote(bmp) + " " + ShellQuote(ico)), 1);
   EXPECT_FALSE(std::filesystem::exists(ico));

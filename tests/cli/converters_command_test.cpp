@@ -33,10 +33,11 @@ TEST(ConvertersCommand, ListsMarksAndWhetherEachProgramIsFound) {
             std::string::npos);
 
   std::string json;
-  ASSERT_EQ(test::RunCommand(cli + " converters --json 2>/dev/null | python3 -c \"import json,sys;"
-                                   "d=json.load(sys.stdin)['converters'];"
-                                   "print([(c['caption'],c['checked'],c['found'] is not None) for c in d])\"",
-                             &json),
+  ASSERT_EQ(test::RunCommand(
+                cli + " converters --json 2>/dev/null | python3 -c \"import json,sys;"
+                      "d=json.load(sys.stdin)['converters'];"
+                      "print([(c['caption'],c['checked'],c['found'] is not None) for c in d])\"",
+                &json),
             0);
   EXPECT_EQ(json, "[('Mine PNG', True, True), ('Gone GIF', False, False)]\n");
   EXPECT_EQ(test::RunCommand(cli + " converters extra 2>/dev/null"), 2);

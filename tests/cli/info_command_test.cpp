@@ -24,7 +24,8 @@ TEST(InformationRow, SizeAndCrcCells) {
   EXPECT_EQ(FormatSizeKB(3 * 512 + 5), "1.50");
   EXPECT_EQ(FormatCrc32(0x0000ABCD), "0000ABCD");
   const std::string text = "123456789";
-  EXPECT_EQ(Crc32(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())), 0xCBF43926u);
+  EXPECT_EQ(Crc32(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())),
+            0xCBF43926u);
 }
 
 TEST(FileCrc32, EmptyMissingAndFolder) {
@@ -39,7 +40,8 @@ TEST(InfoCommand, AgreesWithZlibAndStatOnBmpSuite) {
   // One JSON row per file; Python's zlib and os.stat give the reference values.
   const std::string folder = test::DataPath("bmpsuite/g");
   std::string ours, reference;
-  ASSERT_EQ(test::RunCommand(Cli() + " info --json " + test::ShellQuote(folder) + "/*.bmp", &ours), 0);
+  ASSERT_EQ(test::RunCommand(Cli() + " info --json " + test::ShellQuote(folder) + "/*.bmp", &ours),
+            0);
   const std::string script =
       "import json,sys,zlib,os\n"
       "rows=json.load(sys.stdin)\n"
@@ -72,7 +74,9 @@ TEST(InfoCommand, TableAndErrors) {
   test::TempDir dir;
   std::ofstream(dir.File("bad.bmp")) << "not a picture";
   std::string err;
-  EXPECT_EQ(test::RunCommand(Cli() + " info " + test::ShellQuote(dir.File("bad.bmp")) + " 2>&1", &err), 1);
+  EXPECT_EQ(
+      test::RunCommand(Cli() + " info " + test::ShellQuote(dir.File("bad.bmp")) + " 2>&1", &err),
+      1);
   EXPECT_NE(err.find("bad.bmp"), std::string::npos);
   EXPECT_NE(err.find("Un-supported or incorrect file format."), std::string::npos);
   EXPECT_EQ(test::RunCommand(Cli() + " info 2>/dev/null"), 2);

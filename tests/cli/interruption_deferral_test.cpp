@@ -68,9 +68,9 @@ TEST(InterruptionDeferral, TheSignalWaitsForTheOutermostStepAndThenEndsTheProgra
     const char* marks;
   };
   const Case cases[] = {
-      {0, ""},     // no step: the signal ends the program at once
-      {1, "i"},    // the step finishes, nothing after it runs
-      {2, "is"},   // the inner step ends, the outer one still holds the signal
+      {0, ""},    // no step: the signal ends the program at once
+      {1, "i"},   // the step finishes, nothing after it runs
+      {2, "is"},  // the inner step ends, the outer one still holds the signal
       {3, "iss"},
   };
   for (const Case& c : cases) {

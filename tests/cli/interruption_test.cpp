@@ -57,8 +57,8 @@ class Interruption : public ::testing::Test {
   }
   std::vector<std::string> Arguments() const {
     // A reduction, so that the work folder holds the resized copy the converter reads.
-    return {PELMORA_CLI_PATH, "analyze", image_, "--no-jpeg", "--no-gif", "--no-png",
-            "--max-size", "32x24"};
+    return {PELMORA_CLI_PATH, "analyze",  image_,       "--no-jpeg",
+            "--no-gif",       "--no-png", "--max-size", "32x24"};
   }
   pid_t Pid(const std::string& name) const {
     std::ifstream in(dir_.File(name));
@@ -83,8 +83,8 @@ class Interruption : public ::testing::Test {
 TEST_F(Interruption, ASignalEndsTheConverterAndEverythingItStarted) {
   // The converter starts a child in its group and one that leaves it, then waits for both.
   Register("echo $$ > " + Marker("converter.pid") + "\nsetsid sleep 60 &\necho $! > " +
-           Marker("orphan.pid") + "\nsleep 60 &\necho $! > " + Marker("child.pid") +
-           "\ntouch " + Marker("ready") + "\nwait");
+           Marker("orphan.pid") + "\nsleep 60 &\necho $! > " + Marker("child.pid") + "\ntouch " +
+           Marker("ready") + "\nwait");
   struct Case {
     int signal;
     int status;

@@ -59,12 +59,15 @@ TEST(ProgramFolders, VersionNamesTheFoldersOfEachRule) {
        home + "/.local/state/pelmora/", "the XDG base directories"},
       {"XDG variables", "XDG_CONFIG_HOME=/c XDG_STATE_HOME=/s", false, "/c/pelmora/Pelmora.ini",
        "/s/pelmora/", "the XDG base directories"},
-      {"portable", "", true, bin + "/Pelmora.ini", bin + "/", "the Pelmora.ini beside the executable"},
+      {"portable", "", true, bin + "/Pelmora.ini", bin + "/",
+       "the Pelmora.ini beside the executable"},
       {"PELMORA_HOME", "PELMORA_HOME=/h", true, "/h/Pelmora.ini", "/h/", "$PELMORA_HOME"},
   };
   for (const Case& c : cases) {
-    if (c.iniBeside) Put(bin + "/Pelmora.ini", "");
-    else RemoveFile(bin + "/Pelmora.ini");
+    if (c.iniBeside)
+      Put(bin + "/Pelmora.ini", "");
+    else
+      RemoveFile(bin + "/Pelmora.ini");
     std::string out;
     ASSERT_EQ(cli.Run("--version", &out, nullptr, c.environment), 0) << c.what;
     EXPECT_EQ(out.rfind("pelmora-cli ", 0), 0u) << out;
@@ -80,9 +83,8 @@ TEST(ProgramFolders, AnalysisWritesOnlyIntoTheStateFolder) {
   const std::string image = test::DataPath("bmpsuite/g/pal8.bmp");
   std::string out;
   // A similarity the internal JPEG reaches, so that a best choice is logged.
-  ASSERT_EQ(cli.Run("analyze " + test::ShellQuote(image) + " --no-converters --similarity 90",
-                    &out),
-            0)
+  ASSERT_EQ(
+      cli.Run("analyze " + test::ShellQuote(image) + " --no-converters --similarity 90", &out), 0)
       << out;
   EXPECT_TRUE(fs::exists(cli.File("home/.local/state/pelmora/BestStat.log")));
   EXPECT_TRUE(fs::is_directory(cli.File("home/.local/state/pelmora/TmpImg")));
@@ -97,8 +99,9 @@ TEST(ProgramFolders, InstalledCopyTakesOverTheSettingsLeftBesideItOnce) {
   // An installation (a share/pelmora beside bin) where an older build wrote its settings file.
   fs::create_directories(cli.File("share/pelmora"));
   const std::string old = cli.File("bin/Pelmora.ini");
-  const std::string settings = "[Converters]\nConvertersCount=1\nName1=Mine\nExtension1=png\n"
-                               "FileName1=true\nParameters1=<InputFile> <OutputFile>\n";
+  const std::string settings =
+      "[Converters]\nConvertersCount=1\nName1=Mine\nExtension1=png\n"
+      "FileName1=true\nParameters1=<InputFile> <OutputFile>\n";
   Put(old, settings);
   const std::string moved = cli.File("home/.config/pelmora/Pelmora.ini");
 

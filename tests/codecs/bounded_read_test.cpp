@@ -19,8 +19,11 @@ namespace {
 // A stream that counts the bytes its readers take from the file or memory under it.
 class CountingStream final : public Stream {
  public:
-  explicit CountingStream(const std::string& path) : under_(&file_) { file_.Open(path, FileStream::Mode::Read); }
-  explicit CountingStream(std::vector<uint8_t> bytes) : memory_(std::move(bytes)), under_(&memory_) {}
+  explicit CountingStream(const std::string& path) : under_(&file_) {
+    file_.Open(path, FileStream::Mode::Read);
+  }
+  explicit CountingStream(std::vector<uint8_t> bytes)
+      : memory_(std::move(bytes)), under_(&memory_) {}
   int64_t Read(void* destination, int64_t count) override {
     const int64_t got = under_->Read(destination, count);
     if (got > 0) bytesRead += got;
@@ -40,20 +43,23 @@ class CountingStream final : public Stream {
 };
 
 // `head` followed by zeros up to `size` bytes, without using the space.
-std::string SparseFile(const TempDir& dir, const std::string& name, const std::vector<uint8_t>& head,
-                       uint64_t size) {
+std::string SparseFile(const TempDir& dir, const std::string& name,
+                       const std::vector<uint8_t>& head, uint64_t size) {
   const std::string path = dir.File(name);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(head.data()),
-                                              static_cast<std::streamsize>(head.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
   std::filesystem::resize_file(path, size);
   return path;
 }
 
 // The first bytes of a small image as a writer makes it: a real header with the start of its
 // data; a negative count keeps all but that many bytes.
-std::vector<uint8_t> WrittenHead(ImageFileFormat format, int bitCount, int64_t bytes, uint8_t compression = 0) {
+std::vector<uint8_t> WrittenHead(ImageFileFormat format, int bitCount, int64_t bytes,
+                                 uint8_t compression = 0) {
   std::vector<RgbQuad> colors(256);
-  for (int i = 0; i < 256; ++i) colors[i] = RgbQuad{static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0};
+  for (int i = 0; i < 256; ++i)
+    colors[i] =
+        RgbQuad{static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0};
   auto dib = Dib::Create(64, 64, bitCount, colors);
   for (size_t i = 0; i < dib->bits.size(); ++i) dib->bits[i] = static_cast<uint8_t>(i * 7);
   TpelImageFileMgr manager;
@@ -90,7 +96,8 @@ constexpr int64_t kMostRead = 8 << 20;             // what any reader may take o
 TEST(BoundedReads, HugeFileThatIsNoImageIsRefusedByEveryReader) {
   TempDir dir;
   const std::string text(64, 'x');
-  for (const std::vector<uint8_t>& head : {std::vector<uint8_t>{}, std::vector<uint8_t>(text.begin(), text.end())}) {
+  for (const std::vector<uint8_t>& head :
+       {std::vector<uint8_t>{}, std::vector<uint8_t>(text.begin(), text.end())}) {
     const std::string path = SparseFile(dir, "huge.bin", head, kHuge);
     // Each reader on its own, then the manager's search through all of them.
     for (uint8_t code = 0; code <= ffByExtension; ++code) {
@@ -116,7 +123,8 @@ TEST(BoundedReads, SmallHeaderFollowedByGigabytesIsReadOnlyAsFarAsItJustifies) {
     std::vector<uint8_t> head;
   };
   std::vector<uint8_t> ico(64);
-  std::ifstream(DataPath("side/ico/smile.ico"), std::ios::binary).read(reinterpret_cast<char*>(ico.data()), 64);
+  std::ifstream(DataPath("side/ico/smile.ico"), std::ios::binary)
+      .read(reinterpret_cast<char*>(ico.data()), 64);
   const Case cases[] = {
       {"JPEG header", ffJPEG, WrittenHead(ffJPEG, 24, 200)},
       {"JPEG cut in the scan", ffJPEG, WrittenHead(ffJPEG, 24, -100)},

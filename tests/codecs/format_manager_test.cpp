@@ -26,14 +26,15 @@ TEST(FormatManager, ExtensionTable) {
     const char* name;
     uint8_t code;
   };
-  for (const Case& c : {Case{"a.GIF", ffGIF}, Case{"a.cri", ffCRI}, Case{"x/y.jpeg", ffJPEG},
-                        Case{"a.JPG", ffJPEG}, Case{"a.pbm", ffPBM}, Case{"a.pgm", ffPGM},
-                        Case{"a.png", ffPNG}, Case{"a.ppm", ffPPM}, Case{"a.bw", ffSGI},
-                        Case{"a.rgba", ffSGI}, Case{"a.sgi", ffSGI}, Case{"a.tif", ffTIFF},
-                        Case{"a.tiff", ffTIFF}, Case{"a.tga", ffTarga}, Case{"a.ico", ffICO},
-                        Case{"a.bmp", ffBMP}, Case{"a.rle", ffBMP}, Case{"a.dib", ffDIB},
-                        Case{"a.pcx", ffPCX}, Case{"a.webp", ffUnknown}, Case{"noext", ffUnknown},
-                        Case{"dir.v2/noext", ffUnknown}}) {
+  for (const Case& c :
+       {Case{"a.GIF", ffGIF},           Case{"a.cri", ffCRI},      Case{"x/y.jpeg", ffJPEG},
+        Case{"a.JPG", ffJPEG},          Case{"a.pbm", ffPBM},      Case{"a.pgm", ffPGM},
+        Case{"a.png", ffPNG},           Case{"a.ppm", ffPPM},      Case{"a.bw", ffSGI},
+        Case{"a.rgba", ffSGI},          Case{"a.sgi", ffSGI},      Case{"a.tif", ffTIFF},
+        Case{"a.tiff", ffTIFF},         Case{"a.tga", ffTarga},    Case{"a.ico", ffICO},
+        Case{"a.bmp", ffBMP},           Case{"a.rle", ffBMP},      Case{"a.dib", ffDIB},
+        Case{"a.pcx", ffPCX},           Case{"a.webp", ffUnknown}, Case{"noext", ffUnknown},
+        Case{"dir.v2/noext", ffUnknown}}) {
     EXPECT_EQ(TpelImageFileMgr::FormatFromExtension(c.name), c.code) << c.name;
   }
 }
@@ -59,7 +60,8 @@ TEST(FormatManager, FallsBackToEveryReader) {
   test::TempDir dir;
   // A BMP under a name that promises another format is found by trying every reader.
   const std::string misnamed = dir.File("picture.tga.pcx.xyz");
-  std::ofstream(misnamed, std::ios::binary).write(reinterpret_cast<const char*>(SmallBmp().data()), SmallBmp().size());
+  std::ofstream(misnamed, std::ios::binary)
+      .write(reinterpret_cast<const char*>(SmallBmp().data()), SmallBmp().size());
   TpelImageFileMgr manager;
   auto dib = manager.LoadFromFile(misnamed);
   ASSERT_NE(dib, nullptr);

@@ -61,9 +61,8 @@ TEST(CommandTemplate, Substitution) {
     EXPECT_EQ(cmd.argv, c.argv) << c.text;
   }
   // A path that itself contains placeholders is put in once and never looked at again.
-  const ConverterCommand tricky =
-      BuildConverterCommand("conv", "<InputFile> <OutputFile>", "/x/<OutputFile><Quality>.bmp",
-                            "/y/<InputFile>.jpg", 7);
+  const ConverterCommand tricky = BuildConverterCommand(
+      "conv", "<InputFile> <OutputFile>", "/x/<OutputFile><Quality>.bmp", "/y/<InputFile>.jpg", 7);
   EXPECT_EQ(tricky.argv, (Words{"conv", "/x/<OutputFile><Quality>.bmp", "/y/<InputFile>.jpg"}));
   EXPECT_FALSE(BuildConverterCommand("", "<InputFile> <OutputFile>", in, out, 1).ok());
   EXPECT_FALSE(BuildConverterCommand("conv", "\"<InputFile> <OutputFile>", in, out, 1).ok());

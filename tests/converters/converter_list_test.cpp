@@ -21,7 +21,8 @@ class ConverterListTest : public ::testing::Test {
     std::ofstream(exe_) << "#!/bin/sh\n";
     ::chmod(exe_.c_str(), 0755);
   }
-  ConverterEditor Editor(const std::string& name, const std::string& params = "<InputFile> <OutputFile>",
+  ConverterEditor Editor(const std::string& name,
+                         const std::string& params = "<InputFile> <OutputFile>",
                          uint32_t color = kNoColor) {
     return {name, "jpg", exe_, params, color, ConverterInputForm::Original, ""};
   }
@@ -78,10 +79,10 @@ TEST_F(ConverterListTest, PlaceholdersAreCheckedWithLetterCase) {
 
 TEST_F(ConverterListTest, ColourCycles) {
   // The tables of both cycles; they differ at 2 and 3.
-  const uint32_t add[] = {0xFF0000, 0x008000, 0x0000FF, 0x800000, 0x008080, 0x800080, 0x000080,
-                          0x808000, 0, 0};
-  const uint32_t set[] = {0xFF0000, 0x008000, 0x800000, 0x808080, 0x008080, 0x800080, 0x000080,
-                          0x808000, 0, 0};
+  const uint32_t add[] = {0xFF0000, 0x008000, 0x0000FF, 0x800000, 0x008080,
+                          0x800080, 0x000080, 0x808000, 0,        0};
+  const uint32_t set[] = {0xFF0000, 0x008000, 0x800000, 0x808080, 0x008080,
+                          0x800080, 0x000080, 0x808000, 0,        0};
   for (size_t n = 0; n < 10; ++n) {
     EXPECT_EQ(AddCycleColor(n), add[n]) << n;
     EXPECT_EQ(SetCycleColor(n), set[n]) << n;
@@ -98,7 +99,7 @@ TEST_F(ConverterListTest, ColourCycles) {
   copy.Add(Editor("C"), AddMode::Interactive, &host_);
   EXPECT_EQ(copy[2].info.Color, 0x0000FFu);  // Add with two listed: red
   two.Set(1, Editor("B"), &host_);
-  EXPECT_EQ(two[1].info.Color, 0x800000u);   // Set with two listed: navy
+  EXPECT_EQ(two[1].info.Color, 0x800000u);  // Set with two listed: navy
   copy.Set(0, Editor("A"), &host_);
   EXPECT_EQ(copy[0].info.Color, 0x808080u);  // Set with three listed: gray
   copy.Add(Editor("C"), AddMode::Interactive, &host_);
@@ -120,9 +121,9 @@ TEST_F(ConverterListTest, AddSetDeleteAndTheirMessages) {
   EXPECT_TRUE(list.Add(missing, AddMode::StartUp, &host_, addSeries));
   EXPECT_FALSE(list[0].checked);
   EXPECT_EQ(host_.messages,
-            (std::vector<std::string>{
-                "The file \"" + missing.fileName + "\" is not exists!",
-                "The file \"" + missing.fileName + "\" is not exists. Converter is switched off."}));
+            (std::vector<std::string>{"The file \"" + missing.fileName + "\" is not exists!",
+                                      "The file \"" + missing.fileName +
+                                          "\" is not exists. Converter is switched off."}));
   host_.messages.clear();
 
   EXPECT_FALSE(list.Set(-1, Editor("X"), &host_));
@@ -135,7 +136,8 @@ TEST_F(ConverterListTest, AddSetDeleteAndTheirMessages) {
   // Three Sets with "<Quality>" make three series; only the last is the record's.
   list.SetChecked(0, true);
   for (int i = 0; i < 3; ++i)
-    ASSERT_TRUE(list.Set(0, Editor("Q", "<InputFile> <OutputFile> -q <Quality>"), &host_, addSeries));
+    ASSERT_TRUE(
+        list.Set(0, Editor("Q", "<InputFile> <OutputFile> -q <Quality>"), &host_, addSeries));
   EXPECT_EQ(seriesColors.size(), 3u);
   EXPECT_EQ(list[0].info.SeriesIndex, 3);
   EXPECT_TRUE(list[0].checked);  // Set keeps the mark

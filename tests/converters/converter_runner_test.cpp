@@ -33,7 +33,8 @@ std::string Script(const test::TempDir& dir, const std::string& name, const std:
   return path;
 }
 
-TConverterInfo Converter(const std::string& exe, const std::string& params = "<InputFile> <OutputFile>") {
+TConverterInfo Converter(const std::string& exe,
+                         const std::string& params = "<InputFile> <OutputFile>") {
   TConverterInfo c;
   c.Name = "Fake";
   c.Extension = "jpg";
@@ -62,7 +63,8 @@ bool ProcessGone(pid_t pid) {
     std::string text;
     if (!std::getline(stat, text)) return true;
     const size_t close = text.rfind(')');
-    if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z') return true;
+    if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z')
+      return true;
     std::this_thread::sleep_for(milliseconds(10));
   }
   return false;
@@ -81,11 +83,17 @@ TEST(ConverterRunner, HostileFileNamesAreOneArgumentEachAndRunNothing) {
   test::TempDir dir;
   ScopedCwd cwd(dir.path());  // anything a shell would run lands here
   const std::string args = dir.File("args");
-  const std::string exe = Script(dir, "record",
-                                 "printf '%s\\0' \"$@\" > '" + args + "'\ncp -- \"$1\" \"$3\"");
+  const std::string exe =
+      Script(dir, "record", "printf '%s\\0' \"$@\" > '" + args + "'\ncp -- \"$1\" \"$3\"");
   const std::string names[] = {
-      "a\";touch pwned1;\".bmp", "$(touch pwned2).bmp", "`touch pwned3`.bmp", "x\ntouch pwned4\n.bmp",
-      "it's a 'quoted' \"name\".bmp", "semi;colon & amp | pipe > gt.bmp", "-rf.bmp", "*.bmp",
+      "a\";touch pwned1;\".bmp",
+      "$(touch pwned2).bmp",
+      "`touch pwned3`.bmp",
+      "x\ntouch pwned4\n.bmp",
+      "it's a 'quoted' \"name\".bmp",
+      "semi;colon & amp | pipe > gt.bmp",
+      "-rf.bmp",
+      "*.bmp",
       " leading and trailing .bmp",
   };
   int n = 0;
@@ -93,7 +101,8 @@ TEST(ConverterRunner, HostileFileNamesAreOneArgumentEachAndRunNothing) {
     const std::string input = dir.File(name);
     std::ofstream(input) << "pixels " << n;
     const std::string output = dir.File("out " + std::to_string(n++) + " $(touch pwned5);.jpg");
-    for (const char* params : {"<InputFile> -o <OutputFile>", "\"<InputFile>\" -o '<OutputFile>'"}) {
+    for (const char* params :
+         {"<InputFile> -o <OutputFile>", "\"<InputFile>\" -o '<OutputFile>'"}) {
       RemoveFile(output);
       const ConverterResult r =
           RunConverter(Converter(exe, params), input, output, 50, milliseconds(20000), nullptr);
@@ -131,8 +140,8 @@ TEST(ConverterRunner, FailuresAreResults) {
        ConverterRunStatus::Finished, false, 3, "", ""},
       {"non-zero exit with output", Script(dir, "warn", "cp \"$1\" \"$2\"; exit 2"),
        "<InputFile> <OutputFile>", ConverterRunStatus::Finished, true, 2, "", ""},
-      {"garbage output", Script(dir, "garbage", "echo garbage > \"$2\""), "<InputFile> <OutputFile>",
-       ConverterRunStatus::Finished, true, 0, "", ""},
+      {"garbage output", Script(dir, "garbage", "echo garbage > \"$2\""),
+       "<InputFile> <OutputFile>", ConverterRunStatus::Finished, true, 0, "", ""},
       {"reads standard input", Script(dir, "stdin", "cat > \"$2\""), "<InputFile> <OutputFile>",
        ConverterRunStatus::Finished, true, 0, "", ""},
       {"killed by a signal", Script(dir, "crash", "kill -9 $$"), "<InputFile> <OutputFile>",
@@ -144,8 +153,8 @@ TEST(ConverterRunner, FailuresAreResults) {
       {"not executable", notExecutable, "<InputFile> <OutputFile>", ConverterRunStatus::StartFailed,
        false, -1, "Start error: ", "Permission denied"},
       {"unterminated quote", Script(dir, "ok", "exit 0"), "\"<InputFile> <OutputFile>",
-       ConverterRunStatus::CommandError, false, -1, "Start error: ",
-       "unterminated quote in the command line"},
+       ConverterRunStatus::CommandError, false, -1,
+       "Start error: ", "unterminated quote in the command line"},
   };
   for (const Case& c : cases) {
     RemoveFile(output);

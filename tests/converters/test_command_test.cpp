@@ -27,8 +27,9 @@ class TestCommand : public ::testing::Test {
   }
   ConverterTestRequest Request(const std::string& exe, const std::string& extension = "bmp") {
     ConverterTestRequest r;
-    r.editor = {"Copy", extension, exe, "<InputFile> <OutputFile>", kNoColor,
-                ConverterInputForm::Original, ""};
+    r.editor = {
+        "Copy", extension, exe, "<InputFile> <OutputFile>", kNoColor, ConverterInputForm::Original,
+        ""};
     r.imagePath = image_;
     r.saveName = dir_.File("result.xyz");
     r.timeout = std::chrono::milliseconds(20000);
@@ -40,7 +41,8 @@ class TestCommand : public ::testing::Test {
 };
 
 TEST_F(TestCommand, ConvertsAndReadsTheResult) {
-  const ConverterTestResult r = RunConverterTest(Request(Script("copy", "cp \"$1\" \"$2\"")), host_);
+  const ConverterTestResult r =
+      RunConverterTest(Request(Script("copy", "cp \"$1\" \"$2\"")), host_);
   ASSERT_EQ(r.status, ConverterTestStatus::Done);
   EXPECT_EQ(r.outputPath, dir_.File("result.bmp"));
   ASSERT_TRUE(r.image1 && r.image2);
@@ -101,14 +103,31 @@ TEST_F(TestCommand, Refusals) {
   ConverterTestRequest garbage = Request(Script("garbage", "echo garbage > \"$2\""));
   ConverterTestRequest gone = Request("pelmora-no-such-converter");
   const Case cases[] = {
-      {"executable missing", missingExe, {}, ConverterTestStatus::ExecutableMissing,
+      {"executable missing",
+       missingExe,
+       {},
+       ConverterTestStatus::ExecutableMissing,
        {"The file \"" + dir_.File("nothing") + "\" is not exists!"}},
-      {"image unreadable", badImage, {}, ConverterTestStatus::ImageNotOpened, {"Error of opening image"}},
+      {"image unreadable",
+       badImage,
+       {},
+       ConverterTestStatus::ImageNotOpened,
+       {"Error of opening image"}},
       {"save cancelled", cancelled, {}, ConverterTestStatus::Cancelled, {}},
-      {"overwrite refused", exists, {false}, ConverterTestStatus::OverwriteRefused, {"Testing canceled!"}},
-      {"no output", silent, {}, ConverterTestStatus::NoOutput,
+      {"overwrite refused",
+       exists,
+       {false},
+       ConverterTestStatus::OverwriteRefused,
+       {"Testing canceled!"}},
+      {"no output",
+       silent,
+       {},
+       ConverterTestStatus::NoOutput,
        {"File, which converter should make, not found"}},
-      {"garbage output", garbage, {}, ConverterTestStatus::OutputUnreadable,
+      {"garbage output",
+       garbage,
+       {},
+       ConverterTestStatus::OutputUnreadable,
        {"Error opening converterted image"}},
   };
   for (const Case& c : cases) {
@@ -129,9 +148,8 @@ TEST_F(TestCommand, AnsweringYesReplacesTheOldFileOnlyWithANewResult) {
   host_.answers = {true};
   ConverterTestResult r = RunConverterTest(request, host_);
   EXPECT_EQ(r.status, ConverterTestStatus::NoOutput);
-  EXPECT_EQ(host_.questions,
-            (std::vector<std::string>{"The file \"" + dir_.File("stale.bmp") +
-                                      "\" already exists. Overwrite?"}));
+  EXPECT_EQ(host_.questions, (std::vector<std::string>{"The file \"" + dir_.File("stale.bmp") +
+                                                       "\" already exists. Overwrite?"}));
   EXPECT_EQ(ReadWholeFile(dir_.File("stale.bmp")), "stale");
   // A converter that does write replaces it, under its own name, read from there.
   request.editor.fileName = Script("copy", "cp \"$1\" \"$2\"");
@@ -141,7 +159,8 @@ TEST_F(TestCommand, AnsweringYesReplacesTheOldFileOnlyWithANewResult) {
   EXPECT_EQ(ReadWholeFile(dir_.File("stale.bmp")), ReadWholeFile(image_));
   EXPECT_EQ(r.image2->ImageInfo().FileName, dir_.File("stale.bmp"));
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+    names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"copy", "in.bmp", "silent", "stale.bmp"}));
 }

@@ -24,8 +24,10 @@ bool DecodeWithGiftopnm(const std::string& path, RgbImage& image, const test::Te
 std::unique_ptr<Dib> ReadOurs(const std::string& path, uint8_t* error = nullptr) {
   TpelImageFileMgr manager;
   auto dib = manager.LoadFromFile(path, ffGIF);
-  if (error) *error = manager.LastError();
-  else EXPECT_EQ(manager.LastError(), ecNone) << path;
+  if (error)
+    *error = manager.LastError();
+  else
+    EXPECT_EQ(manager.LastError(), ecNone) << path;
   return dib;
 }
 
@@ -43,8 +45,8 @@ TEST_F(GifPeers, WhatWeWriteThePeersRead) {
     int width, height, bits;
     int kind;  // 0 noise, 1 gradient, 2 index = x (every pair new)
   } cases[] = {
-      {1, 1, 8, 0},   {13, 7, 1, 0},   {13, 7, 4, 0},  {64, 64, 8, 0},  {333, 250, 1, 0},
-      {333, 250, 4, 1}, {300, 400, 8, 1}, {255, 1, 8, 2}, {9, 2, 4, 0},  {1000, 3, 8, 0},
+      {1, 1, 8, 0},     {13, 7, 1, 0},    {13, 7, 4, 0},  {64, 64, 8, 0}, {333, 250, 1, 0},
+      {333, 250, 4, 1}, {300, 400, 8, 1}, {255, 1, 8, 2}, {9, 2, 4, 0},   {1000, 3, 8, 0},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -69,7 +71,8 @@ TEST_F(GifPeers, WhatWeWriteThePeersRead) {
       ASSERT_TRUE(test::DecodeWithImageMagick(path, theirs)) << what;
       EXPECT_EQ(test::MaxDifference(theirs, expected), 0) << what;
       std::string report;
-      EXPECT_EQ(test::RunCommand("giftext " + test::ShellQuote(path) + " 2>&1", &report), 0) << what;
+      EXPECT_EQ(test::RunCommand("giftext " + test::ShellQuote(path) + " 2>&1", &report), 0)
+          << what;
       EXPECT_NE(report.find("terminated normally"), std::string::npos) << what << "\n" << report;
       // And we read our own file back to the same indices.
       auto back = ReadOurs(path);
@@ -97,7 +100,8 @@ TEST_F(GifPeers, WeReadWhatThePeersWrite) {
       {"ppmtogif", "/usr/bin/convert SRC -colors 200 ppm:- | ppmtogif > OUT"},
       {"ppmtogif-interlaced", "/usr/bin/convert SRC -colors 7 ppm:- | ppmtogif -interlace > OUT"},
       {"ppmtogif-transparent",
-       "/usr/bin/convert SRC -colors 30 ppm:- | ppmtogif -transparent '#000000' -comment hello > OUT"},
+       "/usr/bin/convert SRC -colors 30 ppm:- | ppmtogif -transparent '#000000' -comment hello > "
+       "OUT"},
   };
   for (const Case& c : cases) {
     const std::string out = dir_.File(c.name + ".gif");

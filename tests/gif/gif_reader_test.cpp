@@ -8,8 +8,8 @@
 #include "codecs/format_manager.h"
 #include "codecs/gif/gif_image.h"
 #include "codecs/lzw/lzw_coder.h"
-#include "support/gif_test_support.h"
 #include "platform/stream.h"
+#include "support/gif_test_support.h"
 
 namespace pelmora {
 namespace {
@@ -46,7 +46,8 @@ std::vector<uint8_t> PackCodes(const std::vector<int>& codes) {
   int count = 0;
   for (int code : codes) {
     buffer |= static_cast<uint32_t>(code) << count;
-    for (count += 9; count >= 8; count -= 8, buffer >>= 8) out.push_back(static_cast<uint8_t>(buffer));
+    for (count += 9; count >= 8; count -= 8, buffer >>= 8)
+      out.push_back(static_cast<uint8_t>(buffer));
   }
   if (count > 0) out.push_back(static_cast<uint8_t>(buffer));
   return out;
@@ -104,7 +105,8 @@ TEST(GifReader, LocalColourTables) {
     b.width = b.imageWidth = 6;
     b.height = b.imageHeight = 5;
     b.screenFlags = c.screenFlags;
-    b.globalTable = RgbTable(std::vector<RgbQuad>(global.begin(), global.begin() + c.globalEntries));
+    b.globalTable =
+        RgbTable(std::vector<RgbQuad>(global.begin(), global.begin() + c.globalEntries));
     b.imageFlags = static_cast<uint8_t>(0x80 | (c.localBits - 1));
     b.localTable = RgbTable(std::vector<RgbQuad>(local.begin(), local.begin() + entries));
     std::vector<uint8_t> pixels;
@@ -192,7 +194,8 @@ TEST(GifReader, ImagePlacedInsideTheScreen) {
 
 TEST(GifReader, CodesSplitAcrossSubBlocksOfAnySize) {
   std::mt19937 rng(8);
-  auto b = EightBit(40, 30, test::DistinctColours(256, 9), [&](int, int) { return static_cast<int>(rng() % 64); });
+  auto b = EightBit(40, 30, test::DistinctColours(256, 9),
+                    [&](int, int) { return static_cast<int>(rng() % 64); });
   const ReadResult whole = ReadGif(b.Bytes());
   ASSERT_TRUE(whole.dib);
   for (int size : {1, 2, 3, 7, 254}) {
@@ -217,15 +220,20 @@ TEST(GifReader, BrokenFilesGiveCodes) {
   };
   std::vector<Case> cases;
   cases.push_back({"not a GIF", {'P', 'N', 'G', 1, 2, 3, 4, 5, 6, 7}, 9, false});
-  cases.push_back({"unknown version", {'G', 'I', 'F', '8', '8', 'a', 1, 0, 1, 0, 0, 0, 0}, 9, false});
+  cases.push_back(
+      {"unknown version", {'G', 'I', 'F', '8', '8', 'a', 1, 0, 1, 0, 0, 0, 0}, 9, false});
   cases.push_back({"too short for a signature", {'G', 'I', 'F', '8'}, 9, false});
-  cases.push_back({"screen cut off", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 10), 7, false});
-  cases.push_back({"colour table cut off", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 300), 7, false});
+  cases.push_back(
+      {"screen cut off", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 10), 7, false});
+  cases.push_back(
+      {"colour table cut off", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 300), 7, false});
   auto badIntroducer = bytes;
   badIntroducer[13 + 768] = 'x';
   cases.push_back({"unknown block", badIntroducer, 10, true});
-  cases.push_back({"data cut off", std::vector<uint8_t>(bytes.begin(), bytes.end() - 40), 11, true});
-  cases.push_back({"cut before the image", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 13 + 768), 11, true});
+  cases.push_back(
+      {"data cut off", std::vector<uint8_t>(bytes.begin(), bytes.end() - 40), 11, true});
+  cases.push_back({"cut before the image",
+                   std::vector<uint8_t>(bytes.begin(), bytes.begin() + 13 + 768), 11, true});
 
   // A code beyond the next free code.
   auto corrupt = good;

@@ -7,8 +7,8 @@
 #include "codecs/format_manager.h"
 #include "codecs/gif/gif_image.h"
 #include "codecs/lzw/lzw_coder.h"
-#include "support/gif_test_support.h"
 #include "platform/stream.h"
+#include "support/gif_test_support.h"
 
 namespace pelmora {
 namespace {
@@ -23,8 +23,10 @@ std::vector<uint8_t> WriteGif(const Dib& dib, uint8_t compression = 0, bool inte
   codec.Compression = compression;
   codec.Interlaced = interlaced ? 1 : 0;
   codec.SaveToStream(&stream);
-  if (error) *error = codec.Error;
-  else EXPECT_EQ(codec.Error, ecNone);
+  if (error)
+    *error = codec.Error;
+  else
+    EXPECT_EQ(codec.Error, ecNone);
   return std::vector<uint8_t>(stream.Data().begin(), stream.Data().end());
 }
 
@@ -58,17 +60,18 @@ TEST(GifWriter, OneBitHeader) {
   dib->colors[0] = RgbQuad{1, 2, 3, 0};
   dib->colors[1] = RgbQuad{4, 5, 6, 0};
   const auto bytes = WriteGif(*dib);
-  const std::vector<uint8_t> head = {'G', 'I', 'F', '8', '9', 'a', 10, 0, 3, 0, 0x80, 0, 0,
-                                     3, 2, 1, 6, 5, 4,  // colour table R, G, B
-                                     ',', 0, 0, 0, 0, 10, 0, 3, 0, 0x00, 2};
+  const std::vector<uint8_t> head = {'G', 'I', 'F', '8', '9', 'a', 10, 0, 3, 0,    0x80,
+                                     0,   0,   3,   2,   1,   6,   5,  4,  // colour table R, G, B
+                                     ',', 0,   0,   0,   0,   10,  0,  3, 0, 0x00, 2};
   ASSERT_GE(bytes.size(), head.size() + 3);
-  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(head.size())), head);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(head.size())),
+            head);
   GifFile file;
   ASSERT_TRUE(test::SplitGif(bytes, file));
   const auto codes = test::ReadGifCodes(file.blocks[0].data, 2);
   ASSERT_FALSE(codes.empty());
-  EXPECT_EQ(codes.front(), 4);  // clear code of a 2-bit root
-  EXPECT_EQ(codes.back(), 5);   // end code
+  EXPECT_EQ(codes.front(), 4);               // clear code of a 2-bit root
+  EXPECT_EQ(codes.back(), 5);                // end code
   EXPECT_EQ(file.blocks[0].data[0] & 7, 4);  // the clear code in the first 3 bits
 }
 
@@ -79,7 +82,8 @@ TEST(GifWriter, EightBitSixteenBySixteenLayout) {
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 13), screen);
   const size_t at = 13 + 768;
   const std::vector<uint8_t> descriptor = {',', 0, 0, 0, 0, 16, 0, 16, 0, 0x07, 8};
-  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + at + descriptor.size()), descriptor);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + at + descriptor.size()),
+            descriptor);
   EXPECT_EQ(bytes[13], dib->colors[0].red);
   EXPECT_EQ(bytes[14], dib->colors[0].green);
   EXPECT_EQ(bytes[15], dib->colors[0].blue);
@@ -96,8 +100,8 @@ TEST(GifWriter, EightBitSixteenBySixteenLayout) {
 
 TEST(GifWriter, SignatureFollowsCompression) {
   auto dib = test::MakeIndexed(4, 4, 4, [](int x, int y) { return x + y; });
-  for (const auto& [compression, version] :
-       std::vector<std::pair<uint8_t, std::string>>{{24, "87a"}, {0, "89a"}, {25, "89a"}, {7, "89a"}}) {
+  for (const auto& [compression, version] : std::vector<std::pair<uint8_t, std::string>>{
+           {24, "87a"}, {0, "89a"}, {25, "89a"}, {7, "89a"}}) {
     MemoryStream stream;
     TpelGIFImage codec;
     codec.SourceDib = dib.get();
@@ -133,14 +137,15 @@ TEST(GifWriter, ChunkSizes) {
   struct Case {
     int64_t total, stride, chunk;
   } cases[] = {
-      {65536, 256, 65536},          // one call
-      {256 * 257, 256, 16384},      // a quarter would be 16448: whole rows give 64 rows
+      {65536, 256, 65536},      // one call
+      {256 * 257, 256, 16384},  // a quarter would be 16448: whole rows give 64 rows
       {1280 * 960, 1280, 262144 / 1280 * 1280},  // capped at 256 KiB
       {1000 * 100, 1000, 25000},
-      {70000, 10000, 10000},        // a quarter in whole rows is below 16 KiB: 16 KiB in whole rows
-      {300000, 300000, 300000},     // one row larger than the bounds: still one row
+      {70000, 10000, 10000},     // a quarter in whole rows is below 16 KiB: 16 KiB in whole rows
+      {300000, 300000, 300000},  // one row larger than the bounds: still one row
   };
-  for (const Case& c : cases) EXPECT_EQ(TpelGIFImage::ChunkBytes(c.total, c.stride), c.chunk) << c.total;
+  for (const Case& c : cases)
+    EXPECT_EQ(TpelGIFImage::ChunkBytes(c.total, c.stride), c.chunk) << c.total;
 }
 
 int CountClearCodes(const std::vector<int>& codes, int clear) {
@@ -163,7 +168,8 @@ TEST(GifWriter, SubBlocksOf254Bytes) {
   // Find a noise row whose coded data is exactly 600 bytes.
   std::mt19937 rng(5);
   for (int width = 300; width < 600; ++width) {
-    auto dib = test::MakeIndexed(width, 1, 8, [&](int, int) { return static_cast<int>(rng() & 0xFF); });
+    auto dib =
+        test::MakeIndexed(width, 1, 8, [&](int, int) { return static_cast<int>(rng() & 0xFF); });
     GifFile file;
     ASSERT_TRUE(test::SplitGif(WriteGif(*dib), file));
     if (file.blocks[0].data.size() != 600) continue;
@@ -212,7 +218,8 @@ TEST(GifWriter, CodesEqualTheReferenceCoder) {
     ASSERT_EQ(file.blocks.size(), 1u);
     const int minCodeSize = c.bits == 1 ? 2 : c.bits;
     EXPECT_EQ(file.blocks[0].minCodeSize, minCodeSize);
-    const auto expected = test::ReferenceGifLzw(Segments(*dib, c.interlaced), minCodeSize, c.interlaced);
+    const auto expected =
+        test::ReferenceGifLzw(Segments(*dib, c.interlaced), minCodeSize, c.interlaced);
     EXPECT_EQ(file.blocks[0].data, expected) << c.name;
   }
 }
@@ -220,7 +227,8 @@ TEST(GifWriter, CodesEqualTheReferenceCoder) {
 TEST(GifWriter, TableResetAfterCode4092) {
   // Noise fills a table every ~4000 codes; the reference coder knows where the resets go.
   std::mt19937 rng(11);
-  auto dib = test::MakeIndexed(250, 200, 8, [&](int, int) { return static_cast<int>(rng() % 200); });
+  auto dib =
+      test::MakeIndexed(250, 200, 8, [&](int, int) { return static_cast<int>(rng() % 200); });
   GifFile file;
   ASSERT_TRUE(test::SplitGif(WriteGif(*dib), file));
   const auto codes = test::ReadGifCodes(file.blocks[0].data, 8);

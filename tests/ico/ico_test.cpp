@@ -61,11 +61,12 @@ TEST(ICO, WriterRefusesWithoutMakingAFile) {
 
 // A 2 x 2 icon of 32 bits (with its mask) built by hand.
 std::vector<uint8_t> SmallIcon() {
-  std::vector<uint8_t> b = {0, 0, 1, 0, 1, 0,                                   // header
+  std::vector<uint8_t> b = {0, 0, 1, 0, 1, 0,                                    // header
                             2, 2, 0, 0, 1, 0, 32, 0, 56, 0, 0, 0, 22, 0, 0, 0};  // entry
   const uint8_t info[40] = {40, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 1, 0, 32, 0};
   b.insert(b.end(), info, info + 40);
-  const uint8_t pixels[16] = {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 0};  // bottom row first
+  const uint8_t pixels[16] = {1, 2, 3, 0, 4,  5,  6,  0,
+                              7, 8, 9, 0, 10, 11, 12, 0};  // bottom row first
   b.insert(b.end(), pixels, pixels + 16);
   b.insert(b.end(), 8, 0);  // mask rows
   return b;
@@ -137,10 +138,11 @@ TEST(ICO, LargestOfSeveralSizesIsReadAndEveryEntryListed) {
   EXPECT_EQ(dib->Height(), 48);
   RgbImage peer;
   std::string pixels;
-  ASSERT_EQ(RunCommand("/usr/bin/convert " + ShellQuote(path + "[" + std::to_string(largest) + "]") +
-                           " -alpha off -depth 8 ppm:- 2>/dev/null",
-                       &pixels),
-            0);
+  ASSERT_EQ(
+      RunCommand("/usr/bin/convert " + ShellQuote(path + "[" + std::to_string(largest) + "]") +
+                     " -alpha off -depth 8 ppm:- 2>/dev/null",
+                 &pixels),
+      0);
   ASSERT_TRUE(ReadPnmBytes(pixels, peer));
   EXPECT_EQ(Difference(ToRgb(*dib), peer), 0);
   // The command line lists them below its table, the shown one marked.
@@ -153,9 +155,8 @@ TEST(ICO, LargestOfSeveralSizesIsReadAndEveryEntryListed) {
 // Of two entries of the same size the one with more colours is read, though it comes second.
 TEST(ICO, SameSizeTakesTheOneWithMostColours) {
   // Entry 1: a 2 x 2 4-bit image (all pixels index 1, red); entry 2: SmallIcon's 32-bit image.
-  std::vector<uint8_t> b = {0, 0, 1, 0, 2, 0,
-                            2, 2, 16, 0, 1, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                            2, 2, 0, 0, 1, 0, 32, 0, 56, 0, 0, 0, 0, 0, 0, 0};
+  std::vector<uint8_t> b = {0, 0, 1, 0, 2, 0, 2, 2, 16, 0,  1, 0,  4, 0, 0, 0, 0, 0, 0,
+                            0, 0, 0, 2, 2, 0, 0, 1, 0,  32, 0, 56, 0, 0, 0, 0, 0, 0, 0};
   const uint32_t first = static_cast<uint32_t>(b.size());
   const uint8_t info4[40] = {40, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 1, 0, 4, 0};
   b.insert(b.end(), info4, info4 + 40);

@@ -146,7 +146,8 @@ TEST(Image, ARefusedWriteLeavesTheFileAsItWas) {
   EXPECT_EQ(ReadWholeFile(path), "old");
   EXPECT_NE(image.SaveToFile(dir.File("new.pbm")), ecNone);
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    names.push_back(entry.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"out.pbm"});
   // A write that works replaces the file and keeps its permissions.
   ::chmod(path.c_str(), 0600);
@@ -155,9 +156,9 @@ TEST(Image, ARefusedWriteLeavesTheFileAsItWas) {
   ::chmod(bmp.c_str(), 0640);
   ASSERT_EQ(image.SaveToFile(bmp), ecNone);
   EXPECT_EQ(std::filesystem::file_size(bmp), 54u + 8 * 8 * 3);
-  EXPECT_EQ(std::filesystem::status(bmp).permissions(),
-            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                std::filesystem::perms::group_read);
+  EXPECT_EQ(std::filesystem::status(bmp).permissions(), std::filesystem::perms::owner_read |
+                                                            std::filesystem::perms::owner_write |
+                                                            std::filesystem::perms::group_read);
   // Written through a link, the link stays and the file it names is replaced.
   const std::string link = dir.File("link.bmp");
   std::ofstream(dir.File("target.bmp")) << "old";

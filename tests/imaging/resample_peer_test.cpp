@@ -17,7 +17,9 @@ using test::RgbImage;
 
 const char* const kConvert = "/usr/bin/convert";
 
-bool HaveImageMagick() { return test::RunCommand(std::string(kConvert) + " -version >/dev/null 2>&1") == 0; }
+bool HaveImageMagick() {
+  return test::RunCommand(std::string(kConvert) + " -version >/dev/null 2>&1") == 0;
+}
 
 std::unique_ptr<Dib> DibFromRgb(const RgbImage& image) {
   return test::MakeDib(image.width, image.height, 24, [&](int x, int y, int k) {
@@ -26,12 +28,13 @@ std::unique_ptr<Dib> DibFromRgb(const RgbImage& image) {
 }
 
 // A photo scaled by ImageMagick to the given size, as PPM in the folder.
-bool Photo(const test::TempDir& dir, const std::string& name, int width, int height, RgbImage& out) {
+bool Photo(const test::TempDir& dir, const std::string& name, int width, int height,
+           RgbImage& out) {
   const std::string path = dir.File(name);
   const std::string command = std::string(kConvert) + " " +
-                              test::ShellQuote(test::DataPath("resample/coffee.png")) + " -resize " +
-                              std::to_string(width) + "x" + std::to_string(height) + "! -depth 8 " +
-                              test::ShellQuote(path);
+                              test::ShellQuote(test::DataPath("resample/coffee.png")) +
+                              " -resize " + std::to_string(width) + "x" + std::to_string(height) +
+                              "! -depth 8 " + test::ShellQuote(path);
   return test::RunCommand(command) == 0 && test::ReadPnm(path, out);
 }
 
@@ -62,12 +65,12 @@ TEST(Peer, BilinearMatchesImageMagickAtTheSamePositions) {
     const std::string expression = "v.p{floor(i*" + std::to_string(map.C11()) + "/4)/256,floor(j*" +
                                    std::to_string(map.C22()) + "/4)/256}";
     const std::string out = dir.File("fx.ppm");
-    ASSERT_EQ(test::RunCommand(std::string(kConvert) + " -size " + std::to_string(width) + "x" +
-                               std::to_string(height) + " xc:black " +
-                               test::ShellQuote(dir.File("source.ppm")) +
-                               " -interpolate bilinear -fx " + test::ShellQuote(expression) +
-                               " -depth 8 " + test::ShellQuote(out)),
-              0);
+    ASSERT_EQ(
+        test::RunCommand(std::string(kConvert) + " -size " + std::to_string(width) + "x" +
+                         std::to_string(height) + " xc:black " +
+                         test::ShellQuote(dir.File("source.ppm")) + " -interpolate bilinear -fx " +
+                         test::ShellQuote(expression) + " -depth 8 " + test::ShellQuote(out)),
+        0);
     RgbImage expected;
     ASSERT_TRUE(test::ReadPnm(out, expected));
     const RgbImage ours = test::ToRgb(*result.DibHandle());
@@ -75,8 +78,8 @@ TEST(Peer, BilinearMatchesImageMagickAtTheSamePositions) {
     size_t equal = 0;
     for (size_t k = 0; k < ours.rgb.size(); ++k) {
       const int d = ours.rgb[k] - expected.rgb[k];
-      ASSERT_TRUE(d == 0 || d == -1) << "sample " << k << ": " << int(ours.rgb[k]) << " vs "
-                                     << int(expected.rgb[k]);
+      ASSERT_TRUE(d == 0 || d == -1)
+          << "sample " << k << ": " << int(ours.rgb[k]) << " vs " << int(expected.rgb[k]);
       equal += d == 0;
     }
     EXPECT_GT(equal, ours.rgb.size() / 3);
@@ -91,23 +94,25 @@ TEST(Peer, RgbSimilarityMatchesImageMagickRmse) {
   RgbImage photo;
   ASSERT_TRUE(Photo(dir, "a.ppm", 600, 400, photo));
   const std::string a = dir.File("a.ppm"), b = dir.File("b.ppm");
-  ASSERT_EQ(test::RunCommand(std::string(kConvert) + " " + test::ShellQuote(a) +
-                             " -quality 30 jpg:- | " + kConvert + " - -depth 8 " + test::ShellQuote(b)),
-            0);
+  ASSERT_EQ(
+      test::RunCommand(std::string(kConvert) + " " + test::ShellQuote(a) + " -quality 30 jpg:- | " +
+                       kConvert + " - -depth 8 " + test::ShellQuote(b)),
+      0);
   RgbImage other;
   ASSERT_TRUE(test::ReadPnm(b, other));
   std::string report;
-  test::RunCommand("/usr/bin/compare -metric RMSE " + test::ShellQuote(a) + " " + test::ShellQuote(b) +
-                       " null: 2>&1",
+  test::RunCommand("/usr/bin/compare -metric RMSE " + test::ShellQuote(a) + " " +
+                       test::ShellQuote(b) + " null: 2>&1",
                    &report);
   const size_t open = report.find('(');
   ASSERT_NE(open, std::string::npos) << report;
   const double rmse = std::stod(report.substr(open + 1));
   ASSERT_GT(rmse, 0.001);
   double gray = -1;
-  const double rgb = MeasureSimilarity(*DibFromRgb(photo), *DibFromRgb(other), &gray, false, nullptr);
+  const double rgb =
+      MeasureSimilarity(*DibFromRgb(photo), *DibFromRgb(other), &gray, false, nullptr);
   EXPECT_NEAR(rgb, (1 - rmse) * 100, 2e-5);  // compare prints six significant digits
-  EXPECT_GT(gray, rgb);                       // JPEG errors partly cancel across channels
+  EXPECT_GT(gray, rgb);                      // JPEG errors partly cancel across channels
   EXPECT_LT(gray, 100);
 }
 

@@ -164,9 +164,8 @@ TEST(Resize, RowInterpolatorsGiveTheFixedPointResults) {
 TEST(Resize, ChannelsAreInterpolatedOneByOne) {
   // 24- and 32-bit: blue, green, red (and the fourth byte) each alone.
   for (int bits : {24, 32}) {
-    auto source = ImageOf(MakeDib(2, 1, bits, [](int x, int, int k) {
-      return uint8_t(x == 0 ? 0 : 40 * (k + 1));
-    }));
+    auto source = ImageOf(
+        MakeDib(2, 1, bits, [](int x, int, int k) { return uint8_t(x == 0 ? 0 : 40 * (k + 1)); }));
     auto result = Resized(*source, 4, 1, ipBilinear);
     for (int k = 0; k < bits / 8; ++k)
       EXPECT_EQ(RowBytes(*result->DibHandle(), 0, k),
@@ -189,7 +188,8 @@ TEST(Resize, OneBitSourcesCopyBits) {
   auto source = ImageOf(std::move(dib));
   auto bitsOf = [](const Dib& d, int y) {
     std::string s;
-    for (int x = 0; x < d.Width(); ++x) s += ((d.RowFromTop(y)[x >> 3] >> (7 - (x & 7))) & 1) ? '1' : '0';
+    for (int x = 0; x < d.Width(); ++x)
+      s += ((d.RowFromTop(y)[x >> 3] >> (7 - (x & 7))) & 1) ? '1' : '0';
     return s;
   };
   for (int interpolation : kAllInterpolations) {
@@ -298,14 +298,15 @@ TEST(Resize, EveryResultPixelIsWritten) {
     }
     const std::vector<int> lastColumnBlue = ColumnBytes(dib, 1999, 0);
     EXPECT_EQ(std::count(lastColumnBlue.begin(), lastColumnBlue.end(), 90), 1500);
-    EXPECT_EQ(dib.RowFromTop(0)[1999 * 3 + 1], 255);   // green: the last source column
-    EXPECT_EQ(dib.RowFromTop(1499)[5 * 3 + 2], 255);   // red: the last source row
+    EXPECT_EQ(dib.RowFromTop(0)[1999 * 3 + 1], 255);  // green: the last source column
+    EXPECT_EQ(dib.RowFromTop(1499)[5 * 3 + 2], 255);  // red: the last source row
   }
 }
 
 TEST(Resize, ExtremeRatiosWork) {
   // 100 x 1 -> 4000 x 3000: a 40-fold enlargement within the 10-bit path.
-  auto thin = ImageOf(MakeDib(100, 1, 24, [](int x, int, int k) { return uint8_t(k == 0 ? 50 : x * 2); }));
+  auto thin =
+      ImageOf(MakeDib(100, 1, 24, [](int x, int, int k) { return uint8_t(k == 0 ? 50 : x * 2); }));
   // 5000 x 4000 -> 3 x 2: a reduction beyond the 10-bit path.
   auto big = ImageOf(MakeDib(5000, 4000, 24, [](int x, int y, int k) {
     return uint8_t(k == 0 ? x / 20 : (k == 1 ? y / 20 : 7));
@@ -370,7 +371,8 @@ TEST(Transform, MakesItsOwnResultAndScales) {
 
 TEST(Transform, QuarterTurn) {
   // 3 x 2 with distinct pixels, turned by 90 degrees: 2 x 3 holding every source pixel once.
-  auto source = ImageOf(MakeDib(3, 2, 24, [](int x, int y, int) { return uint8_t(10 * (y * 3 + x) + 10); }));
+  auto source =
+      ImageOf(MakeDib(3, 2, 24, [](int x, int y, int) { return uint8_t(10 * (y * 3 + x) + 10); }));
   TpelImageTransform transform;
   transform.SetSourceImage(0, source.get());
   transform.Degree = 90;

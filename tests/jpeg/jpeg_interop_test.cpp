@@ -12,7 +12,8 @@ constexpr int kPeerBound = 4;
 std::unique_ptr<Dib> GrayFromColour(const Dib& colour) {
   auto gray = GrayDib(colour.Width(), colour.Height());
   for (int y = 0; y < colour.Height(); ++y)
-    for (int x = 0; x < colour.Width(); ++x) gray->RowFromTop(y)[x] = colour.RowFromTop(y)[3 * x + 1];
+    for (int x = 0; x < colour.Width(); ++x)
+      gray->RowFromTop(y)[x] = colour.RowFromTop(y)[3 * x + 1];
   return gray;
 }
 
@@ -76,7 +77,8 @@ TEST(JpegInterop, CommandLineConvertsBothWays) {
     EXPECT_EQ(segments[2].marker, *extra ? 0xFFC2 : 0xFFC0);
     // The command writes what the codec writes for the same picture.
     EXPECT_EQ(bytes, WriteJpeg(*colour, 60, *extra != 0).bytes);
-    ASSERT_EQ(RunCommand(ShellQuote(cli) + " convert " + ShellQuote(jpg) + " " + ShellQuote(back)), 0);
+    ASSERT_EQ(RunCommand(ShellQuote(cli) + " convert " + ShellQuote(jpg) + " " + ShellQuote(back)),
+              0);
     TpelImageFileMgr manager;
     auto decoded = manager.LoadFromFile(back);
     ASSERT_NE(decoded, nullptr);

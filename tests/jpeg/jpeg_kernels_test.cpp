@@ -6,8 +6,8 @@
 
 #include "codecs/jpeg/color_convert.h"
 #include "codecs/jpeg/dct.h"
-#include "codecs/jpeg/simd_level.h"
 #include "codecs/jpeg/jpeg_tables.h"
+#include "codecs/jpeg/simd_level.h"
 
 namespace pelmora {
 namespace {
@@ -32,8 +32,9 @@ TEST(JpegKernels, VectorTransformsMatchThePlainPath) {
       uint8_t samples[8 * 12];
       for (uint8_t& s : samples) {
         const int mode = trial % 3;  // noise, smooth ramps and extremes
-        s = static_cast<uint8_t>(mode == 0 ? rng() : mode == 1 ? (&s - samples) * 2 + trial % 50
-                                                              : (rng() & 1) * 255);
+        s = static_cast<uint8_t>(mode == 0   ? rng()
+                                 : mode == 1 ? (&s - samples) * 2 + trial % 50
+                                             : (rng() & 1) * 255);
       }
       int16_t plain[64], fast[64];
       dct.ForwardPlain(samples, 12, plain);
@@ -92,7 +93,8 @@ TEST(JpegKernels, WriterRowConversionMatchesThePlainPath) {
     for (int trial = 0; trial < 400; ++trial) {
       const int width = 1 + static_cast<int>(rng() % 70);
       std::vector<uint8_t> row(static_cast<size_t>(width) * pixelBytes);
-      for (uint8_t& v : row) v = static_cast<uint8_t>(trial % 4 == 0 ? 0 : trial % 4 == 1 ? rng() % 3 : rng());
+      for (uint8_t& v : row)
+        v = static_cast<uint8_t>(trial % 4 == 0 ? 0 : trial % 4 == 1 ? rng() % 3 : rng());
       uint8_t y1[80], cb1[80], cr1[80], y2[80], cb2[80], cr2[80];
       jpeg::BgrRowToYccPlain(row.data(), pixelBytes, width, y2, cb2, cr2);
       for (int level = 0; level <= jpeg::MaxVectorLevel(); ++level) {
@@ -109,7 +111,9 @@ TEST(JpegKernels, WriterRowConversionMatchesThePlainPath) {
 TEST(JpegKernels, RowConversionMatchesThePerPixelFormula) {
   std::mt19937 rng(11);
   uint8_t y[64], cb[64], cr[64];
-  for (int i = 0; i < 64; ++i) y[i] = static_cast<uint8_t>(rng()), cb[i] = static_cast<uint8_t>(rng()), cr[i] = static_cast<uint8_t>(rng());
+  for (int i = 0; i < 64; ++i)
+    y[i] = static_cast<uint8_t>(rng()), cb[i] = static_cast<uint8_t>(rng()),
+    cr[i] = static_cast<uint8_t>(rng());
   y[0] = 0, cb[0] = 255, cr[0] = 0;  // clamped both ways
   y[1] = 255, cb[1] = 0, cr[1] = 255;
   const int factors[][3] = {{1, 1, 1}, {1, 2, 2}, {2, 1, 1}, {1, 2, 1}, {1, 4, 4}};

@@ -30,9 +30,9 @@ TEST(JpegReader, LibjpegTestImages) {
     const char* file;
     uint8_t error, compression;
   };
-  const Case cases[] = {{"testorig.jpg", 0, 21},      {"testimgint.jpg", 0, 21},
+  const Case cases[] = {{"testorig.jpg", 0, 21},         {"testimgint.jpg", 0, 21},
                         {"progressive_test.jpg", 0, 22}, {"hubble_deep_field.jpg", 0, 21},
-                        {"testimgari.jpg", 43, 21},   {"monkey12.jpg", 20, 21}};
+                        {"testimgari.jpg", 43, 21},      {"monkey12.jpg", 20, 21}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const ReadResult r = ReadPath(DataPath(std::string("jpeg/") + c.file));
@@ -70,19 +70,25 @@ TEST(JpegReader, CjpegVariants) {
     int bits;
   };
   const Case cases[] = {
-      {"-sample 1x1", 0, 21, 24},         {"-sample 2x1", 0, 21, 24},
-      {"-sample 2x2", 0, 21, 24},         {"-grayscale", 0, 21, 8},
-      {"-progressive", 0, 22, 24},        {"-progressive -grayscale", 0, 22, 8},
-      {"-restart 1", 0, 21, 24},          {"-restart 1B", 0, 21, 24},
-      {"-progressive -restart 2", 0, 22, 24}, {"-optimize", 0, 21, 24},
-      {"-sample 1x2 -quality 100", 0, 21, 24}, {"-grayscale -sample 2x2", 0, 21, 8},
+      {"-sample 1x1", 0, 21, 24},
+      {"-sample 2x1", 0, 21, 24},
+      {"-sample 2x2", 0, 21, 24},
+      {"-grayscale", 0, 21, 8},
+      {"-progressive", 0, 22, 24},
+      {"-progressive -grayscale", 0, 22, 8},
+      {"-restart 1", 0, 21, 24},
+      {"-restart 1B", 0, 21, 24},
+      {"-progressive -restart 2", 0, 22, 24},
+      {"-optimize", 0, 21, 24},
+      {"-sample 1x2 -quality 100", 0, 21, 24},
+      {"-grayscale -sample 2x2", 0, 21, 8},
       {"-arithmetic", 43, 21, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
     const std::string file = dir.File("out.jpg");
-    ASSERT_EQ(RunCommand(std::string("cjpeg ") + c.options + " -outfile " + ShellQuote(file) +
-                         " " + ShellQuote(source)),
+    ASSERT_EQ(RunCommand(std::string("cjpeg ") + c.options + " -outfile " + ShellQuote(file) + " " +
+                         ShellQuote(source)),
               0);
     const ReadResult r = ReadPath(file);
     EXPECT_EQ(r.error, c.error);
@@ -170,7 +176,8 @@ TEST(JpegReader, TruncatedFilesKeepWhatWasDecoded) {
     ASSERT_EQ(whole.error, ecNone);
     const size_t step = std::max<size_t>(1, file.size() / 150);
     for (size_t cut = 0; cut < file.size() - 1; cut += (cut < 700 ? 1 : step)) {
-      const std::vector<uint8_t> part(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut));
+      const std::vector<uint8_t> part(file.begin(),
+                                      file.begin() + static_cast<std::ptrdiff_t>(cut));
       const ReadResult r = ReadJpeg(part);
       EXPECT_NE(r.error, ecNone) << "cut at " << cut;
       if (r.dib) {
@@ -180,7 +187,8 @@ TEST(JpegReader, TruncatedFilesKeepWhatWasDecoded) {
   }
   // Cut in the middle of the scan: the top of the picture is the same as the whole file's.
   const std::vector<uint8_t>& baseline = files[0];
-  const std::vector<uint8_t> half(baseline.begin(), baseline.begin() + static_cast<std::ptrdiff_t>(baseline.size() / 2));
+  const std::vector<uint8_t> half(
+      baseline.begin(), baseline.begin() + static_cast<std::ptrdiff_t>(baseline.size() / 2));
   const ReadResult r = ReadJpeg(half);
   EXPECT_EQ(r.error, ecUnknownFormat);
   ASSERT_NE(r.dib, nullptr);
@@ -239,13 +247,15 @@ TEST(JpegReader, ZeroPaddingAfterScanData) {
     std::vector<size_t> afterScans;
     const auto segments = Segments(plain);
     for (size_t i = 0; i + 1 < segments.size(); ++i)
-      if (segments[i].marker == 0xFFDA) afterScans.insert(afterScans.begin(), segments[i + 1].offset);
+      if (segments[i].marker == 0xFFDA)
+        afterScans.insert(afterScans.begin(), segments[i + 1].offset);
     ASSERT_FALSE(afterScans.empty());
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(file) + ": " + c.what);
       std::vector<uint8_t> padded = plain;
       for (const size_t offset : afterScans)
-        padded.insert(padded.begin() + static_cast<std::ptrdiff_t>(offset), c.padding.begin(), c.padding.end());
+        padded.insert(padded.begin() + static_cast<std::ptrdiff_t>(offset), c.padding.begin(),
+                      c.padding.end());
       const ReadResult r = ReadJpeg(padded);
       EXPECT_EQ(r.error, c.error);
       if (c.error) continue;

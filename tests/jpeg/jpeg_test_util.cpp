@@ -62,12 +62,12 @@ ReadResult ReadJpeg(const std::vector<uint8_t>& bytes) {
   return result;
 }
 
-
 std::vector<Segment> Segments(const std::vector<uint8_t>& b) {
   std::vector<Segment> out;
   size_t p = 0;
   while (p + 1 < b.size()) {
-    if (b[p] != 0xFF || b[p + 1] == 0x00 || b[p + 1] == 0xFF || (b[p + 1] >= 0xD0 && b[p + 1] <= 0xD7)) {
+    if (b[p] != 0xFF || b[p + 1] == 0x00 || b[p + 1] == 0xFF ||
+        (b[p + 1] >= 0xD0 && b[p + 1] <= 0xD7)) {
       ++p;  // entropy data, stuffing, fill bytes and restart markers
       continue;
     }
@@ -81,7 +81,8 @@ std::vector<Segment> Segments(const std::vector<uint8_t>& b) {
     }
     const size_t length = (b[p + 2] << 8) | b[p + 3];
     const size_t end = std::min(b.size(), p + 2 + length);
-    s.body.assign(b.begin() + static_cast<std::ptrdiff_t>(p + 4), b.begin() + static_cast<std::ptrdiff_t>(end));
+    s.body.assign(b.begin() + static_cast<std::ptrdiff_t>(p + 4),
+                  b.begin() + static_cast<std::ptrdiff_t>(end));
     out.push_back(s);
     p = end;
   }

@@ -38,8 +38,8 @@ ReadResult ReadJpeg(const std::vector<uint8_t>& bytes);
 
 struct Segment {
   uint16_t marker = 0;
-  size_t offset = 0;             // of the marker
-  std::vector<uint8_t> body;     // after the length field
+  size_t offset = 0;          // of the marker
+  std::vector<uint8_t> body;  // after the length field
 };
 // Marker segments in file order (SOI and EOI with empty bodies); entropy data is skipped.
 std::vector<Segment> Segments(const std::vector<uint8_t>& bytes);

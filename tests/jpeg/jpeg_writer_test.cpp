@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "analysis/file_crc32.h"
-#include "codecs/jpeg/huffman.h"
 #include "codecs/jpeg/dct.h"
+#include "codecs/jpeg/huffman.h"
 #include "codecs/jpeg/simd_level.h"
 #include "jpeg/jpeg_test_util.h"
 
@@ -103,7 +103,8 @@ TEST(JpegWriter, GrayDibGivesOneComponent) {
   // A white-first table writes the same picture: the samples are gray levels, not indices.
   auto inverted = GrayDib(20, 9, true);
   for (int y = 0; y < 9; ++y)
-    for (int x = 0; x < 20; ++x) inverted->RowFromTop(y)[x] = static_cast<uint8_t>(255 - (x * 12 + y));
+    for (int x = 0; x < 20; ++x)
+      inverted->RowFromTop(y)[x] = static_cast<uint8_t>(255 - (x * 12 + y));
   EXPECT_EQ(WriteJpeg(*inverted, 80, false).bytes, w.bytes);
   // One non-gray entry makes the table a palette: three components.
   dib->colors[200] = RgbQuad{0, 0, 255, 0};
@@ -129,11 +130,14 @@ TEST(JpegWriter, ProgressiveScriptForColourAndGray) {
       pending.clear();
     }
   }
-  const std::vector<std::vector<uint8_t>> expected = {
-      {3, 1, 0x00, 2, 0x11, 3, 0x11, 0, 0, 0x01}, {1, 1, 0x00, 1, 63, 0x01},
-      {1, 2, 0x11, 1, 63, 0x01},                  {1, 3, 0x11, 1, 63, 0x01},
-      {3, 1, 0x00, 2, 0x11, 3, 0x11, 0, 0, 0x10}, {1, 1, 0x00, 1, 63, 0x10},
-      {1, 2, 0x11, 1, 63, 0x10},                  {1, 3, 0x11, 1, 63, 0x10}};
+  const std::vector<std::vector<uint8_t>> expected = {{3, 1, 0x00, 2, 0x11, 3, 0x11, 0, 0, 0x01},
+                                                      {1, 1, 0x00, 1, 63, 0x01},
+                                                      {1, 2, 0x11, 1, 63, 0x01},
+                                                      {1, 3, 0x11, 1, 63, 0x01},
+                                                      {3, 1, 0x00, 2, 0x11, 3, 0x11, 0, 0, 0x10},
+                                                      {1, 1, 0x00, 1, 63, 0x10},
+                                                      {1, 2, 0x11, 1, 63, 0x10},
+                                                      {1, 3, 0x11, 1, 63, 0x10}};
   EXPECT_EQ(scans, expected);
   const std::vector<std::vector<uint8_t>> tables = {{0x00, 0x01}, {0x10}, {0x11}, {0x11},
                                                     {},           {0x10}, {0x11}, {0x11}};
@@ -145,8 +149,9 @@ TEST(JpegWriter, ProgressiveScriptForColourAndGray) {
   scans.clear();
   for (const Segment& s : Segments(WriteJpeg(*gray, 60, true).bytes))
     if (s.marker == 0xFFDA) scans.push_back(s.body);
-  EXPECT_EQ(scans, (std::vector<std::vector<uint8_t>>{
-                       {1, 1, 0x00, 0, 0, 0x00}, {1, 1, 0x00, 1, 5, 0x00}, {1, 1, 0x00, 6, 63, 0x00}}));
+  EXPECT_EQ(scans,
+            (std::vector<std::vector<uint8_t>>{
+                {1, 1, 0x00, 0, 0, 0x00}, {1, 1, 0x00, 1, 5, 0x00}, {1, 1, 0x00, 6, 63, 0x00}}));
 }
 
 TEST(JpegWriter, DensityAndCommentComeFromTheInformationRecord) {
@@ -183,13 +188,15 @@ TEST(JpegWriter, DensityAndCommentComeFromTheInformationRecord) {
 TEST(JpegWriter, BytesArePinnedAndIndependentOfTheVectorPath) {
   auto dib = Gradient24(123, 77);
   for (int y = 0; y < 77; ++y)
-    for (int x = 0; x < 123; ++x) dib->RowFromTop(y)[3 * x + 1] ^= static_cast<uint8_t>((x * y) & 0x3F);
+    for (int x = 0; x < 123; ++x)
+      dib->RowFromTop(y)[3 * x + 1] ^= static_cast<uint8_t>((x * y) & 0x3F);
   const int saved = jpeg::VectorLevel();
   std::vector<uint32_t> sums;
   for (int level = 0; level <= jpeg::MaxVectorLevel(); ++level) {
     jpeg::SetVectorLevel(level);
     for (bool progressive : {false, true})
-      for (int quality : {5, 75, 100}) sums.push_back(Crc32(WriteJpeg(*dib, quality, progressive).bytes));
+      for (int quality : {5, 75, 100})
+        sums.push_back(Crc32(WriteJpeg(*dib, quality, progressive).bytes));
   }
   jpeg::SetVectorLevel(saved);
   const std::vector<uint32_t> expected = {3334546455u, 1555157547u, 2133745010u,

@@ -25,7 +25,8 @@ std::vector<uint8_t> CodedRow(const std::vector<uint8_t>& row) {
 TEST(PCX, RunsAreCutIntoPiecesOfAtMost63) {
   EXPECT_EQ(CodedRow(std::vector<uint8_t>(130, 5)),
             (std::vector<uint8_t>{0xC0 + 63, 5, 0xC0 + 33, 5, 0xC0 + 34, 5}));
-  EXPECT_EQ(CodedRow(std::vector<uint8_t>(64, 9)), (std::vector<uint8_t>{0xC0 + 32, 9, 0xC0 + 32, 9}));
+  EXPECT_EQ(CodedRow(std::vector<uint8_t>(64, 9)),
+            (std::vector<uint8_t>{0xC0 + 32, 9, 0xC0 + 32, 9}));
   // A single byte of 192 or more needs a count of 1; smaller ones stand for themselves.
   EXPECT_EQ(CodedRow({1, 200, 2}), (std::vector<uint8_t>{1, 0xC1, 200, 2}));
   EXPECT_EQ(CodedRow({7, 7, 191, 192}), (std::vector<uint8_t>{0xC2, 7, 191, 0xC1, 192}));
@@ -41,12 +42,12 @@ TEST(PCX, HeaderOfAWrittenFile) {
   EXPECT_EQ(b[0], 10);
   EXPECT_EQ(b[1], 5);
   EXPECT_EQ(b[2], 1);
-  EXPECT_EQ(b[3], 1);          // bits per plane
-  EXPECT_EQ(b[65], 4);         // planes
-  EXPECT_EQ(le16(66), 2);      // bytes per line: 13 bits
-  EXPECT_EQ(le16(68), 2);      // gray palette
-  EXPECT_EQ(le16(8), 12);      // Xmax
-  EXPECT_EQ(le16(10), 4);      // Ymax
+  EXPECT_EQ(b[3], 1);      // bits per plane
+  EXPECT_EQ(b[65], 4);     // planes
+  EXPECT_EQ(le16(66), 2);  // bytes per line: 13 bits
+  EXPECT_EQ(le16(68), 2);  // gray palette
+  EXPECT_EQ(le16(8), 12);  // Xmax
+  EXPECT_EQ(le16(10), 4);  // Ymax
   EXPECT_EQ(le16(12), 300);
   EXPECT_EQ(le16(14), 72);
   EXPECT_EQ(b[16 + 3 * 15], 255);  // last entry of the 16-colour palette
@@ -65,13 +66,14 @@ TEST(PCX, WrittenFilesReadBackThroughPeers) {
     int bits;
     Kind kind;
   };
-  const Case cases[] = {{1, Kind::GrayBlackFirst}, {1, Kind::Palette},        {4, Kind::Palette},
-                        {4, Kind::GrayWhiteFirst}, {8, Kind::Palette},        {8, Kind::GrayBlackFirst},
+  const Case cases[] = {{1, Kind::GrayBlackFirst}, {1, Kind::Palette}, {4, Kind::Palette},
+                        {4, Kind::GrayWhiteFirst}, {8, Kind::Palette}, {8, Kind::GrayBlackFirst},
                         {8, Kind::GrayWhiteFirst}, {24, Kind::Rgb}};
   TempDir dir;
   for (const Case& c : cases) {
     for (int width : {65, 96}) {
-      SCOPED_TRACE(testing::Message() << c.bits << " bits, kind " << int(c.kind) << ", width " << width);
+      SCOPED_TRACE(testing::Message()
+                   << c.bits << " bits, kind " << int(c.kind) << ", width " << width);
       auto picture = MakePicture(c.bits, c.kind, width, 23);
       uint8_t error = 255;
       const auto bytes = SaveBytes(*picture, ffPCX, 0, &error);
@@ -105,13 +107,14 @@ TEST(PCX, FilesFromPpmtopcxRead) {
     int dibBits;
   };
   const Case cases[] = {
-      {1, "", 1},        {4, "", 4},          {4, "-packed", 4}, {8, "", 8},
-      {8, "-8bit", 8},   {24, "-24bit", 24},  {24, "", 24},      {4, "-24bit", 24},
+      {1, "", 1},      {4, "", 4},         {4, "-packed", 4}, {8, "", 8},
+      {8, "-8bit", 8}, {24, "-24bit", 24}, {24, "", 24},      {4, "-24bit", 24},
   };
   TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.sourceBits << " bits, options " << c.options);
-    auto picture = MakePicture(c.sourceBits, c.sourceBits == 24 ? Kind::Rgb : Kind::Palette, 101, 19);
+    auto picture =
+        MakePicture(c.sourceBits, c.sourceBits == 24 ? Kind::Rgb : Kind::Palette, 101, 19);
     const RgbImage source = ToRgb(*picture);
     const std::string ppm = dir.File("in.ppm"), pcx = dir.File("in.pcx");
     ASSERT_TRUE(WritePpm(ppm, source));
@@ -176,8 +179,8 @@ TEST(PCX, BadFilesGiveCodes) {
 TEST(PCX, RunsAcrossLinesDecode) {
   std::vector<uint8_t> file(128, 0);
   file[0] = 10, file[1] = 5, file[2] = 1, file[3] = 8;
-  file[8] = 2;  // Xmax: width 3
-  file[10] = 1; // Ymax: height 2
+  file[8] = 2;   // Xmax: width 3
+  file[10] = 1;  // Ymax: height 2
   file[65] = 1;
   file[66] = 3;  // bytes per line
   file[68] = 2;

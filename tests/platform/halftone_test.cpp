@@ -4,9 +4,9 @@
 
 #include <random>
 
-#include "support/gif_test_support.h"
 #include "platform/bitmap_convert.h"
 #include "platform/halftone_convert.h"
+#include "support/gif_test_support.h"
 
 namespace pelmora {
 namespace {
@@ -32,7 +32,9 @@ TEST(Halftone, Palette) {
   EXPECT_EQ(p[215], (RgbQuad{255, 255, 255, 0}));
   EXPECT_EQ(p[36 * 1 + 6 * 2 + 3], (RgbQuad{153, 102, 51, 0}));  // blue, green, red
   const int greys[] = {6, 12, 19, 25, 31};
-  for (int k = 0; k < 5; ++k) EXPECT_EQ(p[216 + k], (RgbQuad{static_cast<uint8_t>(greys[k]), static_cast<uint8_t>(greys[k]), static_cast<uint8_t>(greys[k]), 0}));
+  for (int k = 0; k < 5; ++k)
+    EXPECT_EQ(p[216 + k], (RgbQuad{static_cast<uint8_t>(greys[k]), static_cast<uint8_t>(greys[k]),
+                                   static_cast<uint8_t>(greys[k]), 0}));
   EXPECT_EQ(p[255].red, 249);
   EXPECT_EQ(p[231].red, 100);  // round(255 x 16 / 41) = round(99.51)
 }
@@ -44,28 +46,32 @@ TEST(Halftone, ChosenColoursAndTies) {
       {0, 0, 0, 0},
       {255, 255, 255, 215},
       {51, 102, 153, 51},
-      {25, 25, 25, 219},    // grey 25 exactly
-      {3, 3, 3, 0},         // 27 from black, 27 from grey 6: the cube comes first
-      {9, 9, 9, 216},       // 27 from grey 6 and from grey 12: the lower index
+      {25, 25, 25, 219},  // grey 25 exactly
+      {3, 3, 3, 0},       // 27 from black, 27 from grey 6: the cube comes first
+      {9, 9, 9, 216},     // 27 from grey 6 and from grey 12: the lower index
       {100, 100, 100, 231},
       {255, 0, 0, 180},
-      {26, 0, 255, 41},     // 26 is nearer 51 than 0 by one
+      {26, 0, 255, 41},  // 26 is nearer 51 than 0 by one
       {25, 0, 255, 5},
-      {25, 0, 0, 216},      // grey 6 is nearer than black
+      {25, 0, 0, 216},  // grey 6 is nearer than black
       {200, 10, 250, 36 * 4 + 0 + 5},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PlainNearest(c.r, c.g, c.b), c.index) << c.r << "," << c.g << "," << c.b;
-    EXPECT_EQ(NearestHalftoneIndex(static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b)), c.index)
+    EXPECT_EQ(NearestHalftoneIndex(static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g),
+                                   static_cast<uint8_t>(c.b)),
+              c.index)
         << c.r << "," << c.g << "," << c.b;
   }
 }
 
 TEST(Halftone, LookupEqualsThePlainSearch) {
   auto check = [](int r, int g, int b) {
-    const int fast = NearestHalftoneIndex(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
+    const int fast = NearestHalftoneIndex(static_cast<uint8_t>(r), static_cast<uint8_t>(g),
+                                          static_cast<uint8_t>(b));
     if (fast != PlainNearest(r, g, b)) {
-      ADD_FAILURE() << r << "," << g << "," << b << ": " << fast << " instead of " << PlainNearest(r, g, b);
+      ADD_FAILURE() << r << "," << g << "," << b << ": " << fast << " instead of "
+                    << PlainNearest(r, g, b);
       return false;
     }
     return true;
@@ -84,7 +90,9 @@ TEST(Halftone, LookupEqualsThePlainSearch) {
       }
   std::mt19937 rng(1);
   for (int i = 0; i < 200000; ++i)
-    if (!check(static_cast<int>(rng() & 255), static_cast<int>(rng() & 255), static_cast<int>(rng() & 255))) return;
+    if (!check(static_cast<int>(rng() & 255), static_cast<int>(rng() & 255),
+               static_cast<int>(rng() & 255)))
+      return;
 }
 
 TEST(Halftone, ConvertsEveryDepth) {

@@ -53,12 +53,22 @@ TEST(IniFile, NumberForms) {
     int32_t value;
   };
   const Case cases[] = {
-      {"0x20", true, 32},         {"0X1f", true, 31},        {"-5", true, -5},
-      {"+7", true, 7},            {" 12 ", true, 12},        {"0xFFFFFFFF", true, -1},
-      {"0xFF00000F", true, -16777201}, {"-16777201", true, -16777201},
-      {"2147483647", true, INT32_MAX}, {"2147483648", false, 0}, {"0x100000000", false, 0},
-      {"12abc", false, 0},        {"", false, 0},            {"0x", false, 0},
-      {"1.5", false, 0},          {"abc", false, 0},
+      {"0x20", true, 32},
+      {"0X1f", true, 31},
+      {"-5", true, -5},
+      {"+7", true, 7},
+      {" 12 ", true, 12},
+      {"0xFFFFFFFF", true, -1},
+      {"0xFF00000F", true, -16777201},
+      {"-16777201", true, -16777201},
+      {"2147483647", true, INT32_MAX},
+      {"2147483648", false, 0},
+      {"0x100000000", false, 0},
+      {"12abc", false, 0},
+      {"", false, 0},
+      {"0x", false, 0},
+      {"1.5", false, 0},
+      {"abc", false, 0},
   };
   for (const Case& c : cases) {
     int32_t v = 0;
@@ -88,9 +98,9 @@ TEST(IniFile, WritesInPlaceAndKeepsEveryOtherLine) {
       "[Batch]\r\n"
       "InputFolder=/in\r\n");
   IniFile ini(path);
-  ini.WriteInteger("MAIN", "Left", 32);         // in place, the file's spelling of the key
-  ini.WriteInteger("Main", "Top", 188);         // new key: end of its section, before the blank
-  ini.WriteString("Options", "Gain", "5");      // new section at the end
+  ini.WriteInteger("MAIN", "Left", 32);     // in place, the file's spelling of the key
+  ini.WriteInteger("Main", "Top", 188);     // new key: end of its section, before the blank
+  ini.WriteString("Options", "Gain", "5");  // new section at the end
   ini.WriteString("Batch", "OutputFolder", "/out");
   ASSERT_TRUE(ini.UpdateFile());
   EXPECT_EQ(Slurp(path),
@@ -111,8 +121,9 @@ TEST(IniFile, WritesInPlaceAndKeepsEveryOtherLine) {
 TEST(IniFile, CreatesAMissingFileAndRoundTripsAwkwardValues) {
   test::TempDir dir;
   const std::string path = dir.File("new.ini");
-  const std::string values[] = {"  leading and trailing  ", "\"quoted\"", "'single'",
-                                "a=b;c", "", "\"<InputFile>\" -o \"<OutputFile>\""};
+  const std::string values[] = {
+      "  leading and trailing  ",           "\"quoted\"", "'single'", "a=b;c", "",
+      "\"<InputFile>\" -o \"<OutputFile>\""};
   {
     IniFile ini(path);
     for (size_t i = 0; i < std::size(values); ++i)

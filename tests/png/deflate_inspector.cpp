@@ -10,10 +10,10 @@ constexpr int kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  
                                  31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr int kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                   2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr int kDistBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
-                               33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
+constexpr int kDistBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                               33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
                                1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr int kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
+constexpr int kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 constexpr int kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
@@ -81,7 +81,8 @@ InspectedStream InspectZlib(const std::vector<uint8_t>& zlib) {
         for (int i = 0; i < len; ++i) out.data.push_back(static_cast<uint8_t>(b.Get(8)));
       } else {
         if (block.type == 1) {
-          for (int s = 0; s < 288; ++s) lit.lengths.push_back(s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8);
+          for (int s = 0; s < 288; ++s)
+            lit.lengths.push_back(s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8);
           dist.lengths.assign(30, 5);
         } else if (block.type == 2) {
           block.nLit = b.Get(5) + 257;
@@ -112,7 +113,8 @@ InspectedStream InspectZlib(const std::vector<uint8_t>& zlib) {
               }
               block.codeLengthSymbols.push_back({s, extra});
             }
-            if (static_cast<int>(lengths.size()) != count) throw std::runtime_error("run past the table");
+            if (static_cast<int>(lengths.size()) != count)
+              throw std::runtime_error("run past the table");
           }
           lit.lengths = block.litLenLengths;
           dist.lengths = block.distLengths;
@@ -132,7 +134,8 @@ InspectedStream InspectZlib(const std::vector<uint8_t>& zlib) {
           const int length = kLengthBase[s - 257] + b.Get(kLengthExtra[s - 257]);
           const int d = dist.Decode(b);
           const int distance = kDistBase[d] + b.Get(kDistExtra[d]);
-          if (distance > static_cast<int>(out.data.size())) throw std::runtime_error("distance too far");
+          if (distance > static_cast<int>(out.data.size()))
+            throw std::runtime_error("distance too far");
           for (int i = 0; i < length; ++i) out.data.push_back(out.data[out.data.size() - distance]);
           block.symbols.push_back({-1, length, distance});
         }

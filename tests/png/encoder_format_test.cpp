@@ -31,7 +31,9 @@ class VectorSource : public png::DeflateSource {
 
 class VectorSink : public png::DeflateSink {
  public:
-  void Put(const uint8_t* data, size_t size) override { bytes.insert(bytes.end(), data, data + size); }
+  void Put(const uint8_t* data, size_t size) override {
+    bytes.insert(bytes.end(), data, data + size);
+  }
   std::vector<uint8_t> bytes;
 };
 
@@ -42,7 +44,9 @@ test::InspectedStream Encode(const std::vector<uint8_t>& data, int quality) {
   EXPECT_EQ(png::DeflateStream(quality, source, sink), 0);
   std::vector<uint8_t> back(data.size() + 1);
   uLongf size = static_cast<uLongf>(back.size());
-  EXPECT_EQ(uncompress(back.data(), &size, sink.bytes.data(), static_cast<uLong>(sink.bytes.size())), Z_OK);
+  EXPECT_EQ(
+      uncompress(back.data(), &size, sink.bytes.data(), static_cast<uLong>(sink.bytes.size())),
+      Z_OK);
   back.resize(size);
   EXPECT_EQ(back, data);
   test::InspectedStream s = test::InspectZlib(sink.bytes);
@@ -51,8 +55,9 @@ test::InspectedStream Encode(const std::vector<uint8_t>& data, int quality) {
 }
 
 TEST(EncoderFormat, ZlibHeaderPerQuality) {
-  const std::pair<int, uint8_t> cases[] = {{0, 0x01},  {1, 0x01},  {25, 0x01}, {26, 0x5E}, {50, 0x5E},
-                                           {51, 0x9C}, {75, 0x9C}, {76, 0xDA}, {100, 0xDA}};
+  const std::pair<int, uint8_t> cases[] = {{0, 0x01},  {1, 0x01},  {25, 0x01},
+                                           {26, 0x5E}, {50, 0x5E}, {51, 0x9C},
+                                           {75, 0x9C}, {76, 0xDA}, {100, 0xDA}};
   for (auto [quality, flg] : cases) {
     const test::InspectedStream s = Encode({1, 2, 3}, quality);
     EXPECT_EQ(s.cmf, 0x78);
@@ -86,7 +91,8 @@ TEST(EncoderFormat, BlocksWithoutMatchesSendOneZeroDistanceLength) {
 }
 
 TEST(EncoderFormat, SingleDistanceCodeHasOneBit) {
-  const std::vector<uint8_t> data = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'a', 'b', 'c', 'd', 'x'};
+  const std::vector<uint8_t> data = {'a', 'b', 'c', 'd', 'e', 'f', 'g',
+                                     'h', 'a', 'b', 'c', 'd', 'x'};
   const test::InspectedStream s = Encode(data, 100);
   ASSERT_EQ(s.blocks.size(), 1u);
   const auto& lengths = s.blocks[0].distLengths;
@@ -99,7 +105,8 @@ TEST(EncoderFormat, LongZeroRunsOfCodeLengths) {
   struct Case {
     int gap;
     std::vector<std::pair<int, int>> coded;  // code-length symbols after the length of 0
-  } cases[] = {{139, {{18, 127}, {0, 0}}}, {140, {{18, 127}, {0, 0}, {0, 0}}}, {141, {{18, 127}, {17, 0}}}};
+  } cases[] = {
+      {139, {{18, 127}, {0, 0}}}, {140, {{18, 127}, {0, 0}, {0, 0}}}, {141, {{18, 127}, {17, 0}}}};
   for (const Case& c : cases) {
     std::vector<uint8_t> data;
     for (int i = 0; i < 20; ++i) {
@@ -162,7 +169,9 @@ TEST(EncoderFormat, IdatChunksOf8192Bytes) {
   // An 8-bit gray image of one noisy row: find the width whose stream is exactly 16384 bytes.
   auto sizes = [](int width) {
     auto dib = test::NoiseDib(width, 1, 8, 11);
-    for (int i = 0; i < 256; ++i) dib->colors[i] = RgbQuad{static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0};
+    for (int i = 0; i < 256; ++i)
+      dib->colors[i] =
+          RgbQuad{static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0};
     std::vector<size_t> out;
     for (const auto& c : test::IdatPayloads(test::EncodePng(*dib, 100))) out.push_back(c.size());
     return out;

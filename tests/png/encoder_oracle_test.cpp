@@ -38,7 +38,9 @@ class VectorSource : public png::DeflateSource {
 
 class VectorSink : public png::DeflateSink {
  public:
-  void Put(const uint8_t* data, size_t size) override { bytes.insert(bytes.end(), data, data + size); }
+  void Put(const uint8_t* data, size_t size) override {
+    bytes.insert(bytes.end(), data, data + size);
+  }
   std::vector<uint8_t> bytes;
 };
 
@@ -56,15 +58,17 @@ std::vector<uint8_t> ProductDeflate(const std::vector<uint8_t>& data, int qualit
 }
 
 // Reports the first differing byte rather than two megabytes of hex.
-::testing::AssertionResult SameBytes(const std::vector<uint8_t>& expected, const std::vector<uint8_t>& actual) {
+::testing::AssertionResult SameBytes(const std::vector<uint8_t>& expected,
+                                     const std::vector<uint8_t>& actual) {
   const size_t n = std::min(expected.size(), actual.size());
   for (size_t i = 0; i < n; ++i)
     if (expected[i] != actual[i])
-      return ::testing::AssertionFailure() << "first difference at byte " << i << " of " << expected.size()
-                                           << " (reference) / " << actual.size() << " (product)";
+      return ::testing::AssertionFailure()
+             << "first difference at byte " << i << " of " << expected.size() << " (reference) / "
+             << actual.size() << " (product)";
   if (expected.size() != actual.size())
-    return ::testing::AssertionFailure() << "sizes " << expected.size() << " (reference) and " << actual.size()
-                                         << " (product)";
+    return ::testing::AssertionFailure()
+           << "sizes " << expected.size() << " (reference) and " << actual.size() << " (product)";
   return ::testing::AssertionSuccess();
 }
 
@@ -72,19 +76,21 @@ void ExpectSameAsReference(const std::vector<uint8_t>& data, const std::string& 
   for (int q : kQualities) {
     const auto start = std::chrono::steady_clock::now();
     const std::vector<uint8_t> expected = Concatenate(ReferenceDeflate(data, q));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_TRUE(SameBytes(expected, ProductDeflate(data, q))) << what << " at quality " << q;
-    if (seconds > 5) std::cerr << "  (" << what << " q" << q << ": reference took " << seconds << " s)\n";
+    if (seconds > 5)
+      std::cerr << "  (" << what << " q" << q << ": reference took " << seconds << " s)\n";
   }
 }
 
 TEST(EncoderOracle, CodeLengthsMatchTheMergingProcedure) {
   std::mt19937 rng(7);
   std::vector<std::vector<uint32_t>> cases;
-  cases.push_back(std::vector<uint32_t>(288, 0));                  // nothing: status 24
+  cases.push_back(std::vector<uint32_t>(288, 0));  // nothing: status 24
   cases.push_back(std::vector<uint32_t>(288, 0));
-  cases.back()[256] = 1;                                           // one symbol: length 1
-  cases.push_back(std::vector<uint32_t>(288, 1));                  // all equal: ties everywhere
+  cases.back()[256] = 1;                           // one symbol: length 1
+  cases.push_back(std::vector<uint32_t>(288, 1));  // all equal: ties everywhere
   // Fibonacci frequencies give one more bit per symbol: 14 symbols need limiting at 7, 25 at 15.
   for (int symbols : {14, 25}) {
     std::vector<uint32_t> fib(288, 0);
@@ -105,7 +111,8 @@ TEST(EncoderOracle, CodeLengthsMatchTheMergingProcedure) {
     const int used = 2 + static_cast<int>(rng() % (codeLengths ? 18 : 286));
     const int spread = 1 + static_cast<int>(rng() % (codeLengths ? 6 : 9));
     for (int i = 0; i < used; ++i)
-      f[rng() % (codeLengths ? 19 : 288)] = (rng() % 3 == 0) ? 1 + rng() % (1u << spread) : 1u << (rng() % spread);
+      f[rng() % (codeLengths ? 19 : 288)] =
+          (rng() % 3 == 0) ? 1 + rng() % (1u << spread) : 1u << (rng() % spread);
     cases.push_back(f);
   }
   for (const auto& f : cases) {
@@ -123,7 +130,8 @@ TEST(EncoderOracle, CodeLengthsMatchTheMergingProcedure) {
         // 288 used symbols cannot all get a code (deflate sends at most 287 lengths); a size of
         // exactly twice the limit fails a self-check. Neither happens inside a block.
         const bool tooMany = std::string(e.what()) == "Too many Huffman codes are defined";
-        EXPECT_EQ(status, tooMany ? png::TpelHuffmanPNG::kTooManyCodes : png::TpelHuffmanPNG::kInconsistent);
+        EXPECT_EQ(status, tooMany ? png::TpelHuffmanPNG::kTooManyCodes
+                                  : png::TpelHuffmanPNG::kInconsistent);
         continue;
       }
       if (expected.empty()) {
@@ -131,7 +139,8 @@ TEST(EncoderOracle, CodeLengthsMatchTheMergingProcedure) {
         continue;
       }
       ASSERT_EQ(status, 0);
-      for (int s = 0; s < 288; ++s) ASSERT_EQ(coder.CodeLength[s], expected[s]) << "symbol " << s << " limit " << limit;
+      for (int s = 0; s < 288; ++s)
+        ASSERT_EQ(coder.CodeLength[s], expected[s]) << "symbol " << s << " limit " << limit;
     }
   }
 }
@@ -152,13 +161,16 @@ TEST(EncoderOracle, SyntheticWorstCases) {
   for (uint8_t& v : noise) v = static_cast<uint8_t>(rng());
   cases.push_back({"noise", noise});
   std::vector<uint8_t> runs;
-  while (runs.size() < 120000) runs.insert(runs.end(), 1 + rng() % 300, static_cast<uint8_t>(rng() % 4 * 32));
+  while (runs.size() < 120000)
+    runs.insert(runs.end(), 1 + rng() % 300, static_cast<uint8_t>(rng() % 4 * 32));
   cases.push_back({"runs of chain-0 bytes", runs});
   std::vector<uint8_t> pattern;
-  for (int i = 0; i < 80000; ++i) pattern.push_back(static_cast<uint8_t>((i % 97) < 50 ? i % 7 : (i * 31) % 11));
+  for (int i = 0; i < 80000; ++i)
+    pattern.push_back(static_cast<uint8_t>((i % 97) < 50 ? i % 7 : (i * 31) % 11));
   cases.push_back({"periodic", pattern});
   std::vector<uint8_t> small;
-  for (int i = 0; i < 200000; ++i) small.push_back(static_cast<uint8_t>(rng() % 3 == 0 ? rng() % 4 : 0));
+  for (int i = 0; i < 200000; ++i)
+    small.push_back(static_cast<uint8_t>(rng() % 3 == 0 ? rng() % 4 : 0));
   cases.push_back({"sparse small values", small});
   // Runs of one byte between single other bytes: the longest match depends on what follows the
   // run, and runs near 258 bytes cap the match either way.
@@ -171,11 +183,13 @@ TEST(EncoderOracle, SyntheticWorstCases) {
   std::vector<uint8_t> mixedRuns;
   const int lengths[] = {1, 2, 3, 5, 200, 255, 256, 257, 258, 259, 260, 300, 600};
   while (mixedRuns.size() < 150000)
-    mixedRuns.insert(mixedRuns.end(), static_cast<size_t>(lengths[rng() % 13]), static_cast<uint8_t>("aab"[rng() % 3]));
+    mixedRuns.insert(mixedRuns.end(), static_cast<size_t>(lengths[rng() % 13]),
+                     static_cast<uint8_t>("aab"[rng() % 3]));
   cases.push_back({"runs around 258 of two bytes", mixedRuns});
   std::vector<uint8_t> text;
   const std::string words[] = {"deflate ", "window ", "chain ", "match ", "block ", "the ", "a "};
-  while (text.size() < 150000) for (char c : words[rng() % 7]) text.push_back(static_cast<uint8_t>(c));
+  while (text.size() < 150000)
+    for (char c : words[rng() % 7]) text.push_back(static_cast<uint8_t>(c));
   cases.push_back({"words", text});
   for (const Case& c : cases) ExpectSameAsReference(c.data, c.name);
 }
@@ -214,10 +228,12 @@ void ExpectPngSameAsReference(const Dib& dib, const std::string& what) {
     ASSERT_EQ(error, ecNone) << what;
     const auto expected = ReferenceDeflate(stream, q);
     const auto actual = test::IdatPayloads(png);
-    EXPECT_TRUE(SameBytes(Concatenate(expected), Concatenate(actual))) << what << " at quality " << q;
+    EXPECT_TRUE(SameBytes(Concatenate(expected), Concatenate(actual)))
+        << what << " at quality " << q;
     // The same cut into chunks: 8192 bytes each, the last one shorter.
     ASSERT_EQ(actual.size(), expected.size()) << what;
-    for (size_t i = 0; i < actual.size(); ++i) EXPECT_EQ(actual[i].size(), expected[i].size()) << what;
+    for (size_t i = 0; i < actual.size(); ++i)
+      EXPECT_EQ(actual[i].size(), expected[i].size()) << what;
   }
 }
 
@@ -247,7 +263,8 @@ TEST(EncoderOracle, TinyAndFlatImages) {
   for (int bits : {1, 4, 8, 24, 32}) {
     for (auto [w, h] : {std::pair{1, 1}, {2, 1}, {1, 2}, {3, 1}, {1, 3}}) {
       auto noise = test::NoiseDib(w, h, bits, static_cast<uint32_t>(w * 7 + h + bits));
-      ExpectPngSameAsReference(*noise, std::to_string(w) + "x" + std::to_string(h) + "x" + std::to_string(bits));
+      ExpectPngSameAsReference(
+          *noise, std::to_string(w) + "x" + std::to_string(h) + "x" + std::to_string(bits));
     }
     auto zeros = Dib::Create(300, 200, bits);
     ExpectPngSameAsReference(*zeros, "all-zero " + std::to_string(bits));

@@ -40,13 +40,15 @@ std::vector<uint8_t> GrayPng(const std::vector<uint8_t>& zlib, size_t pieces = 1
   const size_t step = (zlib.size() + pieces - 1) / pieces;
   for (size_t at = 0; at < zlib.size(); at += step)
     chunks.push_back({"IDAT", std::vector<uint8_t>(zlib.begin() + static_cast<long>(at),
-                                                   zlib.begin() + static_cast<long>(std::min(at + step, zlib.size())))});
+                                                   zlib.begin() + static_cast<long>(std::min(
+                                                                      at + step, zlib.size())))});
   chunks.push_back({"IEND", {}});
   return test::BuildPng(chunks);
 }
 
 // Decodes and compares with the raw rows; returns the error code.
-uint8_t DecodeRows(const std::vector<uint8_t>& zlib, const std::vector<uint8_t>& raw, size_t pieces = 1) {
+uint8_t DecodeRows(const std::vector<uint8_t>& zlib, const std::vector<uint8_t>& raw,
+                   size_t pieces = 1) {
   uint8_t error = 0;
   auto dib = test::DecodePng(GrayPng(zlib, pieces), &error);
   if (!dib) return error ? error : 255;
@@ -122,7 +124,8 @@ TEST(Inflate, FlushPointsAndEmptyFinalBlocks) {
   const std::vector<uint8_t> raw = RawRows();
   for (int flush : {Z_SYNC_FLUSH, Z_FULL_FLUSH, Z_BLOCK, Z_PARTIAL_FLUSH}) {
     ZStream z(6, 15, Z_DEFAULT_STRATEGY);
-    for (size_t at = 0; at < raw.size(); at += kWidth + 1) z.Put(raw.data() + at, kWidth + 1, flush);
+    for (size_t at = 0; at < raw.size(); at += kWidth + 1)
+      z.Put(raw.data() + at, kWidth + 1, flush);
     // The rows end with a block of their own; an empty final block follows.
     z.Put(nullptr, 0, Z_FINISH);
     EXPECT_EQ(DecodeRows(z.out, raw, 2), ecNone) << "flush " << flush;
@@ -144,10 +147,14 @@ class HandStream {
     for (int i = length - 1; i >= 0; --i) Bits((code >> i) & 1, 1);
   }
   void FixedSymbol(int s) {
-    if (s < 144) Code(0x30 + s, 8);
-    else if (s < 256) Code(0x190 + s - 144, 9);
-    else if (s < 280) Code(s - 256, 7);
-    else Code(0xC0 + s - 280, 8);
+    if (s < 144)
+      Code(0x30 + s, 8);
+    else if (s < 256)
+      Code(0x190 + s - 144, 9);
+    else if (s < 280)
+      Code(s - 256, 7);
+    else
+      Code(0xC0 + s - 280, 8);
   }
   void FixedLiterals(const std::vector<uint8_t>& data) {
     for (uint8_t b : data) FixedSymbol(b);
@@ -313,8 +320,9 @@ TEST(Inflate, DistanceBeforeTheStartReadsZeros) {
   h.FixedSymbol(258);  // length 4
   h.Code(2, 5);        // distance 3
   h.FixedSymbol(256);
-  auto png = test::BuildPng(
-      {{"IHDR", test::Ihdr(5, 1, 8, 0)}, {"IDAT", h.Zlib(Adler({0, 7, 0, 0, 7, 0}))}, {"IEND", {}}});
+  auto png = test::BuildPng({{"IHDR", test::Ihdr(5, 1, 8, 0)},
+                             {"IDAT", h.Zlib(Adler({0, 7, 0, 0, 7, 0}))},
+                             {"IEND", {}}});
   uint8_t error = 1;
   auto dib = test::DecodePng(png, &error);
   EXPECT_EQ(error, ecNone);

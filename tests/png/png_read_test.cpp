@@ -38,12 +38,15 @@ bool LibpngPixels(const std::vector<uint8_t>& png, const std::string& dir, test:
   test::WriteFileBytes(file, test::BuildPng(kept));
   const std::string q = test::ShellQuote(file);
   std::string out;
-  if (test::RunCommand("pngtopnm -quiet " + q + " 2>/dev/null | pamdepth 255 | ppmtoppm", &out) != 0) return false;
+  if (test::RunCommand("pngtopnm -quiet " + q + " 2>/dev/null | pamdepth 255 | ppmtoppm", &out) !=
+      0)
+    return false;
   if (!test::ReadPnmBytes(out, rgb)) return false;
   const uint8_t colorType = kept[0].data[9];
   hasAlpha = colorType == 4 || colorType == 6;
   if (!hasAlpha) return true;
-  if (test::RunCommand("pngtopnm -quiet -alpha " + q + " 2>/dev/null | pamdepth 255 | ppmtoppm", &out) != 0)
+  if (test::RunCommand("pngtopnm -quiet -alpha " + q + " 2>/dev/null | pamdepth 255 | ppmtoppm",
+                       &out) != 0)
     return false;
   return test::ReadPnmBytes(out, alpha);
 }
@@ -72,8 +75,10 @@ TEST(PngRead, PngSuiteGivesLibpngPixelsBlendedOverTheBackground) {
       int bg[3] = {0, 0, 0};
       for (const RawChunk& c : chunks) {
         if (c.type != "bKGD") continue;
-        if (colorType == 4) bg[0] = bg[1] = bg[2] = (c.data[0] << 8) | c.data[1];
-        else for (int k = 0; k < 3; ++k) bg[k] = (c.data[2 * k] << 8) | c.data[2 * k + 1];
+        if (colorType == 4)
+          bg[0] = bg[1] = bg[2] = (c.data[0] << 8) | c.data[1];
+        else
+          for (int k = 0; k < 3; ++k) bg[k] = (c.data[2 * k] << 8) | c.data[2 * k + 1];
       }
       // A 16-bit background is narrowed like the samples: (v x 255 + 32767) div 65535.
       if (depth == 16)
@@ -86,7 +91,11 @@ TEST(PngRead, PngSuiteGivesLibpngPixelsBlendedOverTheBackground) {
     EXPECT_EQ(test::MaxDifference(test::ToRgb(*dib), expected), 0);
     // A 2-bit image becomes a 4-bit DIB, a 16-bit gray one an 8-bit DIB (pamdepth narrows as
     // the reader does, (v x 255 + 32767) div 65535); the rest keep their depth or become 8/24/32.
-    const int expectedBits = colorType == 2 ? 24 : colorType == 6 ? 32 : depth == 2 ? 4 : depth == 16 ? 8 : depth;
+    const int expectedBits = colorType == 2   ? 24
+                             : colorType == 6 ? 32
+                             : depth == 2     ? 4
+                             : depth == 16    ? 8
+                                              : depth;
     EXPECT_EQ(dib->BitCount(), expectedBits);
     ++compared;
   }
@@ -106,10 +115,16 @@ TEST(PngRead, SixteenBitFilesOfOtherProgramsMatchTheirSamples) {
     int bitCount;
   } cases[] = {
       {"rgb48.png", "/usr/bin/convert " + photo + " -depth 16 png48:OUT", 24},
-      {"rgba64.png", "/usr/bin/convert " + photo + " -depth 16 -alpha set -channel A -fx 'i/w' +channel "
-                     "-background '#204060' png64:OUT", 32},
-      {"gray16.png", "/usr/bin/python3 -c \"from PIL import Image; import sys; im = Image.open(sys.argv[1])"
-                     ".convert('L').point(lambda v: v * 257, 'I'); im.save(sys.argv[2])\" " + photo + " OUT", 8},
+      {"rgba64.png",
+       "/usr/bin/convert " + photo +
+           " -depth 16 -alpha set -channel A -fx 'i/w' +channel "
+           "-background '#204060' png64:OUT",
+       32},
+      {"gray16.png",
+       "/usr/bin/python3 -c \"from PIL import Image; import sys; im = Image.open(sys.argv[1])"
+       ".convert('L').point(lambda v: v * 257, 'I'); im.save(sys.argv[2])\" " +
+           photo + " OUT",
+       8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -128,11 +143,15 @@ TEST(PngRead, SixteenBitFilesOfOtherProgramsMatchTheirSamples) {
     EXPECT_EQ(error, 0);
     EXPECT_EQ(dib->BitCount(), c.bitCount);
     std::string raw;
-    ASSERT_EQ(test::RunCommand("/usr/bin/convert " + test::ShellQuote(file) + " -depth 16 -endian MSB rgba:-", &raw), 0);
+    ASSERT_EQ(
+        test::RunCommand(
+            "/usr/bin/convert " + test::ShellQuote(file) + " -depth 16 -endian MSB rgba:-", &raw),
+        0);
     int bg[3] = {0, 0, 0};
     for (const RawChunk& chunk : test::SplitChunks(bytes))
       if (chunk.type == "bKGD" && chunk.data.size() >= 6)
-        for (int k = 0; k < 3; ++k) bg[k] = (((chunk.data[2 * k] << 8) | chunk.data[2 * k + 1]) * 255 + 32767) / 65535;
+        for (int k = 0; k < 3; ++k)
+          bg[k] = (((chunk.data[2 * k] << 8) | chunk.data[2 * k + 1]) * 255 + 32767) / 65535;
     test::RgbImage expected;
     expected.width = dib->Width();
     expected.height = dib->Height();
@@ -143,7 +162,8 @@ TEST(PngRead, SixteenBitFilesOfOtherProgramsMatchTheirSamples) {
     for (size_t p = 0; p < raw.size() / 8; ++p) {
       const int a = narrow(4 * p + 3);
       for (int k = 0; k < 3; ++k)
-        expected.rgb.push_back(static_cast<uint8_t>((narrow(4 * p + k) * a + (255 - a) * bg[k]) / 255));
+        expected.rgb.push_back(
+            static_cast<uint8_t>((narrow(4 * p + k) * a + (255 - a) * bg[k]) / 255));
     }
     EXPECT_EQ(test::MaxDifference(test::ToRgb(*dib), expected), 0);
     if (c.bitCount == 24) {
@@ -241,8 +261,9 @@ TEST(PngRead, ZeroLengthChunksAndSplitImageData) {
   const std::vector<uint8_t> z = Zlib(raw);
   std::vector<RawChunk> chunks = {{"IHDR", test::Ihdr(16, 16, 8, 0)}, {"IDAT", {}}};
   for (size_t at = 0; at < z.size(); at += 7) {
-    chunks.push_back({"IDAT", std::vector<uint8_t>(z.begin() + static_cast<long>(at),
-                                                   z.begin() + static_cast<long>(std::min(at + 7, z.size())))});
+    chunks.push_back(
+        {"IDAT", std::vector<uint8_t>(z.begin() + static_cast<long>(at),
+                                      z.begin() + static_cast<long>(std::min(at + 7, z.size())))});
     chunks.push_back({"IDAT", {}});
   }
   chunks.push_back({"IEND", {}});
@@ -266,7 +287,9 @@ TEST(PngRead, TruncatedOrDamagedDataKeepsTheDecodedRows) {
   EXPECT_NE(error, ecNone);
   ASSERT_TRUE(dib);
   const test::RgbImage partial = test::ToRgb(*dib);
-  EXPECT_TRUE(std::equal(partial.rgb.begin(), partial.rgb.begin() + static_cast<long>(rowBytes * 20), expected.rgb.begin()));
+  EXPECT_TRUE(std::equal(partial.rgb.begin(),
+                         partial.rgb.begin() + static_cast<long>(rowBytes * 20),
+                         expected.rgb.begin()));
   EXPECT_EQ(partial.rgb.back(), 0);
 
   // A CRC error in a later IDAT chunk: error 23, but every row is decoded.
@@ -295,8 +318,9 @@ TEST(PngRead, TextTimeAndResolutionGoToTheInfoRecord) {
     d.insert(d.end(), value.begin(), value.end());
     return RawChunk{"tEXt", d};
   };
-  const std::vector<uint8_t> phys = {0, 0, 0x0B, 0x13, 0, 0, 0x0B, 0x14, 1};  // 2835, 2836 per metre
-  const std::vector<uint8_t> time = {0x07, 0xD0, 2, 29, 12, 30, 15};             // 2000-02-29 12:30:15
+  const std::vector<uint8_t> phys = {0, 0,    0x0B, 0x13, 0,
+                                     0, 0x0B, 0x14, 1};               // 2835, 2836 per metre
+  const std::vector<uint8_t> time = {0x07, 0xD0, 2, 29, 12, 30, 15};  // 2000-02-29 12:30:15
   auto png = test::BuildPng({{"IHDR", test::Ihdr(1, 1, 8, 0)},
                              text("Comment", "abc"),
                              text("Author", "A. Writer"),

@@ -37,7 +37,8 @@ std::vector<RawChunk> SplitChunks(const std::vector<uint8_t>& png) {
     if (at + 12 + length > png.size()) break;
     RawChunk c;
     c.type.assign(reinterpret_cast<const char*>(&png[at + 4]), 4);
-    c.data.assign(png.begin() + static_cast<long>(at + 8), png.begin() + static_cast<long>(at + 8 + length));
+    c.data.assign(png.begin() + static_cast<long>(at + 8),
+                  png.begin() + static_cast<long>(at + 8 + length));
     chunks.push_back(std::move(c));
     at += 12 + length;
   }

@@ -29,7 +29,6 @@ std::vector<uint8_t> BuildPng(const std::vector<RawChunk>& chunks);
 std::vector<uint8_t> Ihdr(uint32_t width, uint32_t height, uint8_t depth, uint8_t colorType,
                           uint8_t interlace = 0);
 
-
 // A 24-bit DIB of pseudo-random pixels (seeded), or filled with one colour.
 std::unique_ptr<Dib> NoiseDib(int width, int height, int bitCount, uint32_t seed);
 // Loads an image file through the format manager.

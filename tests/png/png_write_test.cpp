@@ -14,7 +14,8 @@
 namespace pelmora {
 namespace {
 
-std::unique_ptr<Dib> PatternDib(int width, int height, int bits, bool grayRamp, bool whiteFirst = false) {
+std::unique_ptr<Dib> PatternDib(int width, int height, int bits, bool grayRamp,
+                                bool whiteFirst = false) {
   auto dib = test::NoiseDib(width, height, bits, static_cast<uint32_t>(bits * 31 + width));
   // Smooth areas too, so that filters and matches have something to do.
   for (int y = 0; y < height / 2; ++y) {
@@ -26,9 +27,10 @@ std::unique_ptr<Dib> PatternDib(int width, int height, int bits, bool grayRamp, 
     for (int i = 0; i < n; ++i) {
       const int level = i * 255 / (n - 1);
       const uint8_t v = static_cast<uint8_t>(whiteFirst ? 255 - level : level);
-      dib->colors[i] = grayRamp || whiteFirst ? RgbQuad{v, v, v, 0}
-                                              : RgbQuad{static_cast<uint8_t>(i * 37), static_cast<uint8_t>(i * 11),
-                                                        static_cast<uint8_t>(255 - i), 0};
+      dib->colors[i] = grayRamp || whiteFirst
+                           ? RgbQuad{v, v, v, 0}
+                           : RgbQuad{static_cast<uint8_t>(i * 37), static_cast<uint8_t>(i * 11),
+                                     static_cast<uint8_t>(255 - i), 0};
     }
   }
   return dib;
@@ -43,14 +45,15 @@ struct Format {
 };
 
 constexpr Format kFormats[] = {
-    {"1-bit gray", 1, true, 1, 0},       {"1-bit palette", 1, false, 1, 3},
-    {"4-bit gray", 4, true, 4, 0},       {"4-bit palette", 4, false, 4, 3},
-    {"8-bit gray", 8, true, 8, 0},       {"8-bit palette", 8, false, 8, 3},
-    {"24-bit RGB", 24, false, 8, 2},     {"32-bit RGBA", 32, false, 8, 6},
+    {"1-bit gray", 1, true, 1, 0},   {"1-bit palette", 1, false, 1, 3},
+    {"4-bit gray", 4, true, 4, 0},   {"4-bit palette", 4, false, 4, 3},
+    {"8-bit gray", 8, true, 8, 0},   {"8-bit palette", 8, false, 8, 3},
+    {"24-bit RGB", 24, false, 8, 2}, {"32-bit RGBA", 32, false, 8, 6},
 };
 
 TEST(PngWrite, PeersReadExactlyOurPixels) {
-  if (!test::HaveTool("pngcheck") || !test::HaveTool("pngtopnm")) GTEST_SKIP() << "peer tools missing";
+  if (!test::HaveTool("pngcheck") || !test::HaveTool("pngtopnm"))
+    GTEST_SKIP() << "peer tools missing";
   test::TempDir dir;
   for (const Format& f : kFormats) {
     SCOPED_TRACE(f.name);
@@ -65,9 +68,12 @@ TEST(PngWrite, PeersReadExactlyOurPixels) {
     const std::string file = dir.File("out.png");
     ASSERT_TRUE(test::WriteFileBytes(file, png));
     std::string report;
-    EXPECT_EQ(test::RunCommand("pngcheck -v " + test::ShellQuote(file) + " 2>&1", &report), 0) << report;
+    EXPECT_EQ(test::RunCommand("pngcheck -v " + test::ShellQuote(file) + " 2>&1", &report), 0)
+        << report;
     std::string pnm;
-    ASSERT_EQ(test::RunCommand("pngtopnm " + test::ShellQuote(file) + " | pamdepth 255 | ppmtoppm", &pnm), 0);
+    ASSERT_EQ(
+        test::RunCommand("pngtopnm " + test::ShellQuote(file) + " | pamdepth 255 | ppmtoppm", &pnm),
+        0);
     test::RgbImage libpng;
     ASSERT_TRUE(test::ReadPnmBytes(pnm, libpng));
     const test::RgbImage ours = test::ToRgb(*dib);
@@ -93,17 +99,22 @@ TEST(PngWrite, ChunkOrderAndIdatSizes) {
   MemoryStream stream;
   manager.SaveToStream(&stream, ffPNG, dib.get());
   ASSERT_EQ(manager.LastError(), ecNone);
-  const auto chunks = test::SplitChunks(std::vector<uint8_t>(stream.Data().begin(), stream.Data().end()));
+  const auto chunks =
+      test::SplitChunks(std::vector<uint8_t>(stream.Data().begin(), stream.Data().end()));
   std::vector<std::string> order;
   for (const auto& c : chunks)
     if (order.empty() || order.back() != c.type) order.push_back(c.type);
   EXPECT_EQ(order, (std::vector<std::string>{"IHDR", "pHYs", "tIME", "tEXt", "IDAT", "IEND"}));
   EXPECT_EQ(chunks[0].data.size(), 13u);
-  EXPECT_EQ(chunks[1].data, (std::vector<uint8_t>{0, 0, 0x0E, 0xC3, 0, 0, 0x0E, 0xC4, 1}));  // 3779, 3780
+  EXPECT_EQ(chunks[1].data,
+            (std::vector<uint8_t>{0, 0, 0x0E, 0xC3, 0, 0, 0x0E, 0xC4, 1}));  // 3779, 3780
   EXPECT_EQ(chunks[2].data.size(), 7u);
-  EXPECT_EQ(std::string(chunks[3].data.begin(), chunks[3].data.end()), std::string("Author\0Pelmora", 14));
-  EXPECT_EQ(std::string(chunks[4].data.begin(), chunks[4].data.end()), std::string("Title\0Chelsea", 13));
-  const auto idat = test::IdatPayloads(std::vector<uint8_t>(stream.Data().begin(), stream.Data().end()));
+  EXPECT_EQ(std::string(chunks[3].data.begin(), chunks[3].data.end()),
+            std::string("Author\0Pelmora", 14));
+  EXPECT_EQ(std::string(chunks[4].data.begin(), chunks[4].data.end()),
+            std::string("Title\0Chelsea", 13));
+  const auto idat =
+      test::IdatPayloads(std::vector<uint8_t>(stream.Data().begin(), stream.Data().end()));
   ASSERT_GT(idat.size(), 2u);
   for (size_t i = 0; i + 1 < idat.size(); ++i) EXPECT_EQ(idat[i].size(), 8192u);
   EXPECT_GT(idat.back().size(), 0u);
@@ -135,7 +146,9 @@ TEST(PngWrite, ColourTypeFollowsTheColourTable) {
   }
   // A gray table that is not the ramp of its depth keeps its grays: written as a palette.
   auto dib = PatternDib(9, 4, 4, true);
-  for (int i = 0; i < 16; ++i) dib->colors[i] = RgbQuad{static_cast<uint8_t>(i * 5), static_cast<uint8_t>(i * 5), static_cast<uint8_t>(i * 5), 0};
+  for (int i = 0; i < 16; ++i)
+    dib->colors[i] = RgbQuad{static_cast<uint8_t>(i * 5), static_cast<uint8_t>(i * 5),
+                             static_cast<uint8_t>(i * 5), 0};
   const auto png = test::EncodePng(*dib, 75);
   EXPECT_EQ(test::SplitChunks(png)[0].data[9], 3);
   auto back = test::DecodePng(png);
@@ -153,7 +166,8 @@ TEST(PngWrite, FilterChoiceOfTheRows) {
   for (const Dib* dib : {flat.get(), noise.get()}) {
     const std::vector<uint8_t> z = [&] {
       std::vector<uint8_t> all;
-      for (const auto& c : test::IdatPayloads(test::EncodePng(*dib, 50))) all.insert(all.end(), c.begin(), c.end());
+      for (const auto& c : test::IdatPayloads(test::EncodePng(*dib, 50)))
+        all.insert(all.end(), c.begin(), c.end());
       return all;
     }();
     std::vector<uint8_t> raw(6 * (1 + 40 * 3));
@@ -164,8 +178,8 @@ TEST(PngWrite, FilterChoiceOfTheRows) {
       const uint8_t type = raw[static_cast<size_t>(y) * 121];
       if (dib == noise.get()) {
         EXPECT_EQ(type, 0) << "row " << y;
-      }
-      else EXPECT_EQ(type, y == 0 ? 1 : 2) << "row " << y;
+      } else
+        EXPECT_EQ(type, y == 0 ? 1 : 2) << "row " << y;
     }
   }
 }
@@ -182,16 +196,19 @@ TEST(PngWrite, CommandLineConvertBothWays) {
   test::TempDir dir;
   const std::string png = dir.File("chelsea.png"), bmp = dir.File("back.bmp");
   const std::string cli = PELMORA_CLI_PATH;
-  ASSERT_EQ(test::RunCommand(cli + " convert " + test::ShellQuote(test::DataPath("../../samples/chelsea.bmp")) + " " +
+  ASSERT_EQ(test::RunCommand(cli + " convert " +
+                             test::ShellQuote(test::DataPath("../../samples/chelsea.bmp")) + " " +
                              test::ShellQuote(png)),
             0);
-  ASSERT_EQ(test::RunCommand(cli + " convert " + test::ShellQuote(png) + " " + test::ShellQuote(bmp)), 0);
+  ASSERT_EQ(
+      test::RunCommand(cli + " convert " + test::ShellQuote(png) + " " + test::ShellQuote(bmp)), 0);
   TpelImage original, written, back;
   ASSERT_EQ(original.LoadFromFile(test::DataPath("../../samples/chelsea.bmp")), ecNone);
   ASSERT_EQ(written.LoadFromFile(png), ecNone);
   EXPECT_EQ(written.Compression, cmPngDeflate);
   ASSERT_EQ(back.LoadFromFile(bmp), ecNone);
-  EXPECT_EQ(test::MaxDifference(test::ToRgb(*original.DibHandle()), test::ToRgb(*back.DibHandle())), 0);
+  EXPECT_EQ(test::MaxDifference(test::ToRgb(*original.DibHandle()), test::ToRgb(*back.DibHandle())),
+            0);
   // Writing sets Compression 26 as well.
   TpelImageFileMgr manager;
   MemoryStream stream;

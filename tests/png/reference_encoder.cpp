@@ -61,10 +61,10 @@ constexpr int kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  
                                  31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr int kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                   2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr int kDistBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
-                               33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
+constexpr int kDistBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                               33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
                                1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr int kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
+constexpr int kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 constexpr int kDistMax[30] = {1,    2,    3,    4,    6,    8,    12,    16,    24,    32,
                               48,   64,   96,   128,  192,  256,  384,   512,   768,   1024,
@@ -75,7 +75,8 @@ int LengthCodeOf(int length) {
   // The code whose base and extra bits cover the length; 258 has its own code 285.
   if (length == 258) return 285;
   for (int c = 0; c < 28; ++c)
-    if (length >= kLengthBase[c] && length < kLengthBase[c] + (1 << kLengthExtra[c])) return 257 + c;
+    if (length >= kLengthBase[c] && length < kLengthBase[c] + (1 << kLengthExtra[c]))
+      return 257 + c;
   throw std::logic_error("bad length");
 }
 
@@ -223,10 +224,14 @@ struct Node {
 class Encoder {
  public:
   Encoder(const std::vector<uint8_t>& data, int quality) : data_(data) {
-    if (quality <= 25) level_ = 0, chainLimit_ = 1;
-    else if (quality <= 50) level_ = 1, chainLimit_ = 64;
-    else if (quality <= 75) level_ = 2, chainLimit_ = 128;
-    else level_ = 3, chainLimit_ = 32767;
+    if (quality <= 25)
+      level_ = 0, chainLimit_ = 1;
+    else if (quality <= 50)
+      level_ = 1, chainLimit_ = 64;
+    else if (quality <= 75)
+      level_ = 2, chainLimit_ = 128;
+    else
+      level_ = 3, chainLimit_ = 32767;
   }
 
   std::vector<std::vector<uint8_t>> Run() {
@@ -443,10 +448,12 @@ class Encoder {
       const int distance = symbols_[++i];
       const int lc = LengthCodeOf(length);
       WriteBits(litLen_.code[lc], litLen_.length[lc]);
-      if (kLengthExtra[lc - 257]) WriteBits(static_cast<uint32_t>(length - kLengthBase[lc - 257]), kLengthExtra[lc - 257]);
+      if (kLengthExtra[lc - 257])
+        WriteBits(static_cast<uint32_t>(length - kLengthBase[lc - 257]), kLengthExtra[lc - 257]);
       const int dc = DistCodeOf(distance);
       WriteBits(dist_.code[dc], dist_.length[dc]);
-      if (kDistExtra[dc]) WriteBits(static_cast<uint32_t>(distance - kDistBase[dc]), kDistExtra[dc]);
+      if (kDistExtra[dc])
+        WriteBits(static_cast<uint32_t>(distance - kDistBase[dc]), kDistExtra[dc]);
     }
     WriteBits(litLen_.code[256], litLen_.length[256]);
   }
@@ -502,7 +509,8 @@ std::vector<uint8_t> ReferenceFilteredStream(const Dib& dib) {
     std::vector<std::vector<uint8_t>> filtered;
     filtered.push_back(row);
     std::vector<uint8_t> f(n);
-    for (size_t i = 0; i < n; ++i) f[i] = static_cast<uint8_t>(row[i] - (i >= size_t(bpp) ? row[i - bpp] : 0));
+    for (size_t i = 0; i < n; ++i)
+      f[i] = static_cast<uint8_t>(row[i] - (i >= size_t(bpp) ? row[i - bpp] : 0));
     filtered.push_back(f);
     if (r > 0) {
       for (size_t i = 0; i < n; ++i) f[i] = static_cast<uint8_t>(row[i] - prior[i]);

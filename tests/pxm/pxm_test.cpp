@@ -8,7 +8,9 @@
 namespace pelmora::test {
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+std::vector<uint8_t> Bytes(const std::string& text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
 
 // Puts comment lines after the magic line and after the width of a netpbm file.
 std::vector<uint8_t> WithComments(std::vector<uint8_t> file) {
@@ -48,7 +50,9 @@ TEST(PxM, NetpbmFilesOfAllSixVariantsReadWithComments) {
     const std::string made = dir.File("made.pnm"), commented = dir.File("commented.pnm");
     std::string pipeline = c.pipeline;
     if (pipeline.rfind("pgmtopbm", 0) == 0) pipeline = "ppmtopgm | " + pipeline;
-    ASSERT_EQ(RunCommand("cat " + ShellQuote(source) + " | " + pipeline + " > " + ShellQuote(made) + " 2>/dev/null"), 0);
+    ASSERT_EQ(RunCommand("cat " + ShellQuote(source) + " | " + pipeline + " > " + ShellQuote(made) +
+                         " 2>/dev/null"),
+              0);
     const auto file = WithComments(ReadFileBytes(made));
     ASSERT_EQ(file[1], c.magic);
     WriteFileBytes(commented, file);
@@ -67,7 +71,9 @@ TEST(PxM, NetpbmFilesOfAllSixVariantsReadWithComments) {
 
 TEST(PxM, CommentLineBecomesTheDescription) {
   TpelImageInfo info;
-  auto loaded = LoadBytes(Bytes(std::string("P5\n# hello world\n3 2\n255\n") + "\x01\x02\x03\x04\x05\x06"), ffPGM, &info);
+  auto loaded =
+      LoadBytes(Bytes(std::string("P5\n# hello world\n3 2\n255\n") + "\x01\x02\x03\x04\x05\x06"),
+                ffPGM, &info);
   ASSERT_NE(loaded.dib, nullptr);
   EXPECT_EQ(loaded.error, ecNone);
   EXPECT_EQ(info.Description, "hello world");
@@ -91,9 +97,10 @@ TEST(PxM, BinaryBitmapsOfOddWidthsRead) {
     EXPECT_EQ(Difference(ToRgb(*dib), peer), 0);
   }
   // Rows of 2 bytes: the second row starts at byte 2 of the data.
-  auto loaded = LoadBytes({'P', '4', '\n', '1', '0', ' ', '2', '\n', 0xFF, 0xC0, 0x80, 0x00}, ffPBM);
+  auto loaded =
+      LoadBytes({'P', '4', '\n', '1', '0', ' ', '2', '\n', 0xFF, 0xC0, 0x80, 0x00}, ffPBM);
   ASSERT_NE(loaded.dib, nullptr);
-  EXPECT_EQ(loaded.dib->PixelColor(9, 0), 0u);        // black
+  EXPECT_EQ(loaded.dib->PixelColor(9, 0), 0u);         // black
   EXPECT_EQ(loaded.dib->PixelColor(1, 1), 0xFFFFFFu);  // white
   EXPECT_EQ(loaded.dib->PixelColor(0, 1), 0u);
 }
@@ -107,16 +114,20 @@ TEST(PxM, WrittenFilesReadBackThroughNetpbm) {
     char magic;
   };
   const Case cases[] = {
-      {ffPBM, 1, Kind::GrayBlackFirst, 0, '4'}, {ffPBM, 1, Kind::GrayWhiteFirst, 0, '4'},
-      {ffPBM, 1, Kind::GrayBlackFirst, 6, '1'}, {ffPBM, 1, Kind::GrayWhiteFirst, 7, '4'},
-      {ffPGM, 8, Kind::GrayBlackFirst, 0, '5'}, {ffPGM, 8, Kind::GrayWhiteFirst, 0, '5'},
-      {ffPGM, 8, Kind::GrayWhiteFirst, 10, '2'}, {ffPPM, 24, Kind::Rgb, 0, '6'},
+      {ffPBM, 1, Kind::GrayBlackFirst, 0, '4'},
+      {ffPBM, 1, Kind::GrayWhiteFirst, 0, '4'},
+      {ffPBM, 1, Kind::GrayBlackFirst, 6, '1'},
+      {ffPBM, 1, Kind::GrayWhiteFirst, 7, '4'},
+      {ffPGM, 8, Kind::GrayBlackFirst, 0, '5'},
+      {ffPGM, 8, Kind::GrayWhiteFirst, 0, '5'},
+      {ffPGM, 8, Kind::GrayWhiteFirst, 10, '2'},
+      {ffPPM, 24, Kind::Rgb, 0, '6'},
       {ffPPM, 24, Kind::Rgb, 8, '3'},
   };
   TempDir dir;
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << int(c.format) << " " << c.bits << " bits, kind " << int(c.kind)
-                                    << ", compression " << int(c.compression));
+    SCOPED_TRACE(testing::Message() << int(c.format) << " " << c.bits << " bits, kind "
+                                    << int(c.kind) << ", compression " << int(c.compression));
     auto picture = MakePicture(c.bits, c.kind, 45, 13);
     uint8_t error = 255;
     const auto bytes = SaveBytes(*picture, c.format, c.compression, &error);
@@ -175,7 +186,8 @@ TEST(PxM, WriterRefusesWhatItsFormatCannotHold) {
       {ffPPM, 8, Kind::GrayBlackFirst, 9, ecColorFormatNotSupported},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << int(c.format) << " " << c.bits << " bits, compression " << int(c.compression));
+    SCOPED_TRACE(testing::Message()
+                 << int(c.format) << " " << c.bits << " bits, compression " << int(c.compression));
     uint8_t error = 0;
     SaveBytes(*MakePicture(c.bits, c.kind, 4, 4), c.format, c.compression, &error);
     EXPECT_EQ(error, c.error);

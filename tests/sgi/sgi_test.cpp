@@ -38,7 +38,8 @@ TEST(SGI, ChannelsGoToTheirBytesAndTheFirstScanlineIsTheBottomRow) {
   EXPECT_EQ(loaded.error, ecNone);
   EXPECT_EQ(loaded.dib->BitCount(), 24);
   const uint8_t* bottom = loaded.dib->StoredRow(0);
-  EXPECT_EQ(std::vector<uint8_t>(bottom, bottom + 6), (std::vector<uint8_t>{90, 50, 10, 100, 60, 20}));
+  EXPECT_EQ(std::vector<uint8_t>(bottom, bottom + 6),
+            (std::vector<uint8_t>{90, 50, 10, 100, 60, 20}));
   EXPECT_EQ(loaded.dib->PixelColor(0, 0), 0x6E461Eu);  // top-left: R 30, G 70, B 110
 }
 
@@ -52,8 +53,8 @@ TEST(SGI, FilesFromPnmtosgiRead) {
       const RgbImage source = ToRgb(*picture);
       const std::string ppm = dir.File("in.ppm"), sgi = dir.File("in.sgi");
       ASSERT_TRUE(WritePpm(ppm, source));
-      ASSERT_EQ(RunCommand(std::string(gray ? "ppmtopgm " : "cat ") + ShellQuote(ppm) + " | pnmtosgi " +
-                           option + " > " + ShellQuote(sgi) + " 2>/dev/null"),
+      ASSERT_EQ(RunCommand(std::string(gray ? "ppmtopgm " : "cat ") + ShellQuote(ppm) +
+                           " | pnmtosgi " + option + " > " + ShellQuote(sgi) + " 2>/dev/null"),
                 0);
       TpelImageFileMgr manager;
       auto dib = manager.LoadFromFile(sgi);
@@ -72,7 +73,8 @@ TEST(SGI, WrittenFilesReadBackThroughPeers) {
     int bits;
     Kind kind;
   };
-  const Case cases[] = {{8, Kind::GrayBlackFirst}, {8, Kind::GrayWhiteFirst}, {24, Kind::Rgb}, {32, Kind::Rgb}};
+  const Case cases[] = {
+      {8, Kind::GrayBlackFirst}, {8, Kind::GrayWhiteFirst}, {24, Kind::Rgb}, {32, Kind::Rgb}};
   TempDir dir;
   for (const Case& c : cases) {
     for (uint8_t compression : {0, 5}) {
@@ -115,7 +117,8 @@ TEST(SGI, BadFilesAndImagesGiveCodes) {
   };
   // An RLE scan line whose packet runs past the end of the line: 0x7F repeats of 1 on 40 pixels.
   auto overrun = rle;
-  const uint32_t firstStart = (overrun[512] << 24) | (overrun[513] << 16) | (overrun[514] << 8) | overrun[515];
+  const uint32_t firstStart =
+      (overrun[512] << 24) | (overrun[513] << 16) | (overrun[514] << 8) | overrun[515];
   overrun[firstStart] = 0x7F;
   struct Case {
     const char* what;
@@ -141,7 +144,10 @@ TEST(SGI, BadFilesAndImagesGiveCodes) {
     EXPECT_EQ(loaded.error, c.error);
     EXPECT_EQ(loaded.dib != nullptr, c.image);
   }
-  for (auto [bits, kind] : {std::pair{8, Kind::Palette}, {4, Kind::GrayBlackFirst}, {16, Kind::Rgb}, {1, Kind::GrayBlackFirst}}) {
+  for (auto [bits, kind] : {std::pair{8, Kind::Palette},
+                            {4, Kind::GrayBlackFirst},
+                            {16, Kind::Rgb},
+                            {1, Kind::GrayBlackFirst}}) {
     uint8_t error = 0;
     SaveBytes(*MakePicture(bits, kind, 8, 8), ffSGI, 0, &error);
     EXPECT_EQ(error, ecColorDepthNotSupported) << bits;

@@ -159,7 +159,8 @@ bool SplitGif(const std::vector<uint8_t>& bytes, GifFile& file) {
   if (file.screen[4] & 0x80) {
     const size_t n = 3u << ((file.screen[4] & 7) + 1);
     if (at + n > bytes.size()) return false;
-    file.globalTable.assign(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at + n));
+    file.globalTable.assign(bytes.begin() + static_cast<long>(at),
+                            bytes.begin() + static_cast<long>(at + n));
     at += n;
   }
   auto subBlocks = [&](GifBlock& block) {
@@ -187,7 +188,8 @@ bool SplitGif(const std::vector<uint8_t>& bytes, GifFile& file) {
       block.label = bytes[at++];
     } else if (introducer == ',') {
       if (at + 9 > bytes.size()) return false;
-      block.head.assign(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at + 9));
+      block.head.assign(bytes.begin() + static_cast<long>(at),
+                        bytes.begin() + static_cast<long>(at + 9));
       at += 9;
       if (block.head[8] & 0x80) {
         const size_t n = 3u << ((block.head[8] & 7) + 1);
@@ -231,7 +233,8 @@ std::vector<uint8_t> GifBuilder::Bytes() const {
   for (size_t at = 0; at < lzw.size(); at += static_cast<size_t>(subBlockSize)) {
     const size_t n = std::min(static_cast<size_t>(subBlockSize), lzw.size() - at);
     out.push_back(static_cast<uint8_t>(n));
-    out.insert(out.end(), lzw.begin() + static_cast<long>(at), lzw.begin() + static_cast<long>(at + n));
+    out.insert(out.end(), lzw.begin() + static_cast<long>(at),
+               lzw.begin() + static_cast<long>(at + n));
   }
   out.push_back(0);
   if (trailer) out.push_back(';');
@@ -239,8 +242,14 @@ std::vector<uint8_t> GifBuilder::Bytes() const {
 }
 
 std::vector<uint8_t> GraphicControlExtension(int transparentIndex) {
-  return {'!', 0xF9, 4, static_cast<uint8_t>(transparentIndex >= 0 ? 1 : 0), 10, 0,
-          static_cast<uint8_t>(std::max(transparentIndex, 0)), 0};
+  return {'!',
+          0xF9,
+          4,
+          static_cast<uint8_t>(transparentIndex >= 0 ? 1 : 0),
+          10,
+          0,
+          static_cast<uint8_t>(std::max(transparentIndex, 0)),
+          0};
 }
 
 std::vector<uint8_t> CommentExtension(const std::string& text) {
@@ -282,7 +291,8 @@ void SetPixelIndex(Dib& dib, int x, int y, int value) {
     case 8: row[x] = static_cast<uint8_t>(value); break;
     case 4: {
       uint8_t& b = row[x >> 1];
-      b = (x & 1) ? static_cast<uint8_t>((b & 0xF0) | value) : static_cast<uint8_t>((b & 0x0F) | (value << 4));
+      b = (x & 1) ? static_cast<uint8_t>((b & 0xF0) | value)
+                  : static_cast<uint8_t>((b & 0x0F) | (value << 4));
       break;
     }
     default: {
@@ -293,6 +303,5 @@ void SetPixelIndex(Dib& dib, int x, int y, int value) {
     }
   }
 }
-
 
 }  // namespace pelmora::test

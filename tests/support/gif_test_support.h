@@ -25,8 +25,8 @@ std::vector<uint8_t> ReferenceGifLzw(const std::vector<std::vector<uint8_t>>& se
 std::vector<int> ReadGifCodes(const std::vector<uint8_t>& data, int minCodeSize);
 
 struct GifBlock {
-  uint8_t introducer = 0;  // '!' or ','
-  uint8_t label = 0;       // extension label
+  uint8_t introducer = 0;     // '!' or ','
+  uint8_t label = 0;          // extension label
   std::vector<uint8_t> head;  // image descriptor (9 bytes) and local table
   int minCodeSize = 0;
   std::vector<int> subBlockSizes;
@@ -34,7 +34,7 @@ struct GifBlock {
 };
 
 struct GifFile {
-  std::string signature;       // "GIF87a" / "GIF89a"
+  std::string signature;        // "GIF87a" / "GIF89a"
   std::vector<uint8_t> screen;  // 7 bytes
   std::vector<uint8_t> globalTable;
   std::vector<GifBlock> blocks;
@@ -50,7 +50,7 @@ struct GifBuilder {
   int width = 0, height = 0;
   uint8_t screenFlags = 0;
   uint8_t background = 0;
-  std::vector<uint8_t> globalTable;  // RGB triples
+  std::vector<uint8_t> globalTable;              // RGB triples
   std::vector<std::vector<uint8_t>> extensions;  // whole blocks from '!' to the 0 length
   uint16_t left = 0, top = 0, imageWidth = 0, imageHeight = 0;
   uint8_t imageFlags = 0;
@@ -85,6 +85,5 @@ std::unique_ptr<Dib> MakeIndexed(int width, int height, int bits, Fn index) {
     for (int x = 0; x < width; ++x) SetPixelIndex(*dib, x, y, index(x, y) & ((1 << bits) - 1));
   return dib;
 }
-
 
 }  // namespace pelmora::test

@@ -28,8 +28,7 @@ void TpelHashTable::AddEntry(uint32_t key, const uint8_t* start, uint16_t code, 
   heads_[bucket] = node;
 }
 
-bool TpelHashTable::FindEntries(uint32_t key,
-                                const std::function<void(const Node&)>& visit) const {
+bool TpelHashTable::FindEntries(uint32_t key, const std::function<void(const Node&)>& visit) const {
   bool found = false;
   for (const Node* node = heads_[Bucket(key)]; node; node = node->next) {
     if (node->key != key) continue;

@@ -22,7 +22,7 @@ class TpelHashTable {
   static constexpr int kNodesPerBlock = 100;
 
   struct Node {
-    Node* next = nullptr;       // next node of the bucket or of the free list (not owning)
+    Node* next = nullptr;  // next node of the bucket or of the free list (not owning)
     uint32_t key = 0;
     const uint8_t* start = nullptr;  // first pixel of the string (not owning)
     uint16_t code = 0;

@@ -18,8 +18,7 @@ inline std::unique_ptr<Dib> MakeDib(int width, int height, int bitCount,
   std::unique_ptr<Dib> dib = Dib::Create(width, height, bitCount);
   if (!dib) return nullptr;
   if (bitCount == 8)
-    for (int i = 0; i < 256; ++i)
-      dib->colors[i] = RgbQuad{uint8_t(i), uint8_t(i), uint8_t(i), 0};
+    for (int i = 0; i < 256; ++i) dib->colors[i] = RgbQuad{uint8_t(i), uint8_t(i), uint8_t(i), 0};
   const int bytes = bitCount / 8;
   for (int y = 0; y < height; ++y) {
     uint8_t* row = dib->RowFromTop(y);

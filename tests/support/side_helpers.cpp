@@ -16,7 +16,9 @@ std::unique_ptr<Dib> MakePicture(int bits, Kind kind, int width, int height) {
       const int level = entries == 1 ? 0 : i * 255 / (entries - 1);
       RgbQuad& c = dib->colors[i];
       switch (kind) {
-        case Kind::GrayBlackFirst: c = RgbQuad{uint8_t(level), uint8_t(level), uint8_t(level), 0}; break;
+        case Kind::GrayBlackFirst:
+          c = RgbQuad{uint8_t(level), uint8_t(level), uint8_t(level), 0};
+          break;
         case Kind::GrayWhiteFirst:
           c = RgbQuad{uint8_t(255 - level), uint8_t(255 - level), uint8_t(255 - level), 0};
           break;
@@ -36,14 +38,20 @@ std::unique_ptr<Dib> MakePicture(int bits, Kind kind, int width, int height) {
       // Left third: flat runs; middle: a ramp; right: noise.
       uint32_t v = x < width / 3 ? (y / 4) * 37 : x < 2 * width / 3 ? x * 3 + y : next();
       switch (bits) {
-        case 1: if (v & 1) row[x >> 3] |= uint8_t(0x80 >> (x & 7)); break;
+        case 1:
+          if (v & 1) row[x >> 3] |= uint8_t(0x80 >> (x & 7));
+          break;
         case 4: row[x >> 1] |= uint8_t((x & 1) ? (v & 15) : ((v & 15) << 4)); break;
         case 8: row[x] = uint8_t(v); break;
         case 15:
         case 16: row[2 * x] = uint8_t(v), row[2 * x + 1] = uint8_t((v >> 8) & 0x7F); break;
-        case 24: row[3 * x] = uint8_t(v), row[3 * x + 1] = uint8_t(v >> 3), row[3 * x + 2] = uint8_t(v * 7); break;
+        case 24:
+          row[3 * x] = uint8_t(v), row[3 * x + 1] = uint8_t(v >> 3),
+                  row[3 * x + 2] = uint8_t(v * 7);
+          break;
         case 32:
-          row[4 * x] = uint8_t(v), row[4 * x + 1] = uint8_t(v >> 3), row[4 * x + 2] = uint8_t(v * 7);
+          row[4 * x] = uint8_t(v), row[4 * x + 1] = uint8_t(v >> 3),
+                  row[4 * x + 2] = uint8_t(v * 7);
           row[4 * x + 3] = 0;
           break;
       }
@@ -62,8 +70,8 @@ Loaded LoadBytes(const std::vector<uint8_t>& bytes, ImageFileFormat format, Tpel
   return result;
 }
 
-std::vector<uint8_t> SaveBytes(const Dib& dib, ImageFileFormat format, uint8_t compression, uint8_t* error,
-                               const TpelImageInfo* info) {
+std::vector<uint8_t> SaveBytes(const Dib& dib, ImageFileFormat format, uint8_t compression,
+                               uint8_t* error, const TpelImageInfo* info) {
   TpelImageFileMgr manager;
   manager.Compression = compression;
   if (info) manager.ImageInfo() = *info;

@@ -19,13 +19,13 @@ enum class Kind { Palette, GrayBlackFirst, GrayWhiteFirst, Rgb };
 // 1, 4 or 8 bits with a table of the given kind, or 15/16, 24, 32 bits.
 std::unique_ptr<Dib> MakePicture(int bits, Kind kind, int width, int height);
 
-
 struct Loaded {
   std::unique_ptr<Dib> dib;
   uint8_t error = 0;
 };
 // Reads bytes with the given format code through a fresh manager.
-Loaded LoadBytes(const std::vector<uint8_t>& bytes, ImageFileFormat format, TpelImageInfo* info = nullptr);
+Loaded LoadBytes(const std::vector<uint8_t>& bytes, ImageFileFormat format,
+                 TpelImageInfo* info = nullptr);
 // Writes a DIB with the given format code and compression through a fresh manager.
 std::vector<uint8_t> SaveBytes(const Dib& dib, ImageFileFormat format, uint8_t compression,
                                uint8_t* error = nullptr, const TpelImageInfo* info = nullptr);

@@ -35,8 +35,10 @@ TempDir::~TempDir() {
 std::string ShellQuote(const std::string& text) {
   std::string out = "'";
   for (char c : text) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
   }
   return out + "'";
 }
@@ -51,7 +53,8 @@ int RunCommand(const std::string& command, std::string* output) {
   std::array<char, 65536> buffer;
   std::string collected;
   size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) collected.append(buffer.data(), n);
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+    collected.append(buffer.data(), n);
   const int status = ::pclose(pipe);
   if (output) *output = std::move(collected);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -71,7 +74,8 @@ bool NextNumber(const std::string& s, size_t& i, int& value) {
   }
   if (i >= s.size() || !std::isdigit(static_cast<unsigned char>(s[i]))) return false;
   value = 0;
-  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) value = value * 10 + (s[i++] - '0');
+  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+    value = value * 10 + (s[i++] - '0');
   return true;
 }
 
@@ -132,13 +136,15 @@ int MaxDifference(const RgbImage& a, const RgbImage& b) {
 bool WritePpm(const std::string& path, const RgbImage& image) {
   std::ofstream out(path, std::ios::binary);
   out << "P6\n" << image.width << ' ' << image.height << "\n255\n";
-  out.write(reinterpret_cast<const char*>(image.rgb.data()), static_cast<std::streamsize>(image.rgb.size()));
+  out.write(reinterpret_cast<const char*>(image.rgb.data()),
+            static_cast<std::streamsize>(image.rgb.size()));
   return static_cast<bool>(out);
 }
 
 bool DecodeWithImageMagick(const std::string& path, RgbImage& image) {
   std::string out;
-  if (RunCommand("/usr/bin/convert " + ShellQuote(path) + "[0] -depth 8 ppm:- 2>/dev/null", &out) != 0)
+  if (RunCommand("/usr/bin/convert " + ShellQuote(path) + "[0] -depth 8 ppm:- 2>/dev/null", &out) !=
+      0)
     return false;
   return ReadPnmBytes(out, image);
 }
@@ -150,7 +156,8 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
 
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
 }
 

@@ -20,10 +20,11 @@ TEST(Targa, ConformanceSuiteMatchesReferences) {
     int tolerance;
   };
   const Case cases[] = {
-      {"b5-attrib.tga", 7},  {"b5-cmap.tga", 7},     {"b5-noattrib.tga", 7},  {"b5-unused-cmap.tga", 7},
-      {"bottom_left.tga", 0}, {"bottom_right.tga", 0}, {"top_left.tga", 0},    {"top_right.tga", 0},
-      {"cbw8.tga", 0},       {"ubw8.tga", 0},         {"cmap_offset.tga", 0}, {"ctc24.tga", 0},
-      {"utc24.tga", 0},      {"utc32.tga", 0},
+      {"b5-attrib.tga", 7},      {"b5-cmap.tga", 7},     {"b5-noattrib.tga", 7},
+      {"b5-unused-cmap.tga", 7}, {"bottom_left.tga", 0}, {"bottom_right.tga", 0},
+      {"top_left.tga", 0},       {"top_right.tga", 0},   {"cbw8.tga", 0},
+      {"ubw8.tga", 0},           {"cmap_offset.tga", 0}, {"ctc24.tga", 0},
+      {"utc24.tga", 0},          {"utc32.tga", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -33,7 +34,8 @@ TEST(Targa, ConformanceSuiteMatchesReferences) {
     EXPECT_EQ(manager.LastError(), ecNone);
     EXPECT_EQ(manager.ImageInfo().FileFormat, ffTarga);
     RgbImage reference;
-    ASSERT_TRUE(DecodeWithConvert(DataPath(std::string("side/tga-reference/") + c.name + ".png"), reference));
+    ASSERT_TRUE(DecodeWithConvert(DataPath(std::string("side/tga-reference/") + c.name + ".png"),
+                                  reference));
     EXPECT_LE(Difference(ToRgb(*dib), reference), c.tolerance);
   }
   // The others have no reference but read without error.
@@ -66,7 +68,8 @@ std::vector<uint8_t> ToTopDown(std::vector<uint8_t> file, int width, int height,
   const size_t rowBytes = static_cast<size_t>(width) * pixelBytes;
   std::vector<uint8_t> flipped(file.begin() + start, file.begin() + start + rowBytes * height);
   for (int r = 0; r < height; ++r)
-    std::memcpy(file.data() + start + r * rowBytes, flipped.data() + (height - 1 - r) * rowBytes, rowBytes);
+    std::memcpy(file.data() + start + r * rowBytes, flipped.data() + (height - 1 - r) * rowBytes,
+                rowBytes);
   file[17] |= 0x20;
   return file;
 }
@@ -88,9 +91,9 @@ TEST(Targa, TopDownAndBottomUpReadAlike) {
 // Hand-made run-length data whose packets cross rows (as TGA 1.0 writers did), top-down and
 // mirrored (right to left): a 3 x 2 gray image.
 TEST(Targa, RunLengthPacketsMayCrossRows) {
-  std::vector<uint8_t> file = {0, 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 0, 8, 0x30,
-                               0x83, 7,         // run of 4 pixels of 7
-                               0x01, 20, 30};   // raw packet of 2 pixels
+  std::vector<uint8_t> file = {0,    0,  11, 0, 0, 0, 0, 0,    0,    0,
+                               0,    0,  3,  0, 2, 0, 8, 0x30, 0x83, 7,  // run of 4 pixels of 7
+                               0x01, 20, 30};                            // raw packet of 2 pixels
   auto loaded = LoadBytes(file, ffTarga);
   ASSERT_NE(loaded.dib, nullptr);
   EXPECT_EQ(loaded.error, ecNone);
@@ -116,7 +119,8 @@ TEST(Targa, RightToLeftRowsOfSmallPixels) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.depth));
-    std::vector<uint8_t> file = {0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, c.width, 0, 1, 0, c.depth, 0x10};
+    std::vector<uint8_t> file = {0, 0, 3, 0,       0, 0, 0, 0,       0,
+                                 0, 0, 0, c.width, 0, 1, 0, c.depth, 0x10};
     if (c.depth == 16) file[2] = 2;
     file.insert(file.end(), c.row.begin(), c.row.end());
     auto loaded = LoadBytes(file, ffTarga);
@@ -149,8 +153,9 @@ TEST(Targa, ExtensionAreaFillsTheInfoRecord) {
 TEST(Targa, InfoRecordSurvivesARoundTrip) {
   TpelImageInfo info;
   info.Author = "A. Painter";
-  info.Description = "first line\nsecond line that is long enough to need more than eighty characters "
-                     "on its own line";
+  info.Description =
+      "first line\nsecond line that is long enough to need more than eighty characters "
+      "on its own line";
   info.Software = "Pelmora";
   info.SoftwareVersion = 1.25;
   info.AspectX = 3;
@@ -199,9 +204,9 @@ TEST(Targa, WrittenFilesReadBackThroughImageMagick) {
     int tolerance;
   };
   const Case cases[] = {
-      {8, Kind::Palette, 1, 0},        {8, Kind::GrayBlackFirst, 3, 0}, {8, Kind::GrayWhiteFirst, 1, 0},
-      {4, Kind::Palette, 1, 0},        {4, Kind::GrayBlackFirst, 3, 0}, {1, Kind::GrayBlackFirst, 3, 0},
-      {1, Kind::Palette, 1, 0},        {24, Kind::Rgb, 2, 0},           {32, Kind::Rgb, 2, 0},
+      {8, Kind::Palette, 1, 0}, {8, Kind::GrayBlackFirst, 3, 0}, {8, Kind::GrayWhiteFirst, 1, 0},
+      {4, Kind::Palette, 1, 0}, {4, Kind::GrayBlackFirst, 3, 0}, {1, Kind::GrayBlackFirst, 3, 0},
+      {1, Kind::Palette, 1, 0}, {24, Kind::Rgb, 2, 0},           {32, Kind::Rgb, 2, 0},
       {16, Kind::Rgb, 2, 7},
   };
   TempDir dir;
@@ -263,12 +268,14 @@ TEST(Targa, BadFilesGiveCodes) {
       {"colour map cut", cut(mapped, 18 + 26 + 100), ecReadError, false},
       {"raw pixels cut", cut(good, 5000), ecUnexpectedEof, true},
       {"run-length pixels cut", cut(goodRle, 3000), ecUnexpectedEof, true},
-      {"extension area offset past the end", [&] {
+      {"extension area offset past the end",
+       [&] {
          auto b = good;
          const size_t at = b.size() - 26;
          b[at] = 0xF0, b[at + 1] = 0xFF, b[at + 2] = 0xFF, b[at + 3] = 0;
          return b;
-       }(), ecUnexpectedEof, true},
+       }(),
+       ecUnexpectedEof, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

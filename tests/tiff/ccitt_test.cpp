@@ -23,7 +23,8 @@ std::string Bits(FaxCode code) {
 
 // Every code of one colour (terminating, make-up, the shared make-up codes and EOL) is a prefix
 // of no other: a mistyped code shows up as a clash or as a gap in the decoder's table.
-void ExpectPrefixFree(const std::array<FaxCode, 64>& terminating, const std::array<FaxCode, 27>& makeup) {
+void ExpectPrefixFree(const std::array<FaxCode, 64>& terminating,
+                      const std::array<FaxCode, 27>& makeup) {
   std::vector<std::string> codes;
   for (FaxCode c : terminating) codes.push_back(Bits(c));
   for (FaxCode c : makeup) codes.push_back(Bits(c));
@@ -98,7 +99,8 @@ TEST(Ccitt, DamagedDataGivesCodesAndKeepsDecodedRows) {
     decoder = make();
     decoder->SetImage(junk.get());
     const uint8_t error = decoder->Decompress(broken);
-    EXPECT_TRUE(error == 0 || error == ecDecompressionError || error == ecUnexpectedEndOfData) << int{error};
+    EXPECT_TRUE(error == 0 || error == ecDecompressionError || error == ecUnexpectedEndOfData)
+        << int{error};
 
     // Data of nothing but zeros or ones (in T.6 every 1 bit is a V0 line: all white, valid).
     for (uint8_t fill : {uint8_t{0x00}, uint8_t{0xFF}}) {
@@ -106,7 +108,8 @@ TEST(Ccitt, DamagedDataGivesCodesAndKeepsDecodedRows) {
       decoder->SetImage(junk.get());
       const uint8_t e = decoder->Decompress(std::vector<uint8_t>(64, fill));
       const bool valid = mode == TpelImageCCITT::kT6 && fill == 0xFF;
-      EXPECT_TRUE(valid ? e == 0 : e == ecDecompressionError || e == ecUnexpectedEndOfData) << int{e};
+      EXPECT_TRUE(valid ? e == 0 : e == ecDecompressionError || e == ecUnexpectedEndOfData)
+          << int{e};
     }
   }
 }

@@ -7,9 +7,9 @@ namespace pelmora {
 namespace {
 
 // The example of the TIFF 6.0 PackBits section.
-const std::vector<uint8_t> kUnpacked = {0xAA, 0xAA, 0xAA, 0x80, 0x00, 0x2A, 0xAA, 0xAA, 0xAA,
-                                        0xAA, 0x80, 0x00, 0x2A, 0x22, 0xAA, 0xAA, 0xAA, 0xAA,
-                                        0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+const std::vector<uint8_t> kUnpacked = {0xAA, 0xAA, 0xAA, 0x80, 0x00, 0x2A, 0xAA, 0xAA,
+                                        0xAA, 0xAA, 0x80, 0x00, 0x2A, 0x22, 0xAA, 0xAA,
+                                        0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
 const std::vector<uint8_t> kPacked = {0xFE, 0xAA, 0x02, 0x80, 0x00, 0x2A, 0xFD, 0xAA,
                                       0x03, 0x80, 0x00, 0x2A, 0x22, 0xF7, 0xAA};
 
@@ -35,8 +35,8 @@ TEST(PackBits, UnpacksAcrossRowsAndSkipsTheNoOpHeader) {
 TEST(PackBits, LongRunsAndLiteralsSplitAt128AndRoundTrip) {
   auto dib = Dib::Create(300, 2, 8);
   for (int x = 0; x < 300; ++x) {
-    dib->RowFromTop(0)[x] = 7;                               // one run of 300
-    dib->RowFromTop(1)[x] = static_cast<uint8_t>(x * 13);    // 300 literals
+    dib->RowFromTop(0)[x] = 7;                             // one run of 300
+    dib->RowFromTop(1)[x] = static_cast<uint8_t>(x * 13);  // 300 literals
   }
   TpelImagePackBits coder;
   coder.SetImage(static_cast<const Dib*>(dib.get()));

@@ -23,7 +23,8 @@ int Narrow(int v) { return (v * 255 + 32767) / 65535; }
 // ImageMagick's samples of a file as raw big-endian 16-bit values (format "rgb" or "cmyk").
 bool PeerSamples16(const std::string& path, const std::string& format, std::vector<int>& samples) {
   std::string out;
-  if (RunCommand(kIm + ShellQuote(path) + " -depth 16 -endian MSB " + format + ":- 2>/dev/null", &out) != 0)
+  if (RunCommand(kIm + ShellQuote(path) + " -depth 16 -endian MSB " + format + ":- 2>/dev/null",
+                 &out) != 0)
     return false;
   samples.resize(out.size() / 2);
   for (size_t i = 0; i < samples.size(); ++i)
@@ -51,7 +52,8 @@ bool PeerCmykFormula(const std::string& path, int width, int height, RgbImage& i
   image.rgb.clear();
   for (size_t p = 0; p < s.size(); p += 4) {
     const int k = Narrow(s[p + 3]);
-    for (int c = 0; c < 3; ++c) image.rgb.push_back(static_cast<uint8_t>(255 - std::min(255, Narrow(s[p + c]) + k)));
+    for (int c = 0; c < 3; ++c)
+      image.rgb.push_back(static_cast<uint8_t>(255 - std::min(255, Narrow(s[p + c]) + k)));
   }
   return true;
 }
@@ -71,8 +73,10 @@ class Sources {
     if (!HaveTiffTools()) return;
     const std::string rgb = ShellQuote(Path("rgb16"));
     ok = RunCommand(kIm + Photo() + " -depth 16 -compress none " + rgb) == 0 &&
-         RunCommand(kIm + Photo() + " -colorspace CMYK -compress none " + ShellQuote(Path("cmyk8"))) == 0 &&
-         RunCommand(kIm + Photo() + " -colorspace CMYK -depth 16 -compress none " + ShellQuote(Path("cmyk16"))) == 0 &&
+         RunCommand(kIm + Photo() + " -colorspace CMYK -compress none " +
+                    ShellQuote(Path("cmyk8"))) == 0 &&
+         RunCommand(kIm + Photo() + " -colorspace CMYK -depth 16 -compress none " +
+                    ShellQuote(Path("cmyk16"))) == 0 &&
          RunCommand(kIm + Photo() + " -compress none " + ShellQuote(Path("rgb8"))) == 0;
   }
   TempDir dir_;
@@ -94,7 +98,8 @@ void PrintTo(const PeerCase& c, std::ostream* os) { *os << c.name; }
 
 std::string Expand(std::string text, const std::string& src, const std::string& out) {
   for (auto [key, value] : {std::pair<std::string, std::string>{"{src}", src}, {"{out}", out}})
-    for (size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
+    for (size_t at; (at = text.find(key)) != std::string::npos;)
+      text.replace(at, key.size(), value);
   return text;
 }
 
@@ -106,7 +111,8 @@ TEST_P(ConvertedPeer, MatchesThePeersSamples) {
   if (!sources.ok) GTEST_SKIP() << "libtiff tools or ImageMagick missing";
   TempDir dir;
   const std::string file = dir.File("peer.tif");
-  const std::string src = std::string(c.source) == "-" ? sources.Photo() : ShellQuote(sources.Path(c.source));
+  const std::string src =
+      std::string(c.source) == "-" ? sources.Photo() : ShellQuote(sources.Path(c.source));
   const std::string command = Expand(c.command, src, ShellQuote(file));
   if (command.find("python3") != std::string::npos &&
       RunCommand("/usr/bin/python3 -c 'import PIL' 2>/dev/null") != 0)
@@ -133,46 +139,69 @@ TEST_P(ConvertedPeer, MatchesThePeersSamples) {
   }
 }
 
-constexpr Expect kRgb = Expect::kRgbNarrowed, kCmyk = Expect::kCmykFormula, kTiff = Expect::kLibtiff;
+constexpr Expect kRgb = Expect::kRgbNarrowed, kCmyk = Expect::kCmykFormula,
+                 kTiff = Expect::kLibtiff;
 const char* const kExact = "";
 
 INSTANTIATE_TEST_SUITE_P(
     Peers, ConvertedPeer,
     ::testing::Values(
         PeerCase{"rgb16", "cp {src} {out}", "rgb16", kRgb, 0, 24, kExact},
-        PeerCase{"rgb16_lzw_predictor_be", "tiffcp -B -c lzw:2 {src} {out}", "rgb16", kRgb, 0, 24, kExact},
-        PeerCase{"rgb16_packbits_strips", "tiffcp -c packbits -r 5 {src} {out}", "rgb16", kRgb, 0, 24, kExact},
-        PeerCase{"rgba16", "/usr/bin/convert {src} -depth 16 -alpha set -channel A -evaluate set 60% +channel -compress lzw {out}",
+        PeerCase{"rgb16_lzw_predictor_be", "tiffcp -B -c lzw:2 {src} {out}", "rgb16", kRgb, 0, 24,
+                 kExact},
+        PeerCase{"rgb16_packbits_strips", "tiffcp -c packbits -r 5 {src} {out}", "rgb16", kRgb, 0,
+                 24, kExact},
+        PeerCase{"rgba16",
+                 "/usr/bin/convert {src} -depth 16 -alpha set -channel A -evaluate set 60% "
+                 "+channel -compress lzw {out}",
                  "-", kRgb, 0, 32, kExact},
-        PeerCase{"gray16", "/usr/bin/convert {src} -colorspace Gray -depth 16 -compress none {out}", "-", kRgb, 0, 8, kExact},
-        PeerCase{"gray16_min_is_white_lzw",
-                 "/usr/bin/convert {src} -colorspace Gray -depth 16 -define tiff:photometric=min-is-white -compress lzw {out}",
+        PeerCase{"gray16", "/usr/bin/convert {src} -colorspace Gray -depth 16 -compress none {out}",
                  "-", kRgb, 0, 8, kExact},
-        PeerCase{"gray16_alpha", "/usr/bin/convert {src} -colorspace Gray -depth 16 -alpha set -compress none {out}", "-",
-                 kRgb, 0, 8, kExact},
-        PeerCase{"float_rgb", "/usr/bin/convert {src} -define quantum:format=floating-point -depth 32 -compress none {out}; test -s {out}",
-                 "-", kRgb, 1, 24, "ImageMagick stores the float as a 16-bit level first, then narrows"},
+        PeerCase{"gray16_min_is_white_lzw",
+                 "/usr/bin/convert {src} -colorspace Gray -depth 16 -define "
+                 "tiff:photometric=min-is-white -compress lzw {out}",
+                 "-", kRgb, 0, 8, kExact},
+        PeerCase{
+            "gray16_alpha",
+            "/usr/bin/convert {src} -colorspace Gray -depth 16 -alpha set -compress none {out}",
+            "-", kRgb, 0, 8, kExact},
+        PeerCase{"float_rgb",
+                 "/usr/bin/convert {src} -define quantum:format=floating-point -depth 32 -compress "
+                 "none {out}; test -s {out}",
+                 "-", kRgb, 1, 24,
+                 "ImageMagick stores the float as a 16-bit level first, then narrows"},
         PeerCase{"float_gray_lzw_float_predictor",
-                 "/usr/bin/convert {src} -colorspace Gray -define quantum:format=floating-point -depth 32 -compress lzw {out}",
-                 "-", kRgb, 1, 8, "ImageMagick stores the float as a 16-bit level first, then narrows"},
-        PeerCase{"float_rgb_lzw_predictor_be", "/usr/bin/convert {src} -define quantum:format=floating-point -depth 32 "
+                 "/usr/bin/convert {src} -colorspace Gray -define quantum:format=floating-point "
+                 "-depth 32 -compress lzw {out}",
+                 "-", kRgb, 1, 8,
+                 "ImageMagick stores the float as a 16-bit level first, then narrows"},
+        PeerCase{"float_rgb_lzw_predictor_be",
+                 "/usr/bin/convert {src} -define quantum:format=floating-point -depth 32 "
                  "-compress none {out}.f.tif; tiffcp -B -c lzw:2 {out}.f.tif {out}",
-                 "-", kRgb, 1, 24, "ImageMagick stores the float as a 16-bit level first, then narrows"},
+                 "-", kRgb, 1, 24,
+                 "ImageMagick stores the float as a 16-bit level first, then narrows"},
         PeerCase{"cmyk8", "cp {src} {out}", "cmyk8", kCmyk, 0, 24, kExact},
-        PeerCase{"cmyk8_planar_lzw", "tiffcp -p separate -c lzw:2 {src} {out}", "cmyk8", kCmyk, 0, 24, kExact},
+        PeerCase{"cmyk8_planar_lzw", "tiffcp -p separate -c lzw:2 {src} {out}", "cmyk8", kCmyk, 0,
+                 24, kExact},
         PeerCase{"cmyk16", "cp {src} {out}", "cmyk16", kCmyk, 0, 24, kExact},
-        PeerCase{"cmyk16_lzw_predictor_be", "tiffcp -B -c lzw:2 {src} {out}", "cmyk16", kCmyk, 0, 24, kExact},
-        PeerCase{"ycbcr_pillow", "/usr/bin/python3 -c \"from PIL import Image; import sys; "
-                                 "Image.open(sys.argv[1]).convert('YCbCr').save(sys.argv[2])\" {src} {out}",
+        PeerCase{"cmyk16_lzw_predictor_be", "tiffcp -B -c lzw:2 {src} {out}", "cmyk16", kCmyk, 0,
+                 24, kExact},
+        PeerCase{"ycbcr_pillow",
+                 "/usr/bin/python3 -c \"from PIL import Image; import sys; "
+                 "Image.open(sys.argv[1]).convert('YCbCr').save(sys.argv[2])\" {src} {out}",
                  "-", kTiff, 1, 24, "libtiff converts in fixed point"},
-        PeerCase{"ycbcr_pillow_lzw", "/usr/bin/python3 -c \"from PIL import Image; import sys; "
-                                     "Image.open(sys.argv[1]).convert('YCbCr').save(sys.argv[2], compression='tiff_lzw')\" {src} {out}",
+        PeerCase{"ycbcr_pillow_lzw",
+                 "/usr/bin/python3 -c \"from PIL import Image; import sys; "
+                 "Image.open(sys.argv[1]).convert('YCbCr').save(sys.argv[2], "
+                 "compression='tiff_lzw')\" {src} {out}",
                  "-", kTiff, 1, 24, "libtiff converts in fixed point"},
         PeerCase{"jpeg_rgb", "tiffcp -c jpeg:r -r 16 {src} {out}", "rgb8", kTiff, 4, 24,
                  "JPEG: the inverse transforms differ"},
-        PeerCase{"jpeg_gray", "/usr/bin/convert {src} -colorspace Gray -type Grayscale -compress none {out}.g.tif && "
-                              "tiffcp -c jpeg -r 24 {out}.g.tif {out}",
-                 "-", kTiff, 4, 8, "JPEG: the inverse transforms differ"}));
+        PeerCase{
+            "jpeg_gray",
+            "/usr/bin/convert {src} -colorspace Gray -type Grayscale -compress none {out}.g.tif && "
+            "tiffcp -c jpeg -r 24 {out}.g.tif {out}",
+            "-", kTiff, 4, 8, "JPEG: the inverse transforms differ"}));
 
 // A YCbCr file tiffcp makes (JPEG with 2 x 2 chroma): libjpeg smooths the chroma when it
 // enlarges it, this reader repeats it, so single pixels at colour edges differ more; the mean
@@ -182,7 +211,9 @@ TEST(ConvertedTiff, JpegYCbCrStripsMatchLibtiff) {
   if (!sources.ok) GTEST_SKIP() << "libtiff tools or ImageMagick missing";
   TempDir dir;
   const std::string file = dir.File("jpeg.tif");
-  ASSERT_EQ(RunCommand("tiffcp -c jpeg:90 -r 16 " + ShellQuote(sources.Path("rgb8")) + " " + ShellQuote(file)), 0);
+  ASSERT_EQ(RunCommand("tiffcp -c jpeg:90 -r 16 " + ShellQuote(sources.Path("rgb8")) + " " +
+                       ShellQuote(file)),
+            0);
   const OurRead ours = ReadTiff(file);
   ASSERT_TRUE(ours.dib);
   EXPECT_EQ(ours.error, 0);
@@ -241,11 +272,14 @@ TEST(ConvertedTiff, SubsampledYCbCrBlocksMatchLibtiff) {
   TempDir dir;
   const int width = 11, height = 7;
   // The last case has studio-range ReferenceBlackWhite (16 235 128 240 128 240).
-  for (auto [h, v, studio] : {std::tuple{1, 1, false}, {2, 1, false}, {2, 2, false}, {4, 2, false}, {2, 2, true}}) {
+  for (auto [h, v, studio] :
+       {std::tuple{1, 1, false}, {2, 1, false}, {2, 2, false}, {4, 2, false}, {2, 2, true}}) {
     SCOPED_TRACE(testing::Message() << h << " x " << v << (studio ? " studio range" : ""));
     std::vector<uint8_t> blocks;
     uint32_t seed = 12345;
-    auto next = [&seed] { return static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16); };
+    auto next = [&seed] {
+      return static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    };
     const int rowsOfBlocks = (height + v - 1) / v, blocksPerRow = (width + h - 1) / h;
     for (int i = 0; i < rowsOfBlocks * blocksPerRow; ++i)
       for (int k = 0; k < h * v + 2; ++k) blocks.push_back(next());
@@ -292,16 +326,17 @@ TEST(ConvertedTiff, PlanarSixteenBitSamplesReadLikeContiguousOnes) {
     const OurRead a = ReadBytes(SingleStripTiff(width, height, samples, 16, photometric, chunky));
     const int planeBytes = width * height * 2;
     // One strip per plane.
-    std::vector<uint8_t> file = SingleStripTiff(width, height, samples, 16, photometric, planar, [&](TpelTAGMgr& t) {
-      std::vector<uint32_t> offsets, counts;
-      for (int s = 0; s < samples; ++s) {
-        offsets.push_back(static_cast<uint32_t>(8 + s * planeBytes));
-        counts.push_back(static_cast<uint32_t>(planeBytes));
-      }
-      t.AddLongs(tiff_tag::StripOffsets, offsets);
-      t.AddLongs(tiff_tag::StripByteCounts, counts);
-      t.AddShort(tiff_tag::PlanarConfig, 2);
-    });
+    std::vector<uint8_t> file =
+        SingleStripTiff(width, height, samples, 16, photometric, planar, [&](TpelTAGMgr& t) {
+          std::vector<uint32_t> offsets, counts;
+          for (int s = 0; s < samples; ++s) {
+            offsets.push_back(static_cast<uint32_t>(8 + s * planeBytes));
+            counts.push_back(static_cast<uint32_t>(planeBytes));
+          }
+          t.AddLongs(tiff_tag::StripOffsets, offsets);
+          t.AddLongs(tiff_tag::StripByteCounts, counts);
+          t.AddShort(tiff_tag::PlanarConfig, 2);
+        });
     const OurRead b = ReadBytes(file);
     ASSERT_TRUE(a.dib && b.dib);
     EXPECT_EQ(a.error, 0);
@@ -330,9 +365,8 @@ TEST(ConvertedTiff, FloatSamplesAreClampedAndScaled) {
   const float values[] = {-0.5f, 0.0f, 0.5f, 1.0f, 7.0f, std::nanf("")};
   std::vector<uint8_t> pixels(sizeof values);
   std::memcpy(pixels.data(), values, sizeof values);
-  const OurRead read = ReadBytes(SingleStripTiff(6, 1, 1, 32, 1, pixels, [](TpelTAGMgr& t) {
-    t.AddShort(tiff_tag::SampleFormat, 3);
-  }));
+  const OurRead read = ReadBytes(SingleStripTiff(
+      6, 1, 1, 32, 1, pixels, [](TpelTAGMgr& t) { t.AddShort(tiff_tag::SampleFormat, 3); }));
   ASSERT_TRUE(read.dib);
   EXPECT_EQ(read.error, 0);
   const uint8_t* row = read.dib->RowFromTop(0);
@@ -348,7 +382,8 @@ TEST(ConvertedTiff, RefusedKindsAndCutFilesGiveTheirCodes) {
     int code;
   } cases[] = {
       {"half float", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::SampleFormat, 3); }, 20},
-      {"floating predictor on integers", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::Predictor, 3); }, 44},
+      {"floating predictor on integers", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::Predictor, 3); },
+       44},
       {"deflate", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::Compression, 8); }, 13},
       {"fill order 2", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::FillOrder, 2); }, 19},
       {"CIE Lab", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::Photometric, 8); }, 20},
@@ -360,8 +395,10 @@ TEST(ConvertedTiff, RefusedKindsAndCutFilesGiveTheirCodes) {
     EXPECT_FALSE(read.dib);
   }
   // Cut in the third row: two rows read, error 11.
-  for (auto [samples, photometric, bits] : {std::tuple{3, 2, 16}, {4, 5, 8}, {4, 5, 16}, {3, 6, 8}, {1, 1, 32}}) {
-    SCOPED_TRACE(testing::Message() << samples << " samples, photometric " << photometric << ", " << bits << " bits");
+  for (auto [samples, photometric, bits] :
+       {std::tuple{3, 2, 16}, {4, 5, 8}, {4, 5, 16}, {3, 6, 8}, {1, 1, 32}}) {
+    SCOPED_TRACE(testing::Message()
+                 << samples << " samples, photometric " << photometric << ", " << bits << " bits");
     const int rowBytes = 5 * samples * bits / 8;
     // Samples that convert to a colour other than black.
     std::vector<uint8_t> pixels(static_cast<size_t>(rowBytes * 4), photometric == 6 ? 0xC0 : 0x40);

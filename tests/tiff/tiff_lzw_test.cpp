@@ -23,7 +23,9 @@ std::unique_ptr<Dib> TestPicture(int width, int height, int bits, uint32_t seed)
     const int n = RowBytes(*dib);
     for (int i = 0; i < n; ++i) {
       const int region = (i * 3) / n;
-      row[i] = region == 0 ? static_cast<uint8_t>(i * 2 + y) : region == 1 ? static_cast<uint8_t>(rng()) : 0x5A;
+      row[i] = region == 0   ? static_cast<uint8_t>(i * 2 + y)
+               : region == 1 ? static_cast<uint8_t>(rng())
+                             : 0x5A;
     }
     // Bits past the last pixel stay 0, as in any DIB.
     if ((width * bits) % 8) row[n - 1] &= static_cast<uint8_t>(0xFF << (8 - (width * bits) % 8));
@@ -38,7 +40,8 @@ std::vector<uint8_t> FileRows(const Dib& dib) {
   for (int y = 0; y < dib.Height(); ++y) {
     std::vector<uint8_t> row(dib.RowFromTop(y), dib.RowFromTop(y) + n);
     if (dib.BitCount() >= 24)
-      for (int x = 0; x < dib.Width(); ++x) std::swap(row[x * dib.BitCount() / 8], row[x * dib.BitCount() / 8 + 2]);
+      for (int x = 0; x < dib.Width(); ++x)
+        std::swap(row[x * dib.BitCount() / 8], row[x * dib.BitCount() / 8 + 2]);
     out.insert(out.end(), row.begin(), row.end());
   }
   return out;
@@ -54,7 +57,8 @@ std::vector<std::vector<uint8_t>> EncodeStrips(const Dib& dib, int rowsPerStrip,
   for (int top = 0; top < dib.Height(); top += rowsPerStrip) {
     lzw.SetStartRow(top);
     EXPECT_EQ(lzw.CompressRows(rowsPerStrip), 0);
-    EXPECT_EQ(lzw.Consumed(), static_cast<int64_t>(std::min(rowsPerStrip, dib.Height() - top)) * dib.RowStride());
+    EXPECT_EQ(lzw.Consumed(),
+              static_cast<int64_t>(std::min(rowsPerStrip, dib.Height() - top)) * dib.RowStride());
     strips.push_back(lzw.Output());
   }
   return strips;
@@ -81,7 +85,8 @@ TEST(TiffLzw, StripRoundTrips) {
   for (int bits : {1, 4, 8, 24, 32}) {
     for (bool predictor : {false, true}) {
       for (int rowsPerStrip : {1, 7, 100}) {
-        const auto source = TestPicture(37, 23, bits, static_cast<uint32_t>(bits * 7 + rowsPerStrip));
+        const auto source =
+            TestPicture(37, 23, bits, static_cast<uint32_t>(bits * 7 + rowsPerStrip));
         const auto before = source->bits;
         const auto strips = EncodeStrips(*source, rowsPerStrip, predictor);
         EXPECT_EQ(source->bits, before);  // the caller's picture is not touched
@@ -117,14 +122,16 @@ TEST(TiffLzw, DecodingDropsBytesPastThePicture) {
   lzw.SetImage(shorter.get());
   EXPECT_EQ(lzw.Decompress(strips[0]), ecNone);
   for (int y = 0; y < 3; ++y)
-    EXPECT_TRUE(std::equal(shorter->RowFromTop(y), shorter->RowFromTop(y) + 16, source->RowFromTop(y)));
+    EXPECT_TRUE(
+        std::equal(shorter->RowFromTop(y), shorter->RowFromTop(y) + 16, source->RowFromTop(y)));
   EXPECT_EQ(lzw.SetPixelBits(16), 20);
 }
 
 class TiffLzwWithLibtiff : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!test::HaveTool("tiffinfo") || !test::HaveTool("tiffcp")) GTEST_SKIP() << "libtiff-tools missing";
+    if (!test::HaveTool("tiffinfo") || !test::HaveTool("tiffcp"))
+      GTEST_SKIP() << "libtiff-tools missing";
   }
   test::TempDir dir_;
 };
@@ -147,12 +154,15 @@ TEST_F(TiffLzwWithLibtiff, LibtiffReadsOurStrips) {
       const std::string path = dir_.File("ours.tif"), plain = dir_.File("plain.tif");
       ASSERT_TRUE(test::WriteFileBytes(path, test::BuildTiff(tiff)));
       std::string report;
-      EXPECT_EQ(test::RunCommand("tiffinfo -D " + test::ShellQuote(path) + " 2>&1", &report), 0) << what;
+      EXPECT_EQ(test::RunCommand("tiffinfo -D " + test::ShellQuote(path) + " 2>&1", &report), 0)
+          << what;
       EXPECT_EQ(report.find("rror"), std::string::npos) << what << "\n" << report;
-      ASSERT_EQ(test::RunCommand("tiffcp -c none " + test::ShellQuote(path) + " " + test::ShellQuote(plain) +
-                                 " 2>&1", &report),
+      ASSERT_EQ(test::RunCommand("tiffcp -c none " + test::ShellQuote(path) + " " +
+                                     test::ShellQuote(plain) + " 2>&1",
+                                 &report),
                 0)
-          << what << "\n" << report;
+          << what << "\n"
+          << report;
       test::TiffStrips decoded;
       ASSERT_TRUE(test::ParseTiff(test::ReadFileBytes(plain), decoded)) << what;
       std::vector<uint8_t> rows;

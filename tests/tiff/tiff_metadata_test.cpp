@@ -13,7 +13,8 @@ namespace {
 std::unique_ptr<Dib> SmallGray() {
   auto dib = Dib::Create(13, 7, 8);
   for (int i = 0; i < 256; ++i)
-    dib->colors[i] = RgbQuad{static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0};
+    dib->colors[i] =
+        RgbQuad{static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0};
   for (size_t i = 0; i < dib->bits.size(); ++i) dib->bits[i] = static_cast<uint8_t>(i * 7);
   return dib;
 }
@@ -49,14 +50,15 @@ TEST(TiffMetadata, ExifAndGpsWrittenByExiftoolSurviveOurRoundTrip) {
   ASSERT_TRUE(info.Exif);
   ASSERT_TRUE(info.GPS);
   auto has = [](const std::vector<TpelExifTag>& tags, uint16_t tag) {
-    return std::any_of(tags.begin(), tags.end(), [tag](const TpelExifTag& t) { return t.tag == tag; });
+    return std::any_of(tags.begin(), tags.end(),
+                       [tag](const TpelExifTag& t) { return t.tag == tag; });
   };
-  EXPECT_TRUE(has(info.Exif->tags, 33434));  // ExposureTime
-  EXPECT_TRUE(has(info.Exif->tags, 34855));  // ISO
-  EXPECT_TRUE(has(info.Exif->tags, 37510));  // UserComment
-  EXPECT_FALSE(has(info.Exif->tags, 40965)); // the pointer itself is not kept
-  EXPECT_TRUE(has(info.Exif->interop, 1));   // InteropIndex
-  EXPECT_TRUE(has(info.GPS->tags, 2));       // GPSLatitude
+  EXPECT_TRUE(has(info.Exif->tags, 33434));   // ExposureTime
+  EXPECT_TRUE(has(info.Exif->tags, 34855));   // ISO
+  EXPECT_TRUE(has(info.Exif->tags, 37510));   // UserComment
+  EXPECT_FALSE(has(info.Exif->tags, 40965));  // the pointer itself is not kept
+  EXPECT_TRUE(has(info.Exif->interop, 1));    // InteropIndex
+  EXPECT_TRUE(has(info.GPS->tags, 2));        // GPSLatitude
 
   const std::string second = dir.File("ours.tif");
   ASSERT_EQ(WriteTiff(second, *read.dib, 0, &info), 0);
@@ -171,8 +173,9 @@ TEST(TiffMetadata, ImageCountFollowsTheIfdChain) {
   ASSERT_EQ(WriteTiff(dir.File("a.tif"), *a, 0), 0);
   ASSERT_EQ(WriteTiff(dir.File("b.tif"), *b, TpelTIFFImage::kPackBits), 0);
   const std::string multi = dir.File("multi.tif");
-  ASSERT_EQ(RunCommand("tiffcp -B " + ShellQuote(dir.File("a.tif")) + " " + ShellQuote(dir.File("b.tif")) +
-                       " " + ShellQuote(dir.File("a.tif")) + " " + ShellQuote(multi)),
+  ASSERT_EQ(RunCommand("tiffcp -B " + ShellQuote(dir.File("a.tif")) + " " +
+                       ShellQuote(dir.File("b.tif")) + " " + ShellQuote(dir.File("a.tif")) + " " +
+                       ShellQuote(multi)),
             0);
   const OurRead second = ReadTiff(multi, 1);
   ASSERT_TRUE(second.dib);

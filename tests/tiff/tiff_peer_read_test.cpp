@@ -26,14 +26,19 @@ class PeerSources {
     const std::string bw = ShellQuote(DataPath("tiff/camera_bw.pbm"));
     const std::string im = "/usr/bin/convert ";
     ok = RunCommand(im + photo + " -compress none " + ShellQuote(Path("rgb"))) == 0 &&
-         RunCommand(im + photo + " -colorspace Gray -type Grayscale -compress none " + ShellQuote(Path("gray"))) == 0 &&
-         RunCommand(im + photo + " -colorspace Gray -type Grayscale -depth 4 -compress none " + ShellQuote(Path("gray4"))) == 0 &&
-         RunCommand(im + photo + " -colors 40 -type Palette -compress none " + ShellQuote(Path("palette"))) == 0 &&
-         RunCommand(im + photo + " -alpha opaque -type TrueColorAlpha -compress none " + ShellQuote(Path("rgba"))) == 0 &&
+         RunCommand(im + photo + " -colorspace Gray -type Grayscale -compress none " +
+                    ShellQuote(Path("gray"))) == 0 &&
+         RunCommand(im + photo + " -colorspace Gray -type Grayscale -depth 4 -compress none " +
+                    ShellQuote(Path("gray4"))) == 0 &&
+         RunCommand(im + photo + " -colors 40 -type Palette -compress none " +
+                    ShellQuote(Path("palette"))) == 0 &&
+         RunCommand(im + photo + " -alpha opaque -type TrueColorAlpha -compress none " +
+                    ShellQuote(Path("rgba"))) == 0 &&
          RunCommand(im + bw + " -compress none " + ShellQuote(Path("bw"))) == 0;
     // A long picture with every run length exercises every fax code.
     ok = ok && WritePbm(dir_.File("runs.pbm"), *RunLengthPattern()) &&
-         RunCommand(im + ShellQuote(dir_.File("runs.pbm")) + " -compress none " + ShellQuote(Path("runs"))) == 0;
+         RunCommand(im + ShellQuote(dir_.File("runs.pbm")) + " -compress none " +
+                    ShellQuote(Path("runs"))) == 0;
   }
   TempDir dir_;
 };
@@ -56,8 +61,8 @@ TEST_P(PeerRead, MatchesTiff2rgba) {
     GTEST_SKIP() << "the LZW coder is not part of the build yet";
   TempDir dir;
   const std::string file = dir.File("peer.tif");
-  ASSERT_EQ(RunCommand(std::string("tiffcp ") + c.options + " " + ShellQuote(sources.Path(c.source)) +
-                       " " + ShellQuote(file) + " 2>&1"),
+  ASSERT_EQ(RunCommand(std::string("tiffcp ") + c.options + " " +
+                       ShellQuote(sources.Path(c.source)) + " " + ShellQuote(file) + " 2>&1"),
             0);
   RgbImage expected;
   ASSERT_TRUE(PeerPixels(file, expected));
@@ -81,9 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         PeerCase{"rgb", "-p separate -c none -r 9", kNone},
         PeerCase{"rgb", "-p separate -c none -B", kNone},
         PeerCase{"rgb", "-p separate -c packbits -r 4", kPack},
-        PeerCase{"rgb", "-p separate -c lzw:2 -r 8 -B", kLzw},
-        PeerCase{"rgba", "-c none", kNone}, PeerCase{"rgba", "-c lzw:2", kLzw},
-        PeerCase{"rgba", "-c packbits -B", kPack},
+        PeerCase{"rgb", "-p separate -c lzw:2 -r 8 -B", kLzw}, PeerCase{"rgba", "-c none", kNone},
+        PeerCase{"rgba", "-c lzw:2", kLzw}, PeerCase{"rgba", "-c packbits -B", kPack},
         PeerCase{"gray", "-c none -B", kNone}, PeerCase{"gray", "-c lzw -r 3", kLzw},
         PeerCase{"gray", "-c lzw:2 -B", kLzw}, PeerCase{"gray", "-c packbits -r 6", kPack},
         PeerCase{"gray4", "-c none", kNone}, PeerCase{"gray4", "-c packbits -B", kPack},
@@ -137,7 +141,9 @@ TEST(PeerRead, UnsupportedLayoutsGiveTheirCodes) {
     std::string command;
     uint8_t error;
   } cases[] = {
-      {"/usr/bin/convert " + ShellQuote(DataPath("tiff/coffee_crop.ppm")) + " -colorspace Lab -compress none OUT", 53},
+      {"/usr/bin/convert " + ShellQuote(DataPath("tiff/coffee_crop.ppm")) +
+           " -colorspace Lab -compress none OUT",
+       53},
       {"tiffcp -c zip " + ShellQuote(sources.Path("rgb")) + " OUT", 13},
       {"tiffcp -t -c none " + ShellQuote(sources.Path("rgb")) + " OUT", 10},
   };

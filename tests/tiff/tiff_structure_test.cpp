@@ -135,24 +135,77 @@ TEST(TiffStructure, DamagedOrUnusualTagsGiveTheirCodes) {
     uint8_t error;
     bool partialImage;
   } cases[] = {
-      {"5-6-5 bits", [](TpelTAGMgr& t) { const uint16_t b[3] = {5, 6, 5}; t.AddShorts(tiff_tag::BitsPerSample, b); t.AddShort(tiff_tag::SamplesPerPixel, 3); t.AddShort(tiff_tag::Photometric, 2); }, ecFormatNotSupported, false},
-      {"2 bits", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::BitsPerSample, 2); }, ecBitDepthNotSupported, false},
-      {"4-bit gray and alpha", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::SamplesPerPixel, 2); t.AddShort(tiff_tag::BitsPerSample, 4); }, ecBitDepthNotSupported, false},
-      {"YCbCr", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::Photometric, 6); }, ecColorDepthNotSupported, false},
-      {"RGB of one sample", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::Photometric, 2); }, ecColorDepthNotSupported, false},
-      {"deflate", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::Compression, 8); }, ecCompressionNotSupported, false},
-      {"fax of gray", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::Compression, 4); }, ecColorFormatNotSupported, false},
-      {"fill order 2", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::FillOrder, 2); }, ecBitOrderNotSupported, false},
-      {"predictor on 1 bit", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::BitsPerSample, 1); t.AddShort(tiff_tag::Compression, 5); t.AddShort(tiff_tag::Predictor, 2); }, ecPredictorBitDepth, false},
-      {"no strips", [](TpelTAGMgr& t) { t.Remove(tiff_tag::StripOffsets); }, ecFormatNotSupported, false},
+      {"5-6-5 bits",
+       [](TpelTAGMgr& t) {
+         const uint16_t b[3] = {5, 6, 5};
+         t.AddShorts(tiff_tag::BitsPerSample, b);
+         t.AddShort(tiff_tag::SamplesPerPixel, 3);
+         t.AddShort(tiff_tag::Photometric, 2);
+       },
+       ecFormatNotSupported, false},
+      {"2 bits", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::BitsPerSample, 2); },
+       ecBitDepthNotSupported, false},
+      {"4-bit gray and alpha",
+       [](TpelTAGMgr& t) {
+         t.AddShort(tiff_tag::SamplesPerPixel, 2);
+         t.AddShort(tiff_tag::BitsPerSample, 4);
+       },
+       ecBitDepthNotSupported, false},
+      {"YCbCr", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::Photometric, 6); },
+       ecColorDepthNotSupported, false},
+      {"RGB of one sample", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::Photometric, 2); },
+       ecColorDepthNotSupported, false},
+      {"deflate", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::Compression, 8); },
+       ecCompressionNotSupported, false},
+      {"fax of gray", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::Compression, 4); },
+       ecColorFormatNotSupported, false},
+      {"fill order 2", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::FillOrder, 2); },
+       ecBitOrderNotSupported, false},
+      {"predictor on 1 bit",
+       [](TpelTAGMgr& t) {
+         t.AddShort(tiff_tag::BitsPerSample, 1);
+         t.AddShort(tiff_tag::Compression, 5);
+         t.AddShort(tiff_tag::Predictor, 2);
+       },
+       ecPredictorBitDepth, false},
+      {"no strips", [](TpelTAGMgr& t) { t.Remove(tiff_tag::StripOffsets); }, ecFormatNotSupported,
+       false},
       {"no width", [](TpelTAGMgr& t) { t.Remove(tiff_tag::ImageWidth); }, ecUnknownFormat, false},
-      {"huge", [](TpelTAGMgr& t) { t.AddLong(tiff_tag::ImageWidth, 0x7FFFFFFF); t.AddLong(tiff_tag::ImageLength, 0x7FFFFFFF); }, ecSystem, false},
-      {"strip past the end", [](TpelTAGMgr& t) { t.AddLong(tiff_tag::StripOffsets, 1000000); }, ecUnexpectedEof, true},
-      {"short strip", [](TpelTAGMgr& t) { t.AddLong(tiff_tag::ImageLength, 100); t.AddLong(tiff_tag::RowsPerStrip, 100); }, ecUnexpectedEof, true},
-      {"missing strip", [](TpelTAGMgr& t) { t.AddLong(tiff_tag::RowsPerStrip, 2); }, ecUnexpectedEndOfData, true},
-      {"PackBits cut", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::Compression, 32773); t.AddLong(tiff_tag::StripByteCounts, 3); }, ecUnexpectedEndOfData, true},
-      {"G4 ending early", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::BitsPerSample, 1); t.AddShort(tiff_tag::Compression, 4); }, ecUnexpectedEndOfData, true},
-      {"G4 of junk", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::BitsPerSample, 1); t.AddShort(tiff_tag::Compression, 4); t.AddLong(tiff_tag::StripOffsets, 9); }, ecDecompressionError, true},
+      {"huge",
+       [](TpelTAGMgr& t) {
+         t.AddLong(tiff_tag::ImageWidth, 0x7FFFFFFF);
+         t.AddLong(tiff_tag::ImageLength, 0x7FFFFFFF);
+       },
+       ecSystem, false},
+      {"strip past the end", [](TpelTAGMgr& t) { t.AddLong(tiff_tag::StripOffsets, 1000000); },
+       ecUnexpectedEof, true},
+      {"short strip",
+       [](TpelTAGMgr& t) {
+         t.AddLong(tiff_tag::ImageLength, 100);
+         t.AddLong(tiff_tag::RowsPerStrip, 100);
+       },
+       ecUnexpectedEof, true},
+      {"missing strip", [](TpelTAGMgr& t) { t.AddLong(tiff_tag::RowsPerStrip, 2); },
+       ecUnexpectedEndOfData, true},
+      {"PackBits cut",
+       [](TpelTAGMgr& t) {
+         t.AddShort(tiff_tag::Compression, 32773);
+         t.AddLong(tiff_tag::StripByteCounts, 3);
+       },
+       ecUnexpectedEndOfData, true},
+      {"G4 ending early",
+       [](TpelTAGMgr& t) {
+         t.AddShort(tiff_tag::BitsPerSample, 1);
+         t.AddShort(tiff_tag::Compression, 4);
+       },
+       ecUnexpectedEndOfData, true},
+      {"G4 of junk",
+       [](TpelTAGMgr& t) {
+         t.AddShort(tiff_tag::BitsPerSample, 1);
+         t.AddShort(tiff_tag::Compression, 4);
+         t.AddLong(tiff_tag::StripOffsets, 9);
+       },
+       ecDecompressionError, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -170,9 +223,11 @@ TEST(TiffStructure, DamagedOrUnusualTagsGiveTheirCodes) {
 }
 
 TEST(TiffStructure, HeadersThatAreNotTiff) {
-  const std::vector<std::vector<uint8_t>> heads = {
-      {}, {'I', 'I'}, {'I', 'I', 43, 0, 8, 0, 0, 0}, {'X', 'X', 42, 0, 8, 0, 0, 0},
-      {'M', 'M', 42, 0, 0, 0, 0, 8}};
+  const std::vector<std::vector<uint8_t>> heads = {{},
+                                                   {'I', 'I'},
+                                                   {'I', 'I', 43, 0, 8, 0, 0, 0},
+                                                   {'X', 'X', 42, 0, 8, 0, 0, 0},
+                                                   {'M', 'M', 42, 0, 0, 0, 0, 8}};
   for (const auto& head : heads) EXPECT_EQ(ReadBytes(head).error, ecUnknownFormat);
   // A header whose IFD lies outside the file has no image 0.
   EXPECT_EQ(ReadBytes({'I', 'I', 42, 0, 0xFF, 0, 0, 0}).error, ecNoMoreImages);
@@ -184,10 +239,9 @@ TEST(TiffStructure, HeadersThatAreNotTiff) {
 // Every prefix of real files, and files with bytes flipped, through the manager's reader
 // search: a code and no crash (the sanitizer build checks the memory side).
 TEST(TiffStructure, CutAndFlippedFilesDoNotCrash) {
-  std::vector<std::vector<uint8_t>> files = {ReadFileBytes(DataPath("tiff/fax4.tiff")),
-                                             ReadFileBytes(DataPath("tiff/l1.tiff")),
-                                             ReadFileBytes(DataPath("tiff/hpredict.tiff")),
-                                             ReadFileBytes(DataPath("tiff/camera_mh.tif"))};
+  std::vector<std::vector<uint8_t>> files = {
+      ReadFileBytes(DataPath("tiff/fax4.tiff")), ReadFileBytes(DataPath("tiff/l1.tiff")),
+      ReadFileBytes(DataPath("tiff/hpredict.tiff")), ReadFileBytes(DataPath("tiff/camera_mh.tif"))};
   TempDir dir;
   auto runs = RunLengthPattern();
   for (uint8_t kind : {TpelTIFFImage::kT4TwoDimensional, TpelTIFFImage::kPackBits}) {
@@ -199,7 +253,8 @@ TEST(TiffStructure, CutAndFlippedFilesDoNotCrash) {
     ASSERT_FALSE(file.empty());
     const size_t step = std::max<size_t>(1, file.size() / 400);
     for (size_t cut = 0; cut < file.size(); cut += step) {
-      MemoryStream stream(std::vector<uint8_t>(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut)));
+      MemoryStream stream(
+          std::vector<uint8_t>(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut)));
       manager.LoadFromStream(&stream, ffTIFF);
     }
     for (size_t at = 0; at < file.size(); at += step) {
@@ -265,7 +320,8 @@ namespace {
 TEST(TiffStructure, PaletteWhoseColourMapIsCutOff) {
   std::vector<RgbQuad> colors(16);
   for (int i = 0; i < 16; ++i)
-    colors[i] = RgbQuad{static_cast<uint8_t>(i * 16), static_cast<uint8_t>(255 - i * 9), static_cast<uint8_t>(i * 5), 0};
+    colors[i] = RgbQuad{static_cast<uint8_t>(i * 16), static_cast<uint8_t>(255 - i * 9),
+                        static_cast<uint8_t>(i * 5), 0};
   auto dib = Dib::Create(6, 3, 4, colors);
   for (size_t i = 0; i < dib->bits.size(); ++i) dib->bits[i] = static_cast<uint8_t>(i * 37);
   TempDir dir;

@@ -18,7 +18,9 @@ void Put32(std::vector<uint8_t>& v, uint32_t x) {
   Put16(v, x >> 16);
 }
 uint32_t Get16(const std::vector<uint8_t>& v, size_t at) { return v[at] | (v[at + 1] << 8); }
-uint32_t Get32(const std::vector<uint8_t>& v, size_t at) { return Get16(v, at) | (Get16(v, at + 2) << 16); }
+uint32_t Get32(const std::vector<uint8_t>& v, size_t at) {
+  return Get16(v, at) | (Get16(v, at + 2) << 16);
+}
 
 }  // namespace
 
@@ -40,7 +42,9 @@ std::vector<uint8_t> BuildTiff(const TiffStrips& tiff) {
   std::vector<Entry> entries = {
       {256, 4, {static_cast<uint32_t>(tiff.width)}},
       {257, 4, {static_cast<uint32_t>(tiff.height)}},
-      {258, 3, std::vector<uint32_t>(static_cast<size_t>(tiff.samples), static_cast<uint32_t>(tiff.bitsPerSample))},
+      {258, 3,
+       std::vector<uint32_t>(static_cast<size_t>(tiff.samples),
+                             static_cast<uint32_t>(tiff.bitsPerSample))},
       {259, 3, {static_cast<uint32_t>(tiff.compression)}},
       {262, 3, {tiff.samples == 1 ? 1u : 2u}},
       {273, 4, offsets},
@@ -96,7 +100,8 @@ bool ParseTiff(const std::vector<uint8_t>& bytes, TiffStrips& tiff) {
   for (uint32_t i = 0; i < n; ++i) {
     const size_t at = ifd + 2 + 12 * i;
     if (at + 12 > bytes.size()) return false;
-    const uint32_t tag = Get16(bytes, at), type = Get16(bytes, at + 2), count = Get32(bytes, at + 4);
+    const uint32_t tag = Get16(bytes, at), type = Get16(bytes, at + 2),
+                   count = Get32(bytes, at + 4);
     const size_t unit = type == 3 ? 2 : 4;
     const size_t base = count * unit <= 4 ? at + 8 : Get32(bytes, at + 8);
     if (base + count * unit > bytes.size()) return false;

@@ -21,8 +21,8 @@ OurRead ReadTiff(const std::string& path, int imageIndex, TpelImageInfo* info) {
   return result;
 }
 
-uint8_t WriteTiff(const std::string& path, const Dib& dib, uint8_t compression,
-                  TpelImageInfo* info, uint8_t tiffOption) {
+uint8_t WriteTiff(const std::string& path, const Dib& dib, uint8_t compression, TpelImageInfo* info,
+                  uint8_t tiffOption) {
   TpelImageInfo scratch;
   TpelTIFFImage codec(tiffOption);
   codec.Info = info ? info : &scratch;
@@ -61,7 +61,9 @@ std::unique_ptr<Dib> RunLengthPattern() {
   auto dib = Dib::Create(kWidth, static_cast<int>(lengths.size()) * 2 + 8, 1);
   dib->colors[0] = RgbQuad{255, 255, 255, 0};
   dib->colors[1] = RgbQuad{0, 0, 0, 0};
-  auto set = [&](int y, int x) { dib->RowFromTop(y)[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7)); };
+  auto set = [&](int y, int x) {
+    dib->RowFromTop(y)[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+  };
   int y = 0;
   for (int run : lengths) {
     // A black run of this length after a short white run, then a white run of this length.
@@ -96,6 +98,5 @@ bool WritePbm(const std::string& path, const Dib& dib) {
   }
   return static_cast<bool>(out);
 }
-
 
 }  // namespace pelmora::test

@@ -36,5 +36,4 @@ std::unique_ptr<Dib> RunLengthPattern();
 // Writes a 1-bit DIB as PBM (1 = black).
 bool WritePbm(const std::string& path, const Dib& dib);
 
-
 }  // namespace pelmora::test

@@ -32,7 +32,8 @@ class WriteSources {
     const std::string photo = ShellQuote(DataPath("tiff/coffee_crop.ppm"));
     auto make = [&](const std::string& kind, const std::string& input, const std::string& options) {
       const std::string file = dir.File(kind + ".tif");
-      if (RunCommand("/usr/bin/convert " + input + " " + options + " -compress none " + ShellQuote(file)) != 0)
+      if (RunCommand("/usr/bin/convert " + input + " " + options + " -compress none " +
+                     ShellQuote(file)) != 0)
         return false;
       dibs_[kind] = ReadTiff(file).dib;
       return dibs_[kind] != nullptr;
@@ -63,7 +64,8 @@ class WriteSources {
     for (int y = 0; y < rgb.Height(); ++y)
       for (int x = 0; x < rgb.Width(); ++x) {
         const uint8_t* in = rgb.StoredRow(y) + 3 * x;
-        const uint16_t v = static_cast<uint16_t>((in[2] >> 3) << 10 | (in[1] >> 3) << 5 | in[0] >> 3);
+        const uint16_t v =
+            static_cast<uint16_t>((in[2] >> 3) << 10 | (in[1] >> 3) << 5 | in[0] >> 3);
         rgb15->StoredRow(y)[2 * x] = static_cast<uint8_t>(v);
         rgb15->StoredRow(y)[2 * x + 1] = static_cast<uint8_t>(v >> 8);
       }
@@ -129,18 +131,17 @@ constexpr uint8_t kNone = TpelTIFFImage::kNone, kLzw = TpelTIFFImage::kLzw,
 INSTANTIATE_TEST_SUITE_P(
     EveryKind, TiffWrite,
     ::testing::Values(
-        WriteCase{"bw", kNone}, WriteCase{"bw", kPack}, WriteCase{"bw", kLzw},
-        WriteCase{"bw", kMh}, WriteCase{"bw", kG31}, WriteCase{"bw", kG32}, WriteCase{"bw", kG4},
+        WriteCase{"bw", kNone}, WriteCase{"bw", kPack}, WriteCase{"bw", kLzw}, WriteCase{"bw", kMh},
+        WriteCase{"bw", kG31}, WriteCase{"bw", kG32}, WriteCase{"bw", kG4},
         WriteCase{"bw-white-first", kG4}, WriteCase{"bw-white-first", kNone},
         WriteCase{"runs", kMh}, WriteCase{"runs", kG31}, WriteCase{"runs", kG32},
-        WriteCase{"runs", kG4}, WriteCase{"runs", kPack},
-        WriteCase{"gray4", kNone}, WriteCase{"gray4", kPack}, WriteCase{"gray4", kLzw},
-        WriteCase{"palette4", kNone}, WriteCase{"palette4", kPack},
-        WriteCase{"gray8", kNone}, WriteCase{"gray8", kPack}, WriteCase{"gray8", kLzw},
-        WriteCase{"palette8", kNone}, WriteCase{"palette8", kPack}, WriteCase{"palette8", kLzw},
-        WriteCase{"rgb24", kNone}, WriteCase{"rgb24", kPack}, WriteCase{"rgb24", kLzw},
-        WriteCase{"rgb32", kNone}, WriteCase{"rgb32", kPack}, WriteCase{"rgb32", kLzw},
-        WriteCase{"rgb15", kNone}, WriteCase{"rgb15", kPack}));
+        WriteCase{"runs", kG4}, WriteCase{"runs", kPack}, WriteCase{"gray4", kNone},
+        WriteCase{"gray4", kPack}, WriteCase{"gray4", kLzw}, WriteCase{"palette4", kNone},
+        WriteCase{"palette4", kPack}, WriteCase{"gray8", kNone}, WriteCase{"gray8", kPack},
+        WriteCase{"gray8", kLzw}, WriteCase{"palette8", kNone}, WriteCase{"palette8", kPack},
+        WriteCase{"palette8", kLzw}, WriteCase{"rgb24", kNone}, WriteCase{"rgb24", kPack},
+        WriteCase{"rgb24", kLzw}, WriteCase{"rgb32", kNone}, WriteCase{"rgb32", kPack},
+        WriteCase{"rgb32", kLzw}, WriteCase{"rgb15", kNone}, WriteCase{"rgb15", kPack}));
 
 TEST(TiffWrite, BilevelBlackIsZeroFollowsTheTiffOption) {
   // Index 0 black, index 1 white: with the option the file is white-is-zero with inverted bits.

@@ -25,7 +25,9 @@ bool KnownHeaderSize(uint32_t size) {
   return size == 12 || (size >= 16 && size <= 64) || size == 108 || size == 124;
 }
 
-bool IsOs2Version2(uint32_t size) { return size >= 16 && size <= 64 && size != 40 && size != 52 && size != 56; }
+bool IsOs2Version2(uint32_t size) {
+  return size >= 16 && size <= 64 && size != 40 && size != 52 && size != 56;
+}
 
 // One channel of a bit-field pixel, widened to 8 bits.
 struct Channel {
@@ -78,7 +80,8 @@ bool TpelBmpImage::ReadInfoHeader() {
     Header.bitCount = Le16(raw + 10);
   } else {
     // A short OS/2 2.x header leaves the fields it does not hold zero.
-    if (!Buffer.ReadExact(raw, std::min<uint32_t>(headerSize_, 40))) return (Error = ecReadError), false;
+    if (!Buffer.ReadExact(raw, std::min<uint32_t>(headerSize_, 40)))
+      return (Error = ecReadError), false;
     Header.size = Le32(raw);
     Header.width = static_cast<int32_t>(Le32(raw + 4));
     Header.height = static_cast<int32_t>(Le32(raw + 8));
@@ -104,16 +107,17 @@ bool TpelBmpImage::ReadInfoHeader() {
     Compression = 0;
   } else if (IsOs2Version2(headerSize_) && fileCompression_ == kOs2Huffman) {
     return (Error = ecCompressionNotSupported), false;
-  } else switch (fileCompression_) {
-    case kBiRgb: Compression = 0; break;
-    case kBiRle8: Compression = 2; break;
-    case kBiRle4: Compression = 1; break;
-    case kBiBitFields:
-    case kBiAlphaBitFields: Compression = 0; break;
-    default:
-      // JPEG or PNG payloads and OS/2 RLE24 are not read as raw pixels.
-      return (Error = ecCompressionNotSupported), false;
-  }
+  } else
+    switch (fileCompression_) {
+      case kBiRgb: Compression = 0; break;
+      case kBiRle8: Compression = 2; break;
+      case kBiRle4: Compression = 1; break;
+      case kBiBitFields:
+      case kBiAlphaBitFields: Compression = 0; break;
+      default:
+        // JPEG or PNG payloads and OS/2 RLE24 are not read as raw pixels.
+        return (Error = ecCompressionNotSupported), false;
+    }
   if ((fileCompression_ == kBiRle8 && bits != 8) || (fileCompression_ == kBiRle4 && bits != 4))
     return (Error = ecDecompressionNotSupported), false;
   // 2-bit pixels have no run-length form.

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "codecs/lzw/lzw_coder.h"
 #include "base/compression_codes.h"
+#include "codecs/lzw/lzw_coder.h"
 #include "platform/byte_order.h"
 
 namespace pelmora {
@@ -158,7 +158,8 @@ void TpelGIFImage::ReadImage() {
   while (length > 0 && Error == ecNone) {
     const int64_t got = Buffer.Read(block, length);
     // Whatever arrived of a cut-off block is still decoded.
-    if (got > 0) Error = coder.Decompress(std::span<const uint8_t>(block, static_cast<size_t>(got)));
+    if (got > 0)
+      Error = coder.Decompress(std::span<const uint8_t>(block, static_cast<size_t>(got)));
     if (got < length) {
       if (Error == ecNone) Error = ecUnexpectedEof;
       break;
@@ -191,7 +192,8 @@ void TpelGIFImage::LoadFromStream(Stream* stream) {
     }
   }
   // A file that ends before its image still gives the picture of its screen.
-  if (!ResultDib && (Error == ecNone || Error == ecUnexpectedEof || Error == ecFormatNotSupported)) {
+  if (!ResultDib &&
+      (Error == ecNone || Error == ecUnexpectedEof || Error == ecFormatNotSupported)) {
     const ErrorCode error = Error;
     if (ScreenWidth && ScreenHeight && MakeDib(screenBits_, ScreenWidth, ScreenHeight))
       Error = error;

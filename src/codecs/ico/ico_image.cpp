@@ -52,7 +52,8 @@ void TpelICONImage::ReadBitmapImage(const DirectoryEntry& entry) {
   if (compression == kBiBitFields && headerSize == 40) at += 12;
   ColorTable.fill(RgbQuad{});
   if (compression != kBiBitFields) {
-    const int entries = bits <= 8 ? 1 << bits : static_cast<int>(std::min<uint32_t>(Header.clrUsed, 256));
+    const int entries =
+        bits <= 8 ? 1 << bits : static_cast<int>(std::min<uint32_t>(Header.clrUsed, 256));
     if (entries > 0) {
       uint8_t table[256 * 4];
       SeekFromStart(at);
@@ -73,7 +74,8 @@ void TpelICONImage::ReadBitmapImage(const DirectoryEntry& entry) {
     const int h = ResultDib->Height();
     const size_t stride = static_cast<size_t>(ResultDib->RowStride());
     for (int a = 0, b = h - 1; a < b; ++a, --b)
-      std::swap_ranges(ResultDib->StoredRow(a), ResultDib->StoredRow(a) + stride, ResultDib->StoredRow(b));
+      std::swap_ranges(ResultDib->StoredRow(a), ResultDib->StoredRow(a) + stride,
+                       ResultDib->StoredRow(b));
   }
 }
 
@@ -111,7 +113,8 @@ size_t TpelICONImage::ChooseEntry(const std::vector<DirectoryEntry>& entries) {
   for (size_t i = 1; i < entries.size(); ++i) {
     const int64_t area = int64_t{Side(entries[i].width)} * Side(entries[i].height);
     const int64_t bestArea = int64_t{Side(entries[best].width)} * Side(entries[best].height);
-    if (area > bestArea || (area == bestArea && EntryBits(entries[i]) > EntryBits(entries[best]))) best = i;
+    if (area > bestArea || (area == bestArea && EntryBits(entries[i]) > EntryBits(entries[best])))
+      best = i;
   }
   return best;
 }

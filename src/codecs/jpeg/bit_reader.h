@@ -67,9 +67,8 @@ class BitReader {
   // Decode and Receive without the refill check: only after Ensure32, one code (up to 16 bits)
   // and up to 16 extra bits.
   int DecodeUnchecked(const TpelHuffmanJPEG& table) {
-    const uint32_t look =
-        static_cast<uint32_t>(acc_ >> (bits_ - TpelHuffmanJPEG::kLookaheadBits)) &
-        ((1u << TpelHuffmanJPEG::kLookaheadBits) - 1);
+    const uint32_t look = static_cast<uint32_t>(acc_ >> (bits_ - TpelHuffmanJPEG::kLookaheadBits)) &
+                          ((1u << TpelHuffmanJPEG::kLookaheadBits) - 1);
     const uint16_t entry = table.Lookahead[look];
     if (entry) {
       bits_ -= entry >> 8;

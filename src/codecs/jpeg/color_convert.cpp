@@ -106,21 +106,29 @@ inline void ConvertEight(__m128i R, __m128i G, __m128i B, uint8_t* y, uint8_t* c
   const __m128i rgLo = _mm_unpacklo_epi16(R, G), rgHi = _mm_unpackhi_epi16(R, G);
   const __m128i bLo = _mm_unpacklo_epi16(B, zero), bHi = _mm_unpackhi_epi16(B, zero);
   __m128i tiesLo = zero, tiesHi = zero;  // pixels 0-3 and 4-7
-  const __m128i y0 = RoundQuotient(_mm_add_epi32(_mm_madd_epi16(rgLo, kY), _mm_madd_epi16(bLo, kBy)), tiesLo);
-  const __m128i y1 = RoundQuotient(_mm_add_epi32(_mm_madd_epi16(rgHi, kY), _mm_madd_epi16(bHi, kBy)), tiesHi);
+  const __m128i y0 =
+      RoundQuotient(_mm_add_epi32(_mm_madd_epi16(rgLo, kY), _mm_madd_epi16(bLo, kBy)), tiesLo);
+  const __m128i y1 =
+      RoundQuotient(_mm_add_epi32(_mm_madd_epi16(rgHi, kY), _mm_madd_epi16(bHi, kBy)), tiesHi);
   const __m128i cb0 = RoundQuotient(
-      _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rgLo, kCb), _mm_madd_epi16(bLo, kBcb)), offset), tiesLo);
+      _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rgLo, kCb), _mm_madd_epi16(bLo, kBcb)), offset),
+      tiesLo);
   const __m128i cb1 = RoundQuotient(
-      _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rgHi, kCb), _mm_madd_epi16(bHi, kBcb)), offset), tiesHi);
+      _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rgHi, kCb), _mm_madd_epi16(bHi, kBcb)), offset),
+      tiesHi);
   const __m128i cr0 = RoundQuotient(
-      _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rgLo, kCr), _mm_madd_epi16(bLo, kBcr)), offset), tiesLo);
+      _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rgLo, kCr), _mm_madd_epi16(bLo, kBcr)), offset),
+      tiesLo);
   const __m128i cr1 = RoundQuotient(
-      _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rgHi, kCr), _mm_madd_epi16(bHi, kBcr)), offset), tiesHi);
+      _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rgHi, kCr), _mm_madd_epi16(bHi, kBcr)), offset),
+      tiesHi);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(y), _mm_packus_epi16(_mm_packs_epi32(y0, y1), zero));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(cb), _mm_packus_epi16(_mm_packs_epi32(cb0, cb1), zero));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(cr), _mm_packus_epi16(_mm_packs_epi32(cr0, cr1), zero));
-  const int tieLanes = _mm_movemask_ps(_mm_castsi128_ps(tiesLo)) |
-                       (_mm_movemask_ps(_mm_castsi128_ps(tiesHi)) << 4);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(cb),
+                   _mm_packus_epi16(_mm_packs_epi32(cb0, cb1), zero));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(cr),
+                   _mm_packus_epi16(_mm_packs_epi32(cr0, cr1), zero));
+  const int tieLanes =
+      _mm_movemask_ps(_mm_castsi128_ps(tiesLo)) | (_mm_movemask_ps(_mm_castsi128_ps(tiesHi)) << 4);
   if (tieLanes) {
     alignas(16) uint16_t r[8], g[8], b[8];
     _mm_store_si128(reinterpret_cast<__m128i*>(r), R);
@@ -154,7 +162,7 @@ int BgrRowToYccSse2(const uint8_t* bgr, int pixelBytes, int width, uint8_t* y, u
 // chunk loops unroll.
 template <int kPixelBytes>
 __attribute__((target("ssse3"))) int BgrRowToYccSsse3(const uint8_t* bgr, int width, uint8_t* y,
-                                                       uint8_t* cb, uint8_t* cr) {
+                                                      uint8_t* cb, uint8_t* cr) {
   constexpr int kChunks = kPixelBytes == 3 ? 3 : 4;
   // mask[c][chunk]: byte i of channel c comes from byte kPixelBytes x i + c of the 16 pixels.
   __m128i mask[3][kChunks];
@@ -172,7 +180,8 @@ __attribute__((target("ssse3"))) int BgrRowToYccSsse3(const uint8_t* bgr, int wi
   for (; x + 16 <= width; x += 16) {
     const uint8_t* p = bgr + static_cast<ptrdiff_t>(x) * kPixelBytes;
     __m128i in[kChunks];
-    for (int k = 0; k < kChunks; ++k) in[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    for (int k = 0; k < kChunks; ++k)
+      in[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
     __m128i channel[3];
     for (int c = 0; c < 3; ++c) {
       __m128i v = _mm_shuffle_epi8(in[0], mask[c][0]);
@@ -198,8 +207,8 @@ void BgrRowToYcc(const uint8_t* bgr, int pixelBytes, int width, uint8_t* y, uint
   if (VectorLevel() >= 2 && pixelBytes == 3) x = BgrRowToYccSsse3<3>(bgr, width, y, cb, cr);
   if (VectorLevel() >= 2 && pixelBytes == 4) x = BgrRowToYccSsse3<4>(bgr, width, y, cb, cr);
   if (VectorLevel() >= 1)
-    x += BgrRowToYccSse2(bgr + static_cast<ptrdiff_t>(x) * pixelBytes, pixelBytes, width - x,
-                         y + x, cb + x, cr + x);
+    x += BgrRowToYccSse2(bgr + static_cast<ptrdiff_t>(x) * pixelBytes, pixelBytes, width - x, y + x,
+                         cb + x, cr + x);
   bgr += static_cast<ptrdiff_t>(x) * pixelBytes;
 #endif
   for (; x < width; ++x, bgr += pixelBytes) {
@@ -283,7 +292,9 @@ int YccRowToBgrSse2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, bool
     const __m128i yv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + x));
     __m128i out[2][3];
     for (int half = 0; half < 2; ++half) {
-      auto widen = [&](__m128i v) { return half ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero); };
+      auto widen = [&](__m128i v) {
+        return half ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero);
+      };
       const __m128i Y = widen(yv);
       const __m128i Cb = _mm_sub_epi16(widen(cbv), c128), Cr = _mm_sub_epi16(widen(crv), c128);
       const __m128i B = _mm_add_epi16(Y, _mm_mulhi_epi16(_mm_slli_epi16(Cb, 2), kB));
@@ -313,8 +324,8 @@ int YccRowToBgrSse2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, bool
 
 }  // namespace
 
-void YccRowToBgr(const uint8_t* y, int yFactor, const uint8_t* cb, int cbFactor,
-                 const uint8_t* cr, int crFactor, int width, uint8_t* bgr) {
+void YccRowToBgr(const uint8_t* y, int yFactor, const uint8_t* cb, int cbFactor, const uint8_t* cr,
+                 int crFactor, int width, uint8_t* bgr) {
   const Terms& t = kTerms;
   auto one = [&](int Y, int Cb, int Cr, uint8_t* p) {
     p[0] = Clamp(Y + t.blue[Cb]);
@@ -344,7 +355,8 @@ void YccRowToBgr(const uint8_t* y, int yFactor, const uint8_t* cb, int cbFactor,
     for (; x < width; ++x, bgr += 3) one(y[x], cb[x], cr[x], bgr);
     return;
   }
-  for (int x = 0; x < width; ++x, bgr += 3) one(y[x / yFactor], cb[x / cbFactor], cr[x / crFactor], bgr);
+  for (int x = 0; x < width; ++x, bgr += 3)
+    one(y[x / yFactor], cb[x / cbFactor], cr[x / crFactor], bgr);
 }
 
 }  // namespace pelmora::jpeg

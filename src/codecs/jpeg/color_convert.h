@@ -30,8 +30,8 @@ void AverageRows(const uint8_t* a, const uint8_t* b, int count, uint8_t* out);
 // The reader's conversion of one pixel, stored blue, green, red.
 void YccToBgrPlain(int y, int cb, int cr, uint8_t* bgr);
 // One picture row: component k's sample for column x is row_k[x / factor_k].
-void YccRowToBgr(const uint8_t* y, int yFactor, const uint8_t* cb, int cbFactor,
-                 const uint8_t* cr, int crFactor, int width, uint8_t* bgr);
+void YccRowToBgr(const uint8_t* y, int yFactor, const uint8_t* cb, int cbFactor, const uint8_t* cr,
+                 int crFactor, int width, uint8_t* bgr);
 void YccRowToBgrPlain(const uint8_t* y, int yFactor, const uint8_t* cb, int cbFactor,
                       const uint8_t* cr, int crFactor, int width, uint8_t* bgr);
 

@@ -18,14 +18,12 @@ double AanScale(int k) {
 
 }  // namespace
 
-
 void TpelDCT::SetForwardMultipliers(const uint16_t* zigzagTable) {
   for (int u = 0; u < 8; ++u)
     for (int v = 0; v < 8; ++v) {
       const int natural = u * 8 + v;
       const double q = zigzagTable[jpeg::kNaturalToZigzag[natural]];
-      ForwardMultipliers[natural] =
-          static_cast<float>(1.0 / (8.0 * AanScale(u) * AanScale(v) * q));
+      ForwardMultipliers[natural] = static_cast<float>(1.0 / (8.0 * AanScale(u) * AanScale(v) * q));
     }
 }
 
@@ -153,15 +151,18 @@ void TpelDCT::InversePlain(const int16_t* coef, uint8_t* samples, ptrdiff_t stri
 
 void TpelDCT::Forward(const uint8_t* samples, ptrdiff_t stride, int16_t* out) const {
 #if defined(__x86_64__) || defined(__i386__)
-  if (jpeg::VectorLevel() >= 2) return jpeg::ForwardDctAvx2(ForwardMultipliers.data(), samples, stride, out);
-  if (jpeg::VectorLevel() >= 1) return jpeg::ForwardDctSse2(ForwardMultipliers.data(), samples, stride, out);
+  if (jpeg::VectorLevel() >= 2)
+    return jpeg::ForwardDctAvx2(ForwardMultipliers.data(), samples, stride, out);
+  if (jpeg::VectorLevel() >= 1)
+    return jpeg::ForwardDctSse2(ForwardMultipliers.data(), samples, stride, out);
 #endif
   ForwardPlain(samples, stride, out);
 }
 
 void TpelDCT::Inverse(const int16_t* coef, uint8_t* samples, ptrdiff_t stride) const {
 #if defined(__x86_64__) || defined(__i386__)
-  if (jpeg::VectorLevel() >= 2) return jpeg::InverseDctAvx2(InverseMultipliers.data(), coef, samples, stride);
+  if (jpeg::VectorLevel() >= 2)
+    return jpeg::InverseDctAvx2(InverseMultipliers.data(), coef, samples, stride);
 #endif
   InversePlain(coef, samples, stride);
 }

@@ -105,8 +105,10 @@ PEL_AVX2 void InverseDctAvx2(const int32_t* multipliers, const int16_t* coef, ui
   // Rows of the block become lanes: X[k] holds coefficient k of each of the 8 rows.
   __m256i X[8];
   for (int r = 0; r < 8; ++r) {
-    const __m256i c = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + r * 8)));
-    X[r] = _mm256_mullo_epi32(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(multipliers + r * 8)));
+    const __m256i c =
+        _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + r * 8)));
+    X[r] = _mm256_mullo_epi32(
+        c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(multipliers + r * 8)));
   }
   Transpose(X);
   const __m256i c1 = _mm256_set1_epi32(35), c2 = _mm256_set1_epi32(45), c3 = _mm256_set1_epi32(84);
@@ -145,10 +147,9 @@ PEL_AVX2 void InverseDctAvx2(const int32_t* multipliers, const int16_t* coef, ui
   const __m256i F = sub(add(add(add(add(add(f, l), t), g), e), h), m);
   const __m256i V = sub(add(bias, a), b);
   const __m256i L = sub(add(add(l, t), u), m);
-  const __m256i rows[8] = {add(add(w, C), F),      add(add(V, o), L),
-                           sub(add(add(V, t), u), o), sub(add(w, t), C),
-                           sub(sub(w, C), t),      sub(sub(sub(V, o), t), u),
-                           sub(add(V, o), L),      sub(add(w, C), F)};
+  const __m256i rows[8] = {add(add(w, C), F), add(add(V, o), L), sub(add(add(V, t), u), o),
+                           sub(add(w, t), C), sub(sub(w, C), t), sub(sub(sub(V, o), t), u),
+                           sub(add(V, o), L), sub(add(w, C), F)};
   for (int r = 0; r < 8; r += 2) {
     const __m256i s0 = DivPow2<12>(rows[r]), s1 = DivPow2<12>(rows[r + 1]);
     const __m256i words = _mm256_packs_epi32(s0, s1);  // [r0 lo, r1 lo | r0 hi, r1 hi]

@@ -91,7 +91,8 @@ ErrorCode DecodeAcRefine(BitReader& bits, TpelJPEGComponent& c, int16_t* block) 
   const TpelHuffmanJPEG& ac = *c.AcCoder;
   // Gives a previously non-zero coefficient its correction bit.
   auto refine = [&](int16_t& coef) {
-    if (bits.GetBit() && (coef & p1) == 0) coef = static_cast<int16_t>(coef + (coef >= 0 ? p1 : m1));
+    if (bits.GetBit() && (coef & p1) == 0)
+      coef = static_cast<int16_t>(coef + (coef >= 0 ? p1 : m1));
   };
   int k = c.Ss;
   if (c.EobRun == 0) {

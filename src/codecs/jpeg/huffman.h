@@ -30,7 +30,7 @@ class TpelHuffmanBase {
   std::vector<uint32_t> Frequencies;
   std::vector<uint8_t> CodeLengths;
   std::vector<uint16_t> Codes;
-  std::vector<uint8_t> Symbols;  // by increasing code length, then symbol number
+  std::vector<uint8_t> Symbols;      // by increasing code length, then symbol number
   std::array<uint8_t, 33> Counts{};  // codes per length (index = length)
   ErrorCode Status = ecNone;
 

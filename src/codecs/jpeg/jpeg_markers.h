@@ -14,11 +14,30 @@
 namespace pelmora::jpeg {
 
 enum Marker : uint16_t {
-  kSOF0 = 0xFFC0, kSOF1 = 0xFFC1, kSOF2 = 0xFFC2, kSOF3 = 0xFFC3, kDHT = 0xFFC4,
-  kSOF5 = 0xFFC5, kSOF6 = 0xFFC6, kSOF7 = 0xFFC7, kJPG = 0xFFC8, kDAC = 0xFFCC,
-  kRST0 = 0xFFD0, kRST7 = 0xFFD7, kSOI = 0xFFD8, kEOI = 0xFFD9, kSOS = 0xFFDA, kDQT = 0xFFDB,
-  kDNL = 0xFFDC, kDRI = 0xFFDD, kDHP = 0xFFDE, kEXP = 0xFFDF, kAPP0 = 0xFFE0, kAPP1 = 0xFFE1,
-  kCOM = 0xFFFE, kTEM = 0xFF01,
+  kSOF0 = 0xFFC0,
+  kSOF1 = 0xFFC1,
+  kSOF2 = 0xFFC2,
+  kSOF3 = 0xFFC3,
+  kDHT = 0xFFC4,
+  kSOF5 = 0xFFC5,
+  kSOF6 = 0xFFC6,
+  kSOF7 = 0xFFC7,
+  kJPG = 0xFFC8,
+  kDAC = 0xFFCC,
+  kRST0 = 0xFFD0,
+  kRST7 = 0xFFD7,
+  kSOI = 0xFFD8,
+  kEOI = 0xFFD9,
+  kSOS = 0xFFDA,
+  kDQT = 0xFFDB,
+  kDNL = 0xFFDC,
+  kDRI = 0xFFDD,
+  kDHP = 0xFFDE,
+  kEXP = 0xFFDF,
+  kAPP0 = 0xFFE0,
+  kAPP1 = 0xFFE1,
+  kCOM = 0xFFFE,
+  kTEM = 0xFF01,
 };
 
 void PutWord(std::vector<uint8_t>& out, uint16_t value);

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "base/compression_codes.h"
 #include "codecs/jpeg/bit_reader.h"
 #include "codecs/jpeg/color_convert.h"
 #include "codecs/jpeg/entropy_decoder.h"
@@ -16,7 +17,6 @@
 #include "codecs/jpeg/jpeg_image.h"
 #include "codecs/jpeg/jpeg_markers.h"
 #include "codecs/jpeg/jpeg_tables.h"
-#include "base/compression_codes.h"
 
 namespace pelmora {
 
@@ -74,7 +74,9 @@ class Decoder {
   int64_t CoefficientBytes(const TpelJPEGComponent& c) const {
     return int64_t{c.BlockRows} * c.BlockColumns * 64 * 2;
   }
-  int64_t PlaneBytes(const TpelJPEGComponent& c) const { return int64_t{c.BlockRows} * 8 * c.RowBytes; }
+  int64_t PlaneBytes(const TpelJPEGComponent& c) const {
+    return int64_t{c.BlockRows} * 8 * c.RowBytes;
+  }
 
   TpelJPEGComponent* FindComponent(int id) {
     for (auto& c : components_)
@@ -104,8 +106,8 @@ class Decoder {
   // What the DIB leaves of the memory one image may take; whole-image planes and coefficient
   // stores come out of it, so a small hostile file cannot claim many gigabytes.
   int64_t budget_ = kMaxDibBytes;
-  bool fullPlanes_ = false;   // some planes hold the whole image: convert at the end
-  bool scanBand_ = false;     // the current scan decodes into one-MCU-row planes
+  bool fullPlanes_ = false;  // some planes hold the whole image: convert at the end
+  bool scanBand_ = false;    // the current scan decodes into one-MCU-row planes
 };
 
 bool Decoder::BeginSegment(size_t& end) {
@@ -152,9 +154,7 @@ size_t Decoder::Run() {
     switch (marker) {
       case kSOF0:
       case kSOF1:
-      case kSOF2:
-        Frame(marker, end);
-        break;
+      case kSOF2: Frame(marker, end); break;
       case kSOF3: Error() = ecJfifLossless; break;
       case kDHT: HuffmanTables(end); break;
       case kSOF5: Error() = ecJfifDiffSequential; break;
@@ -332,7 +332,8 @@ void Decoder::App1(size_t end) {
 void Decoder::Comment(size_t end) {
   if (!codec_.Info || end == pos_) return;
   // The last byte is the writer's terminating zero.
-  codec_.Info->Description.assign(reinterpret_cast<const char*>(data_.data() + pos_), end - pos_ - 1);
+  codec_.Info->Description.assign(reinterpret_cast<const char*>(data_.data() + pos_),
+                                  end - pos_ - 1);
 }
 
 void Decoder::Scan(size_t end) {
@@ -561,7 +562,8 @@ void Decoder::ConvertRow(int planeRow, uint8_t* out) {
   }
   TpelJPEGComponent &a = *components_[0], &b = *components_[1], &c = *components_[2];
   if (codec_.ComponentsAreRgb) {
-    const uint8_t *red = a.PlaneRow(planeRow / a.VFactor), *green = b.PlaneRow(planeRow / b.VFactor),
+    const uint8_t *red = a.PlaneRow(planeRow / a.VFactor),
+                  *green = b.PlaneRow(planeRow / b.VFactor),
                   *blue = c.PlaneRow(planeRow / c.VFactor);
     for (int x = 0; x < width_; ++x, out += 3) {
       out[0] = blue[x / c.HFactor];

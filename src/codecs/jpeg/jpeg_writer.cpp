@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "base/compression_codes.h"
 #include "codecs/jpeg/bit_writer.h"
 #include "codecs/jpeg/color_convert.h"
 #include "codecs/jpeg/entropy_encoder.h"
@@ -12,7 +13,6 @@
 #include "codecs/jpeg/jpeg_image.h"
 #include "codecs/jpeg/jpeg_markers.h"
 #include "codecs/jpeg/jpeg_tables.h"
-#include "base/compression_codes.h"
 
 namespace pelmora {
 
@@ -50,7 +50,7 @@ struct Encoder {
   void TransformGray();
   void WriteHeaders(std::vector<uint8_t>& out, ErrorCode& error);
   ErrorCode WriteScan(std::vector<uint8_t>& out, const ScanSpec& scan, bool dcTables,
-                    bool acTables);
+                      bool acTables);
 };
 
 ErrorCode Encoder::SetUpComponents() {
@@ -204,7 +204,7 @@ void Encoder::WriteHeaders(std::vector<uint8_t>& out, ErrorCode& error) {
 }
 
 ErrorCode Encoder::WriteScan(std::vector<uint8_t>& out, const ScanSpec& scan, bool dcTables,
-                           bool acTables) {
+                             bool acTables) {
   if (scan.progressive) {
     if (scan.ss == 0 && scan.se != 0) return ecJfifDcAndAc;
     if (scan.ss != 0 && scan.components.size() > 1) return ecJfifComponentCount;
@@ -257,17 +257,17 @@ ErrorCode Encoder::Encode(std::vector<uint8_t>& out) {
   if (!progressive) {
     error = WriteScan(out, scan(components, 0, 63, 0, 0), true, true);
   } else if (componentCount == 1) {
-    for (const ScanSpec& s : {scan({c1}, 0, 0, 0, 0), scan({c1}, 1, 5, 0, 0),
-                              scan({c1}, 6, 63, 0, 0)}) {
+    for (const ScanSpec& s :
+         {scan({c1}, 0, 0, 0, 0), scan({c1}, 1, 5, 0, 0), scan({c1}, 6, 63, 0, 0)}) {
       if ((error = WriteScan(out, s, s.ss == 0, s.ss != 0))) break;
     }
   } else {
     TpelJPEGComponent* c2 = components[1];
     TpelJPEGComponent* c3 = components[2];
-    const ScanSpec script[] = {
-        scan(components, 0, 0, 0, 1), scan({c1}, 1, 63, 0, 1), scan({c2}, 1, 63, 0, 1),
-        scan({c3}, 1, 63, 0, 1),      scan(components, 0, 0, 1, 0), scan({c1}, 1, 63, 1, 0),
-        scan({c2}, 1, 63, 1, 0),      scan({c3}, 1, 63, 1, 0)};
+    const ScanSpec script[] = {scan(components, 0, 0, 0, 1), scan({c1}, 1, 63, 0, 1),
+                               scan({c2}, 1, 63, 0, 1),      scan({c3}, 1, 63, 0, 1),
+                               scan(components, 0, 0, 1, 0), scan({c1}, 1, 63, 1, 0),
+                               scan({c2}, 1, 63, 1, 0),      scan({c3}, 1, 63, 1, 0)};
     for (const ScanSpec& s : script) {
       const bool dcScan = s.ss == 0;
       // The DC refinement sends raw bits and needs no tables.
@@ -303,7 +303,8 @@ void TpelJPEGImage::SaveToStream(Stream* stream) {
   Encoder encoder{*SourceDib, ColorTable};
   encoder.width = width;
   encoder.height = height;
-  encoder.componentCount = BitCount == 8 && (kind == pkGrayWhiteFirst || kind == pkGrayBlackFirst) ? 1 : 3;
+  encoder.componentCount =
+      BitCount == 8 && (kind == pkGrayWhiteFirst || kind == pkGrayBlackFirst) ? 1 : 3;
   encoder.quality = Quality;
   encoder.progressive = progressive;
   encoder.info = Info;

@@ -33,7 +33,10 @@ void Accumulate(uint8_t* row, int width, int bytesPerPixel) {
 }  // namespace
 
 TpelImageLZW::TpelImageLZW()
-    : suffix_(kTableSize), prefix_(kTableSize), first_(kTableSize), length_(kTableSize),
+    : suffix_(kTableSize),
+      prefix_(kTableSize),
+      first_(kTableSize),
+      length_(kTableSize),
       decodeStack_(kTableSize + 8) {
   topFirst_ = true;
   SetMinCodeSize(8);
@@ -215,9 +218,7 @@ int TpelImageLZW::GatherGifRows(int64_t inBytes) {
   while (rows < maxRows && !pictureDone_) {
     const uint8_t* row = WalkRowConst(frameRow_);
     switch (pixelBits_) {
-      case 8:
-        std::memcpy(out, row, static_cast<size_t>(width_));
-        break;
+      case 8: std::memcpy(out, row, static_cast<size_t>(width_)); break;
       case 4:
         for (int x = 0; x < width_; ++x)
           out[x] = static_cast<uint8_t>((x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4));
@@ -362,14 +363,16 @@ void TpelImageLZW::StoreRow(int count) {
   const uint8_t* in = rowBuffer_.data();
   switch (pixelBits_) {
     case 8:
-      if (to > from) std::memcpy(row + frameLeft_ + from, in + from, static_cast<size_t>(to - from));
+      if (to > from)
+        std::memcpy(row + frameLeft_ + from, in + from, static_cast<size_t>(to - from));
       break;
     case 4:
       for (int i = from; i < to; ++i) {
         const int x = frameLeft_ + i;
         uint8_t& b = row[x >> 1];
         const uint8_t v = in[i] & 0x0F;
-        b = (x & 1) ? static_cast<uint8_t>((b & 0xF0) | v) : static_cast<uint8_t>((b & 0x0F) | (v << 4));
+        b = (x & 1) ? static_cast<uint8_t>((b & 0xF0) | v)
+                    : static_cast<uint8_t>((b & 0x0F) | (v << 4));
       }
       break;
     default:

@@ -53,8 +53,8 @@
 #include <span>
 #include <vector>
 
-#include "codecs/lzw/lzw_string_index.h"
 #include "codecs/image_compress.h"
+#include "codecs/lzw/lzw_string_index.h"
 
 namespace pelmora {
 

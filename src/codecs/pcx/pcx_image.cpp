@@ -1,5 +1,5 @@
-#include "base/compression_codes.h"
 #include "codecs/pcx/pcx_image.h"
+#include "base/compression_codes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,8 +21,8 @@ constexpr int kRunLength = cmPcxRle;  // Compression value of PCX files
 
 // Header offsets.
 constexpr int kVersion = 1, kEncoding = 2, kBitsPerPlane = 3, kXMin = 4, kYMin = 6, kXMax = 8,
-              kYMax = 10, kHDpi = 12, kVDpi = 14, kPalette16 = 16, kPlanes = 65,
-              kBytesPerLine = 66, kPaletteType = 68;
+              kYMax = 10, kHDpi = 12, kVDpi = 14, kPalette16 = 16, kPlanes = 65, kBytesPerLine = 66,
+              kPaletteType = 68;
 
 }  // namespace
 
@@ -62,7 +62,8 @@ void TpelPCXImage::ReadPalette256() {
     Error = ecReadError;
     return;
   }
-  for (int i = 0; i < 256; ++i) ColorTable[i] = RgbQuad{raw[3 * i + 2], raw[3 * i + 1], raw[3 * i], 0};
+  for (int i = 0; i < 256; ++i)
+    ColorTable[i] = RgbQuad{raw[3 * i + 2], raw[3 * i + 1], raw[3 * i], 0};
   SetColorTable();
 }
 
@@ -119,7 +120,8 @@ void TpelPCXImage::LoadFromStream(Stream* stream) {
   int64_t left = int64_t{bytesPerLine} * planes * Header.height * 2 + 65536;
   while (!coder.Finished() && left > 0) {
     const int64_t at = Buffer.GetPosition();
-    const int64_t n = Buffer.Read(chunk.data(), std::min<int64_t>(static_cast<int64_t>(chunk.size()), left));
+    const int64_t n =
+        Buffer.Read(chunk.data(), std::min<int64_t>(static_cast<int64_t>(chunk.size()), left));
     left -= std::max<int64_t>(n, 0);
     if (n <= 0) break;
     coder.Decompress(std::span<const uint8_t>(chunk.data(), static_cast<size_t>(n)));

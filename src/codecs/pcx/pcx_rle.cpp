@@ -39,7 +39,8 @@ void TpelImagePCXRLE::JoinLine(uint8_t* row) const {
     const int limit = std::min(width_, bpl * 8);
     for (int x = 0; x < limit; ++x) {
       int index = 0;
-      for (int p = 0; p < planes_; ++p) index |= ((line[p * bpl + (x >> 3)] >> (7 - (x & 7))) & 1) << p;
+      for (int p = 0; p < planes_; ++p)
+        index |= ((line[p * bpl + (x >> 3)] >> (7 - (x & 7))) & 1) << p;
       uint8_t& b = row[x >> 1];
       b = (x & 1) ? static_cast<uint8_t>((b & 0xF0) | index) : static_cast<uint8_t>(index << 4);
     }

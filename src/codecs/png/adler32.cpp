@@ -15,14 +15,22 @@ uint32_t Adler32Update(uint32_t adler, const uint8_t* data, size_t size) {
     size_t run = size < kMaxRun ? size : kMaxRun;
     size -= run;
     while (run >= 8) {
-      s1 += data[0]; s2 += s1;
-      s1 += data[1]; s2 += s1;
-      s1 += data[2]; s2 += s1;
-      s1 += data[3]; s2 += s1;
-      s1 += data[4]; s2 += s1;
-      s1 += data[5]; s2 += s1;
-      s1 += data[6]; s2 += s1;
-      s1 += data[7]; s2 += s1;
+      s1 += data[0];
+      s2 += s1;
+      s1 += data[1];
+      s2 += s1;
+      s1 += data[2];
+      s2 += s1;
+      s1 += data[3];
+      s2 += s1;
+      s1 += data[4];
+      s2 += s1;
+      s1 += data[5];
+      s2 += s1;
+      s1 += data[6];
+      s2 += s1;
+      s1 += data[7];
+      s2 += s1;
       data += 8;
       run -= 8;
     }

@@ -26,12 +26,13 @@ inline constexpr std::array<uint8_t, 29> kLengthExtra = {
 inline constexpr std::array<uint16_t, 30> kDistanceBase = {
     1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
     193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-inline constexpr std::array<uint8_t, 30> kDistanceExtra = {
-    0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+inline constexpr std::array<uint8_t, 30> kDistanceExtra = {0, 0, 0,  0,  1,  1,  2,  2,  3,  3,
+                                                           4, 4, 5,  5,  6,  6,  7,  7,  8,  8,
+                                                           9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 // Largest distance each distance code covers.
 inline constexpr std::array<uint16_t, 30> kDistanceMax = {
-    1,   2,   3,   4,   6,    8,    12,   16,   24,   32,   48,    64,    96,    128,   192,
+    1,   2,   3,   4,   6,    8,    12,   16,   24,   32,   48,   64,    96,    128,   192,
     256, 384, 512, 768, 1024, 1536, 2048, 3072, 4096, 6144, 8192, 12288, 16384, 24576, 32768};
 
 // Order in which the code-length code lengths are sent.
@@ -62,7 +63,8 @@ constexpr int SlowDistanceCode(int distance) {
 constexpr std::array<uint8_t, 768> MakeDistanceCodes() {
   std::array<uint8_t, 768> table{};
   for (int d = 1; d <= 512; ++d) table[d - 1] = static_cast<uint8_t>(SlowDistanceCode(d));
-  for (int i = 4; i < 256; ++i) table[512 + i] = static_cast<uint8_t>(SlowDistanceCode((i << 7) + 1));
+  for (int i = 4; i < 256; ++i)
+    table[512 + i] = static_cast<uint8_t>(SlowDistanceCode((i << 7) + 1));
   return table;
 }
 

@@ -19,7 +19,7 @@ class TpelHuffmanPNG {
   static constexpr int kRootBits = 10;
 
   // Status values (ecNone = usable).
-  static constexpr ErrorCode kNoSymbols = ecHuffmanUndefined;  // BuildOptimal found no frequency
+  static constexpr ErrorCode kNoSymbols = ecHuffmanUndefined;   // BuildOptimal found no frequency
   static constexpr ErrorCode kTooManyCodes = ecHuffmanTooMany;  // more codes than symbols fit
   // A self-check of BuildOptimal failed.
   static constexpr ErrorCode kInconsistent = ecCompressionError;

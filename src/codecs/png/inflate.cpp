@@ -167,16 +167,17 @@ ErrorCode TpelInflate::ReadBlockHeader() {
       if (codeLenCoder_->SetCodes(19)) return Fail(ecDecompressionNotSupported);
       litLenCoder_->Reset();
       if (ReadCodeLengths(*litLenCoder_, static_cast<int>(hlit + 257))) return error_;
-      if (litLenCoder_->SetCodes(static_cast<int>(hlit + 257))) return Fail(ecDecompressionNotSupported);
+      if (litLenCoder_->SetCodes(static_cast<int>(hlit + 257)))
+        return Fail(ecDecompressionNotSupported);
       distCoder_->Reset();
       if (ReadCodeLengths(*distCoder_, static_cast<int>(hdist + 1))) return error_;
-      if (distCoder_->SetCodes(static_cast<int>(hdist + 1))) return Fail(ecDecompressionNotSupported);
+      if (distCoder_->SetCodes(static_cast<int>(hdist + 1)))
+        return Fail(ecDecompressionNotSupported);
       litLen_ = litLenCoder_.get();
       dist_ = distCoder_.get();
       return ecNone;
     }
-    default:
-      return Fail(ecDecompressionNotSupported);
+    default: return Fail(ecDecompressionNotSupported);
   }
 }
 
@@ -414,7 +415,8 @@ ErrorCode TpelInflate::Finish() {
   uint8_t b[4];
   for (uint8_t& v : b)
     if (!AlignedByte(v)) return error_;
-  const uint32_t stored = (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
+  const uint32_t stored =
+      (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
   if (stored != adler_) return Fail(ecCrcMismatch);
   return ecNone;
 }

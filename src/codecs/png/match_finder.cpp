@@ -74,7 +74,8 @@ void TpelMatchFinder::Refill() {
   if (filled_ - base_ + kLookahead > kCapacity) {
     const int64_t keep = position_ - kWindowSize;
     if (keep > base_) {
-      std::memmove(window_.data(), window_.data() + (keep - base_), static_cast<size_t>(filled_ - keep));
+      std::memmove(window_.data(), window_.data() + (keep - base_),
+                   static_cast<size_t>(filled_ - keep));
       base_ = keep;
     }
   }
@@ -109,7 +110,8 @@ uint32_t TpelMatchFinder::LevelHash(const Level& level, const uint8_t* p) const 
   constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
   const int bytes = level.bytes;
   uint64_t v = Load64(p);
-  if (bytes < 8) return static_cast<uint32_t>(((v & ((uint64_t{1} << (8 * bytes)) - 1)) * kMul) >> level.shift);
+  if (bytes < 8)
+    return static_cast<uint32_t>(((v & ((uint64_t{1} << (8 * bytes)) - 1)) * kMul) >> level.shift);
   uint64_t h = v * kMul;
   for (int i = 8; i < bytes; i += 8) {
     uint64_t w = Load64(p + i);
@@ -150,13 +152,15 @@ void TpelMatchFinder::Advance(int n) {
       chain0Before_[slot] = chain0Count_;
       const uint8_t* p = At(q);
       if (q + 2 < filled_ && InChainZero(p)) ++chain0Count_;
-      runStart_[slot] = q > base_ && p[-1] == p[0] ? runStart_[(slot - 1) & kWindowMask] : static_cast<uint32_t>(q);
+      runStart_[slot] = q > base_ && p[-1] == p[0] ? runStart_[(slot - 1) & kWindowMask]
+                                                   : static_cast<uint32_t>(q);
     } else {
       const uint32_t h = ChainClass(q);
       classPrev_[slot] = classHead_[h];
       classHead_[h] = static_cast<uint32_t>(q + 1);
     }
-    if (slot >= static_cast<uint32_t>(kFirstPlaceholder)) placeholderLinked_[slot - kFirstPlaceholder] = 0;
+    if (slot >= static_cast<uint32_t>(kFirstPlaceholder))
+      placeholderLinked_[slot - kFirstPlaceholder] = 0;
   }
   position_ += n;
   Refill();
@@ -273,7 +277,8 @@ TpelMatchFinder::Match TpelMatchFinder::FindByLadder() {
         // least `run` equal bytes ahead, or its first position when none has that many.
         const int ahead = RunLength(At(q), cur[0], run);
         if (ahead >= level.bytes) {
-          const int64_t first = std::max<int64_t>(runStart_[static_cast<uint32_t>(q) & kWindowMask], lowest);
+          const int64_t first =
+              std::max<int64_t>(runStart_[static_cast<uint32_t>(q) & kWindowMask], lowest);
           const int64_t pick = std::max<int64_t>(first, q - (run - ahead));
           const int j = CommonLength(At(pick), cur, avail);
           if (j >= level.bytes && j > best.length) {
@@ -309,13 +314,16 @@ real_done:
     // included), and only the limit can cut them off.
     const int64_t from = std::max(blockStart_, p - kWindowSize);
     const int64_t passed =
-        from == blockStart_ ? chain0Count_
-                            : chain0Count_ - chain0Before_[static_cast<uint32_t>(from) & kWindowMask];
+        from == blockStart_
+            ? chain0Count_
+            : chain0Count_ - chain0Before_[static_cast<uint32_t>(from) & kWindowMask];
     TryPlaceholders(passed, avail, best);
   }
   return best;
 }
 
-TpelMatchFinder::Match TpelMatchFinder::Find() { return useLadder_ ? FindByLadder() : FindInChains(); }
+TpelMatchFinder::Match TpelMatchFinder::Find() {
+  return useLadder_ ? FindByLadder() : FindInChains();
+}
 
 }  // namespace pelmora::png

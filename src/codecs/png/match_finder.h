@@ -50,8 +50,8 @@ class TpelMatchFinder {
   // Positions are linked into a level only when a search needs it: a level that searches never
   // reach costs nothing, and positions older than the window are never linked.
   struct Level {
-    int bytes;   // K
-    int shift;   // 64 - table bits
+    int bytes;                   // K
+    int shift;                   // 64 - table bits
     std::vector<uint32_t> head;  // position + 1 of the latest position per hash, 0 none
     std::vector<uint32_t> prev;  // per window slot: the previous position + 1 of its chain
     int64_t linkedTo = 0;        // positions before this one are linked (or no longer needed)

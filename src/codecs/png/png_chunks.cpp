@@ -18,7 +18,8 @@ ErrorCode ReadChunk(TpelBufferStream& buffer, PngChunk& chunk) {
   // A length beyond the whole stream cannot be real: refuse it before allocating anything.
   if (static_cast<int64_t>(chunk.Length) > buffer.GetSize()) return ecUnknownFormat;
   chunk.Bytes.resize(static_cast<size_t>(chunk.Length) + 4);
-  if (!buffer.ReadExact(chunk.Bytes.data(), static_cast<int64_t>(chunk.Bytes.size()))) return ecException;
+  if (!buffer.ReadExact(chunk.Bytes.data(), static_cast<int64_t>(chunk.Bytes.size())))
+    return ecException;
   std::copy_n(chunk.Bytes.begin(), 4, reinterpret_cast<uint8_t*>(chunk.Type.data()));
   if (chunk.Type[0] == '\0') return ecUnknownFormat;
   uint8_t crc[4];

@@ -39,7 +39,9 @@ void WriteChunk(TpelBufferStream& buffer, std::string_view type, const uint8_t* 
 // the rest (no empty chunk).
 class IdatWriter {
  public:
-  explicit IdatWriter(TpelBufferStream& buffer) : buffer_(buffer) { pending_.reserve(kIdatChunkBytes); }
+  explicit IdatWriter(TpelBufferStream& buffer) : buffer_(buffer) {
+    pending_.reserve(kIdatChunkBytes);
+  }
   void Put(const uint8_t* data, size_t size);
   void Finish();
 

@@ -8,8 +8,7 @@ bool Unfilter(int type, uint8_t* row, const uint8_t* prior, size_t size, int pix
   const size_t bpp = static_cast<size_t>(pixelBytes);
   const size_t first = size < bpp ? size : bpp;
   switch (type) {
-    case 0:
-      return true;
+    case 0: return true;
     case 1:
       for (size_t i = bpp; i < size; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - bpp]);
       return true;
@@ -25,10 +24,10 @@ bool Unfilter(int type, uint8_t* row, const uint8_t* prior, size_t size, int pix
       // With a = c = 0 for the first pixel the predictor is b.
       for (size_t i = 0; i < first; ++i) row[i] = static_cast<uint8_t>(row[i] + prior[i]);
       for (size_t i = bpp; i < size; ++i)
-        row[i] = static_cast<uint8_t>(row[i] + PaethPredictor(row[i - bpp], prior[i], prior[i - bpp]));
+        row[i] =
+            static_cast<uint8_t>(row[i] + PaethPredictor(row[i - bpp], prior[i], prior[i - bpp]));
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -66,7 +65,8 @@ int RowFilterChooser::Choose(const uint8_t* row, const uint8_t* prior, int pixel
     }
     for (size_t i = bpp; i < n; ++i) {
       avg[i] = static_cast<uint8_t>(row[i] - ((row[i - bpp] + prior[i]) >> 1));
-      paeth[i] = static_cast<uint8_t>(row[i] - PaethPredictor(row[i - bpp], prior[i], prior[i - bpp]));
+      paeth[i] =
+          static_cast<uint8_t>(row[i] - PaethPredictor(row[i - bpp], prior[i], prior[i - bpp]));
     }
     types = 5;
   }

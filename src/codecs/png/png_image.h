@@ -1,8 +1,8 @@
 // TpelPNGImage: the PNG codec of the format manager (format code 14, extension "png").
 // Reads bit depths 1, 2, 4 and 8 of every colour type and 16 of the gray and RGB types (narrowed
-// to 8 bits), plain or Adam7-interlaced; alpha is blended over the bKGD colour (black without one). Writes 1-, 4- and 8-bit gray or palette
-// images, 8-bit RGB and RGBA, never interlaced, with pHYs, tIME and tEXt chunks. The zlib
-// engines are this project's own (inflate.h, deflate_encoder.h).
+// to 8 bits), plain or Adam7-interlaced; alpha is blended over the bKGD colour (black without one).
+// Writes 1-, 4- and 8-bit gray or palette images, 8-bit RGB and RGBA, never interlaced, with pHYs,
+// tIME and tEXt chunks. The zlib engines are this project's own (inflate.h, deflate_encoder.h).
 #pragma once
 
 #include <array>

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <vector>
 
+#include "base/compression_codes.h"
 #include "codecs/png/inflate.h"
 #include "codecs/png/png_filters.h"
 #include "codecs/png/png_image.h"
 #include "codecs/png/png_text.h"
 #include "codecs/sample_depth.h"
-#include "base/compression_codes.h"
 #include "platform/byte_order.h"
 
 namespace pelmora {
@@ -130,16 +130,18 @@ bool TpelPNGImage::ReadImageHeader(Stream* stream) {
       // to the same DIBs as 8-bit ones.
       if (depth != 8 && depth != 16) return (Error = ecBitDepthNotSupported), false;
       const int samples = png_.ColorType == 2 ? 3 : png_.ColorType == 4 ? 2 : 4;
-      Header.bitCount = static_cast<uint16_t>(png_.ColorType == 2 ? 24 : png_.ColorType == 4 ? 8 : 32);
+      Header.bitCount = static_cast<uint16_t>(png_.ColorType == 2   ? 24
+                                              : png_.ColorType == 4 ? 8
+                                                                    : 32);
       pixelBytes_ = samples * depth / 8;
       rowBytes_ = static_cast<size_t>(width * static_cast<uint64_t>(pixelBytes_));
       if (png_.ColorType == 4)
-        for (int i = 0; i < 256; ++i) ColorTable[i] = RgbQuad{static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0};
+        for (int i = 0; i < 256; ++i)
+          ColorTable[i] =
+              RgbQuad{static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0};
       return true;
     }
-    default:
-      Error = ecFormatNotSupported;
-      return false;
+    default: Error = ecFormatNotSupported; return false;
   }
 }
 
@@ -195,15 +197,24 @@ void TpelPNGImage::ReadText() {
   const std::string_view keyword = all.substr(0, nul);
   const std::string text = png::Latin1ToUtf8(all.substr(nul + 1));
   std::string& description = Info->Description;
-  if (keyword == "Author") Info->Author = text;
-  else if (keyword == "Comment") description += "\rCOMMENT\r" + text;
-  else if (keyword == "Copyright") Info->Copyright = text;
-  else if (keyword == "Description") description += text;
-  else if (keyword == "Disclaimer") description += "\rDISCLAIMER\r" + text;
-  else if (keyword == "Software") Info->Software = text;
-  else if (keyword == "Source") Info->Source = text;
-  else if (keyword == "Title") Info->Title = text;
-  else if (keyword == "Warning") description += "\rWARNING\r" + text;
+  if (keyword == "Author")
+    Info->Author = text;
+  else if (keyword == "Comment")
+    description += "\rCOMMENT\r" + text;
+  else if (keyword == "Copyright")
+    Info->Copyright = text;
+  else if (keyword == "Description")
+    description += text;
+  else if (keyword == "Disclaimer")
+    description += "\rDISCLAIMER\r" + text;
+  else if (keyword == "Software")
+    Info->Software = text;
+  else if (keyword == "Source")
+    Info->Source = text;
+  else if (keyword == "Title")
+    Info->Title = text;
+  else if (keyword == "Warning")
+    description += "\rWARNING\r" + text;
 }
 
 void TpelPNGImage::ReadTime() {
@@ -212,8 +223,9 @@ void TpelPNGImage::ReadTime() {
   const int year = Be16(d);
   const int month = d[2], day = d[3], hour = d[4], minute = d[5], second = d[6];
   if (!ValidDate(year, month, day) || hour > 23 || minute > 59 || second > 60) return;
-  Info->FileDate = static_cast<double>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
-                                       hour * 3600 + minute * 60 + second);
+  Info->FileDate = static_cast<double>(
+      DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
+      hour * 3600 + minute * 60 + second);
 }
 
 uint8_t TpelPNGImage::Blend(uint8_t sample, uint8_t alpha, uint16_t background) const {
@@ -270,7 +282,8 @@ void TpelPNGImage::StorePassRow(const uint8_t* row, uint32_t y, int pass, uint32
         if (depth == 8 || depth == 16) {
           out[x] = row[i];
         } else if (depth == 1) {
-          if ((row[i >> 3] >> (7 - (i & 7))) & 1) out[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+          if ((row[i >> 3] >> (7 - (i & 7))) & 1)
+            out[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
         } else {
           const uint8_t v = depth == 2 ? (row[i >> 2] >> (6 - 2 * (i & 3))) & 3
                                        : (row[i >> 1] >> ((i & 1) ? 0 : 4)) & 15;
@@ -282,9 +295,7 @@ void TpelPNGImage::StorePassRow(const uint8_t* row, uint32_t y, int pass, uint32
         out[3 * x + 1] = row[3 * i + 1];
         out[3 * x + 2] = row[3 * i];
         break;
-      case 4:
-        out[x] = Blend(row[2 * i], row[2 * i + 1], background_[3]);
-        break;
+      case 4: out[x] = Blend(row[2 * i], row[2 * i + 1], background_[3]); break;
       case 6: {
         const uint8_t* s = row + 4 * i;
         out[4 * x] = Blend(s[2], s[3], background_[2]);
@@ -312,7 +323,8 @@ void TpelPNGImage::ReadRows(png::TpelInflate& inflate) {
       Error = code;
       return;
     }
-    if (!png::Unfilter(current[0], current.data() + 1, previous.data() + 1, rowBytes_, pixelBytes_)) {
+    if (!png::Unfilter(current[0], current.data() + 1, previous.data() + 1, rowBytes_,
+                       pixelBytes_)) {
       Error = ecDecompressionNotSupported;
       return;
     }

@@ -5,11 +5,11 @@
 #include <ctime>
 #include <vector>
 
+#include "base/compression_codes.h"
 #include "codecs/png/deflate_encoder.h"
 #include "codecs/png/png_filters.h"
 #include "codecs/png/png_image.h"
 #include "codecs/png/png_text.h"
-#include "base/compression_codes.h"
 #include "platform/byte_order.h"
 
 namespace pelmora {
@@ -182,9 +182,9 @@ void TpelPNGImage::WriteTime() {
   std::tm t{};
   gmtime_r(&now, &t);
   const int year = t.tm_year + 1900;
-  const uint8_t time[7] = {static_cast<uint8_t>(year >> 8), static_cast<uint8_t>(year),
+  const uint8_t time[7] = {static_cast<uint8_t>(year >> 8),    static_cast<uint8_t>(year),
                            static_cast<uint8_t>(t.tm_mon + 1), static_cast<uint8_t>(t.tm_mday),
-                           static_cast<uint8_t>(t.tm_hour), static_cast<uint8_t>(t.tm_min),
+                           static_cast<uint8_t>(t.tm_hour),    static_cast<uint8_t>(t.tm_min),
                            static_cast<uint8_t>(t.tm_sec)};
   WriteChunk("tIME", time, sizeof time);
 }
@@ -192,8 +192,9 @@ void TpelPNGImage::WriteTime() {
 void TpelPNGImage::WriteTexts() {
   if (!Info) return;
   const std::pair<const char*, const std::string*> texts[] = {
-      {"Author", &Info->Author},     {"Copyright", &Info->Copyright}, {"Description", &Info->Description},
-      {"Software", &Info->Software}, {"Source", &Info->Source},       {"Title", &Info->Title}};
+      {"Author", &Info->Author},           {"Copyright", &Info->Copyright},
+      {"Description", &Info->Description}, {"Software", &Info->Software},
+      {"Source", &Info->Source},           {"Title", &Info->Title}};
   for (const auto& [keyword, text] : texts) {
     if (text->empty()) continue;
     std::string chunk(keyword);

@@ -12,7 +12,9 @@ namespace {
 constexpr size_t kLongestComment = 4096;  // longer comments are cut when kept
 constexpr uint32_t kLargestSize = 0x7FFFFFFF;
 
-bool IsSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsSpace(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
 uint8_t Scale(uint32_t value, uint32_t maxValue) {
@@ -89,8 +91,7 @@ bool TpelPxMImage::DataNumber(uint32_t& value) {
     if (c < 0) return false;
     if (IsDigit(c)) break;
     if (c == '#') {
-      while ((c = Buffer.ReadByte()) >= 0 && c != '\n' && c != '\r') {
-      }
+      while ((c = Buffer.ReadByte()) >= 0 && c != '\n' && c != '\r') {}
     }
   }
   uint64_t v = 0;
@@ -112,8 +113,7 @@ void TpelPxMImage::ReadBitmapAscii() {
       if (c < 0) return void(Error = ecUnexpectedEof);
       if (c == '#') {
         int d;
-        while ((d = Buffer.ReadByte()) >= 0 && d != '\n' && d != '\r') {
-        }
+        while ((d = Buffer.ReadByte()) >= 0 && d != '\n' && d != '\r') {}
         continue;
       }
       if (c != '0' && c != '1') continue;

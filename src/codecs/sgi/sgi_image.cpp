@@ -1,5 +1,5 @@
-#include "base/compression_codes.h"
 #include "codecs/sgi/sgi_image.h"
+#include "base/compression_codes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -49,7 +49,8 @@ void TpelSGIImage::ReadVerbatim(int xsize, int ysize, int zsize, int used) {
 void TpelSGIImage::ReadRunLength(int xsize, int ysize, int zsize, int used) {
   const int64_t entries = static_cast<int64_t>(ysize) * zsize;
   // Both tables must be there before they are worth allocating.
-  if (Buffer.GetSize() - StreamStart < kHeaderSize + 8 * entries) return void(Error = ecUnexpectedEof);
+  if (Buffer.GetSize() - StreamStart < kHeaderSize + 8 * entries)
+    return void(Error = ecUnexpectedEof);
   std::vector<uint8_t> tables(static_cast<size_t>(8 * entries));
   SeekFromStart(kHeaderSize);
   if (!Buffer.ReadExact(tables.data(), static_cast<int64_t>(tables.size())))
@@ -129,7 +130,8 @@ void TpelSGIImage::SaveToStream(Stream* stream) {
   if (!BeginWrite(stream)) return;
   if (!ReadDib()) return;
   const int kind = BitCount == 8 ? PhotometricKind() : -1;
-  if (!((BitCount == 8 && (kind == pkGrayWhiteFirst || kind == pkGrayBlackFirst)) || BitCount == 24 || BitCount == 32)) {
+  if (!((BitCount == 8 && (kind == pkGrayWhiteFirst || kind == pkGrayBlackFirst)) ||
+        BitCount == 24 || BitCount == 32)) {
     Error = ecColorDepthNotSupported;
     return;
   }
@@ -156,7 +158,8 @@ void TpelSGIImage::SaveToStream(Stream* stream) {
   // Gray pixels are written as the gray levels of their colour table, so a table that runs
   // from white to black gives the same picture.
   std::array<uint8_t, 256> values{};
-  for (int i = 0; i < 256; ++i) values[i] = BitCount == 8 ? ColorTable[i].red : static_cast<uint8_t>(i);
+  for (int i = 0; i < 256; ++i)
+    values[i] = BitCount == 8 ? ColorTable[i].red : static_cast<uint8_t>(i);
 
   if (runLength) {
     TpelImageSGIRLE coder;

@@ -35,7 +35,8 @@ ErrorCode TpelImageSGIRLE::Decompress(std::span<const uint8_t> data) {
     const int fits = std::min(count, width_ - x);
     if (c & 0x80) {
       const int available = static_cast<int>(std::min<size_t>(static_cast<size_t>(fits), n - i));
-      for (int k = 0; k < available; ++k) out[static_cast<size_t>(x + k) * pixelBytes] = data[i + k];
+      for (int k = 0; k < available; ++k)
+        out[static_cast<size_t>(x + k) * pixelBytes] = data[i + k];
       x += available;
       i += static_cast<size_t>(count);
     } else {

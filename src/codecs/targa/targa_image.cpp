@@ -1,5 +1,5 @@
-#include "base/compression_codes.h"
 #include "codecs/targa/targa_image.h"
+#include "base/compression_codes.h"
 
 #include <algorithm>
 #include <array>
@@ -22,7 +22,7 @@ constexpr int kFooterSize = 26;
 constexpr int kExtensionSize = 495;
 constexpr char kSignature[] = "TRUEVISION-XFILE.";  // followed by a 0 byte, 18 bytes in all
 constexpr int kCommentLines = 4;
-constexpr int kCommentLine = 81;  // 80 characters and a 0 byte
+constexpr int kCommentLine = 81;        // 80 characters and a 0 byte
 constexpr int kRunLength = cmTargaRle;  // Compression value of run-length coded files
 
 bool KnownDepth(int depth) {
@@ -345,7 +345,8 @@ void TpelTargaImage::SaveToStream(Stream* stream) {
   const int depth = pixels->BitCount() == 15 ? 16 : pixels->BitCount();
   const std::string id = Info ? Info->Software.substr(0, 255) : std::string();
   auto origin = [](double value) {
-    return static_cast<uint16_t>(std::nearbyint(std::clamp(std::isfinite(value) ? value : 0.0, 0.0, 65535.0)));
+    return static_cast<uint16_t>(
+        std::nearbyint(std::clamp(std::isfinite(value) ? value : 0.0, 0.0, 65535.0)));
   };
   uint8_t head[kHeaderSize] = {};
   head[0] = static_cast<uint8_t>(id.size());

@@ -17,7 +17,8 @@ void TpelImageTargaRLE::SetImage(const Dib* dib) {
 
 void TpelImageTargaRLE::Setup() {
   unit_ = bitCount_ >= 8 ? (bitCount_ == 15 ? 2 : bitCount_ / 8) : 1;
-  rowBytes_ = static_cast<int>((static_cast<int64_t>(width_) * (bitCount_ == 15 ? 16 : bitCount_) + 7) / 8);
+  rowBytes_ =
+      static_cast<int>((static_cast<int64_t>(width_) * (bitCount_ == 15 ? 16 : bitCount_) + 7) / 8);
   state_ = State::Count;
   pending_ = have_ = 0;
   rowPtr_ = nullptr;
@@ -95,7 +96,9 @@ void TpelImageTargaRLE::EncodeRow(const uint8_t* row) {
   // A run packet pays off from 2 equal pixels when a pixel has 3 or more bytes, otherwise from 3
   // (a run of 2 small pixels costs as much as leaving them in a raw packet).
   const int minRun = unit_ >= 3 ? 2 : 3;
-  auto same = [&](int a, int b) { return std::memcmp(row + a * unit_, row + b * unit_, unit_) == 0; };
+  auto same = [&](int a, int b) {
+    return std::memcmp(row + a * unit_, row + b * unit_, unit_) == 0;
+  };
   int x = 0;
   int rawStart = 0;
   auto flushRaw = [&](int end) {

@@ -21,7 +21,8 @@ class FaxBitReader {
     uint32_t word = 0;
     for (int i = 0; i < 4; ++i) {
       const int64_t at = byte + i;
-      word = (word << 8) | (at < static_cast<int64_t>(data_.size()) ? data_[static_cast<size_t>(at)] : 0u);
+      word = (word << 8) |
+             (at < static_cast<int64_t>(data_.size()) ? data_[static_cast<size_t>(at)] : 0u);
     }
     word <<= (position_ & 7);
     return word >> (32 - n);

@@ -212,11 +212,9 @@ LineResult DecodeTwoDimensional(FaxBitReader& reader, int width, const std::vect
         black = !black;
         break;
       }
-      case Mode::Eol:
-        return LineResult::Eol;
+      case Mode::Eol: return LineResult::Eol;
       case Mode::Extension:
-      case Mode::Invalid:
-        return LineResult::BadCode;
+      case Mode::Invalid: return LineResult::BadCode;
     }
     if (reader.Overrun()) return LineResult::EndOfData;
   }

@@ -17,6 +17,8 @@ constexpr FaxCode C(const char* bits) {
 
 }  // namespace
 
+// The code tables keep their rows of run lengths.
+// clang-format off
 const std::array<FaxCode, 64> kWhiteTerminating = {{
     C("00110101"), C("000111"),   C("0111"),     C("1000"),     C("1011"),     C("1100"),
     C("1110"),     C("1111"),     C("10011"),    C("10100"),    C("00111"),    C("01000"),
@@ -75,6 +77,7 @@ const std::array<FaxCode, 13> kExtendedMakeup = {{
     C("000000010111"), C("000000011100"), C("000000011101"), C("000000011110"),
     C("000000011111"),
 }};
+// clang-format on
 
 namespace {
 

@@ -80,7 +80,8 @@ ErrorCode TpelImagePackBits::Decompress(std::span<const uint8_t> data) {
     const int header = static_cast<int8_t>(data[at++]);
     if (header >= 0) {
       const size_t available = data.size() - at;
-      const int count = static_cast<int>(std::min<size_t>(static_cast<size_t>(header) + 1, available));
+      const int count =
+          static_cast<int>(std::min<size_t>(static_cast<size_t>(header) + 1, available));
       emit(data.data() + at, 0, count);
       at += static_cast<size_t>(count);
     } else if (header != -128) {

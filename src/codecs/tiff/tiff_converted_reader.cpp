@@ -43,7 +43,8 @@ bool JpegFrameSize(const std::vector<uint8_t>& jpeg, int& width, int& height) {
       continue;
     }
     const size_t length = (size_t{jpeg[at + 2]} << 8) | jpeg[at + 3];
-    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    const bool frame =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     if (frame) {
       if (at + 9 > jpeg.size()) return false;
       height = (jpeg[at + 5] << 8) | jpeg[at + 6];
@@ -65,7 +66,8 @@ bool TpelTIFFImage::UsesConvertedSamples(const TpelExifImage& ifd, uint32_t bits
   if (photometric == kPhotometricCmyk || photometric == kPhotometricYCbCr) return true;
   if (ifd.Integer(tiff_tag::SampleFormat, 1) == 3) return true;
   if (photometric > kPhotometricRgb) return false;
-  return bitsPerSample == 16 || (bitsPerSample == 8 && samples == 2 && photometric < kPhotometricRgb);
+  return bitsPerSample == 16 ||
+         (bitsPerSample == 8 && samples == 2 && photometric < kPhotometricRgb);
 }
 
 bool TpelTIFFImage::ReadConvertedParameters(const TpelExifImage& ifd) {
@@ -97,13 +99,15 @@ bool TpelTIFFImage::ReadConvertedParameters(const TpelExifImage& ifd) {
         return (Error = ecColorDepthNotSupported), false;
       break;
     case kPhotometricYCbCr: {
-      if (samples != 3 || c.sampleBits != 8 || c.floating) return (Error = ecColorDepthNotSupported), false;
+      if (samples != 3 || c.sampleBits != 8 || c.floating)
+        return (Error = ecColorDepthNotSupported), false;
       if (c.jpeg) break;  // the JPEG codec converts its own YCbCr
       // Default subsampling: 2 x 2.
       c.subsampleH = static_cast<int>(ifd.Integer(kYCbCrSubSampling, 2, 0));
       c.subsampleV = static_cast<int>(ifd.Integer(kYCbCrSubSampling, 2, 1));
       auto valid = [](int f) { return f == 1 || f == 2 || f == 4; };
-      if (!valid(c.subsampleH) || !valid(c.subsampleV)) return (Error = ecColorDepthNotSupported), false;
+      if (!valid(c.subsampleH) || !valid(c.subsampleV))
+        return (Error = ecColorDepthNotSupported), false;
       // Planar planes of subsampled chroma have their own sizes; not read.
       if (PlanarConfig == 2 && (c.subsampleH != 1 || c.subsampleV != 1))
         return (Error = ecColorDepthNotSupported), false;
@@ -135,7 +139,9 @@ bool TpelTIFFImage::ReadConvertedParameters(const TpelExifImage& ifd) {
         c.jpegTables = tables->Data;
       break;
     default:
-      return (Error = IsFax(tiffCompression_) ? ecColorFormatNotSupported : ecCompressionNotSupported), false;
+      return (Error =
+                  IsFax(tiffCompression_) ? ecColorFormatNotSupported : ecCompressionNotSupported),
+             false;
   }
 
   FillOrder = static_cast<int>(ifd.Integer(tiff_tag::FillOrder, 1));
@@ -145,7 +151,8 @@ bool TpelTIFFImage::ReadConvertedParameters(const TpelExifImage& ifd) {
   const uint32_t predictor = ifd.Integer(tiff_tag::Predictor, 1);
   Predictor = predictor == 2 || predictor == 3;
   c.floatPredictor = predictor == 3;
-  if ((c.floatPredictor && !c.floating) || (Predictor && Photometric == kPhotometricYCbCr && !c.jpeg))
+  if ((c.floatPredictor && !c.floating) ||
+      (Predictor && Photometric == kPhotometricYCbCr && !c.jpeg))
     return (Error = ecPredictorBitDepth), false;
 
   const uint32_t width = ifd.Integer(tiff_tag::ImageWidth, 0);
@@ -212,12 +219,14 @@ void TpelTIFFImage::ReadConvertedStrips() {
           result = ReadStripData(strip, unitBytes, data);
           decodable = std::min<int64_t>(units, DecodableRows(data.size(), unitBytes));
         } else {
-          decodable = std::min<int64_t>(units, std::max<int64_t>(streamSize_ - strip.offset, 0) / unitBytes + 1);
+          decodable = std::min<int64_t>(
+              units, std::max<int64_t>(streamSize_ - strip.offset, 0) / unitBytes + 1);
         }
         if (result != ecNone) break;
         if (!rows || rows->Height() != decodable) {
-          rows = unitBytes <= 0x7FFFFFFF ? Dib::Create(static_cast<int>(unitBytes), static_cast<int>(decodable), 8)
-                                         : nullptr;
+          rows = unitBytes <= 0x7FFFFFFF
+                     ? Dib::Create(static_cast<int>(unitBytes), static_cast<int>(decodable), 8)
+                     : nullptr;
           if (!rows) {
             result = ecNoMemory;
             break;
@@ -239,7 +248,9 @@ void TpelTIFFImage::ReadConvertedStrips() {
       }
       if (OnProgress && result == ecNone) {
         bool cancel = false;
-        OnProgress(static_cast<int>((plane * stripsPerPlane + k + 1) * 100 / (planes * stripsPerPlane)), cancel);
+        OnProgress(
+            static_cast<int>((plane * stripsPerPlane + k + 1) * 100 / (planes * stripsPerPlane)),
+            cancel);
         if (cancel) result = ecUserCanceled;
       }
     }
@@ -248,14 +259,14 @@ void TpelTIFFImage::ReadConvertedStrips() {
     const YCbCrConverter ycc(c.luma, c.reference);
     const int outBytes = Header.bitCount / 8;
     for (int y = 0; y < height; ++y)
-      ComposeRow(staged.data() + int64_t{y} * width * samples, width, samples, ColorOf(Photometric), &ycc,
-                 outBytes, ResultDib->RowFromTop(y));
+      ComposeRow(staged.data() + int64_t{y} * width * samples, width, samples, ColorOf(Photometric),
+                 &ycc, outBytes, ResultDib->RowFromTop(y));
   }
   Error = result;
 }
 
-ErrorCode TpelTIFFImage::ConvertStripRows(const Dib& rows, int firstRow, int planeIndex, int stripRows,
-                                        std::vector<uint8_t>& staged) {
+ErrorCode TpelTIFFImage::ConvertStripRows(const Dib& rows, int firstRow, int planeIndex,
+                                          int stripRows, std::vector<uint8_t>& staged) {
   const ConvertedSamples& c = Converted;
   const int width = Header.width;
   const int height = Header.height;
@@ -301,14 +312,15 @@ ErrorCode TpelTIFFImage::ConvertStripRows(const Dib& rows, int firstRow, int pla
       uint8_t* at = staged.data() + (int64_t{y} * width) * SamplesPerPixel + planeIndex;
       for (int x = 0; x < width; ++x, at += SamplesPerPixel) *at = narrowed[static_cast<size_t>(x)];
     } else {
-      ComposeRow(narrowed.data(), width, SamplesPerPixel, ColorOf(Photometric), &ycc, Header.bitCount / 8,
-                 ResultDib->RowFromTop(y));
+      ComposeRow(narrowed.data(), width, SamplesPerPixel, ColorOf(Photometric), &ycc,
+                 Header.bitCount / 8, ResultDib->RowFromTop(y));
     }
   }
   return ecNone;
 }
 
-ErrorCode TpelTIFFImage::ReadJpegStrip(const std::vector<uint8_t>& data, int firstRow, int stripRows) {
+ErrorCode TpelTIFFImage::ReadJpegStrip(const std::vector<uint8_t>& data, int firstRow,
+                                       int stripRows) {
   // A strip is an abbreviated JPEG stream; the tables (a stream of tables only) go before its
   // frame: the tables without their end marker, then the strip without its start marker.
   std::vector<uint8_t> stream;
@@ -342,8 +354,9 @@ ErrorCode TpelTIFFImage::ReadJpegStrip(const std::vector<uint8_t>& data, int fir
   // A strip of another kind of picture than the directory names cannot be placed.
   if (strip->BitCount() != Header.bitCount) return ecJfifComponentCount;
   const int rowsToCopy = std::min({strip->Height(), stripRows, Header.height - firstRow});
-  const size_t bytes = static_cast<size_t>(std::min(strip->Width(), static_cast<int>(Header.width))) *
-                       static_cast<size_t>(Header.bitCount / 8);
+  const size_t bytes =
+      static_cast<size_t>(std::min(strip->Width(), static_cast<int>(Header.width))) *
+      static_cast<size_t>(Header.bitCount / 8);
   for (int y = 0; y < rowsToCopy; ++y)
     std::memcpy(ResultDib->RowFromTop(firstRow + y), strip->RowFromTop(y), bytes);
   return code;

@@ -53,11 +53,32 @@ uint32_t Even(uint32_t value) { return (value + 1) & ~1u; }
 
 bool TpelExifImage::IsKeptExifTag(uint16_t tag) {
   switch (tag) {
-    case 33434: case 33437: case 34850: case 34852: case 34855: case 34856: case 36864:
-    case 36867: case 36868: case 37121: case 37122: case 37396: case 37500: case 37510:
-    case 40960: case 40961: case 40962: case 40963: case 41483: case 41484: case 41492:
-    case 41493: case 41495: case 41729: case 41730: case 42016:
-      return true;
+    case 33434:
+    case 33437:
+    case 34850:
+    case 34852:
+    case 34855:
+    case 34856:
+    case 36864:
+    case 36867:
+    case 36868:
+    case 37121:
+    case 37122:
+    case 37396:
+    case 37500:
+    case 37510:
+    case 40960:
+    case 40961:
+    case 40962:
+    case 40963:
+    case 41483:
+    case 41484:
+    case 41492:
+    case 41493:
+    case 41495:
+    case 41729:
+    case 41730:
+    case 42016: return true;
     default:
       return (tag >= 37377 && tag <= 37386) || (tag >= 37520 && tag <= 37522) ||
              (tag >= 41486 && tag <= 41488) || (tag >= 41985 && tag <= 41996);
@@ -166,4 +187,3 @@ std::vector<uint8_t> TpelExifImage::SerializeWithSubIfds(uint32_t offset, uint32
 }
 
 }  // namespace pelmora
-

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "codecs/tiff/tiff_tag_mgr.h"
 #include "base/image_info.h"
+#include "codecs/tiff/tiff_tag_mgr.h"
 
 namespace pelmora {
 

@@ -34,7 +34,7 @@ uint8_t ReadExifBlock(std::span<const uint8_t> body, TpelImageInfo& info, bool w
 }
 
 ErrorCode WriteExifBlock(const TpelImageInfo& info, int32_t xPelsPerMeter, int32_t yPelsPerMeter,
-                       std::vector<uint8_t>& body) {
+                         std::vector<uint8_t>& body) {
   try {
     TpelExifImage ifd;
     ifd.AddShort(tiff_tag::Compression, 7);

@@ -23,11 +23,13 @@ ErrorCode TpelTIFFImage::ReadHeader(Stream* stream) {
   ByteOrder = static_cast<uint16_t>(head[0] << 8 | head[1]);
   Buffer.BigEndian = ByteOrder != kLittleEndian;
   const bool big = Buffer.BigEndian;
-  const uint16_t magic = static_cast<uint16_t>(big ? head[2] << 8 | head[3] : head[3] << 8 | head[2]);
+  const uint16_t magic =
+      static_cast<uint16_t>(big ? head[2] << 8 | head[3] : head[3] << 8 | head[2]);
   if (magic != 42 || (ByteOrder != kLittleEndian && ByteOrder != kBigEndian))
     return Error = ecUnknownFormat;
-  FirstIfdOffset = big ? uint32_t{head[4]} << 24 | uint32_t{head[5]} << 16 | uint32_t{head[6]} << 8 | head[7]
-                       : uint32_t{head[7]} << 24 | uint32_t{head[6]} << 16 | uint32_t{head[5]} << 8 | head[4];
+  FirstIfdOffset =
+      big ? uint32_t{head[4]} << 24 | uint32_t{head[5]} << 16 | uint32_t{head[6]} << 8 | head[7]
+          : uint32_t{head[7]} << 24 | uint32_t{head[6]} << 16 | uint32_t{head[5]} << 8 | head[4];
   streamSize_ = Buffer.GetSize() - StreamStart;
   extent_ = 8;
   return Error = ecNone;

@@ -63,11 +63,11 @@ class TpelTIFFImage : public TpelImageFile {
   // alpha, JPEG strips) become an 8-bit gray, 24-bit or 32-bit DIB.
   struct ConvertedSamples {
     bool active = false;
-    int sampleBits = 8;       // 8, 16 or 32 bits per stored sample
-    bool floating = false;    // SampleFormat 3
+    int sampleBits = 8;           // 8, 16 or 32 bits per stored sample
+    bool floating = false;        // SampleFormat 3
     bool floatPredictor = false;  // Predictor 3
-    bool jpeg = false;        // Compression 7: each strip is a JPEG stream
-    int subsampleH = 1;       // YCbCr chroma subsampling
+    bool jpeg = false;            // Compression 7: each strip is a JPEG stream
+    int subsampleH = 1;           // YCbCr chroma subsampling
     int subsampleV = 1;
     double luma[3] = {0.299, 0.587, 0.114};
     double reference[6] = {0, 255, 128, 255, 128, 255};
@@ -105,7 +105,7 @@ class TpelTIFFImage : public TpelImageFile {
   void ReadConvertedStrips();
   // Rows of one strip (rows from the top at firstRow) of file samples, as stored.
   ErrorCode ConvertStripRows(const Dib& rows, int firstRow, int planeIndex, int stripRows,
-                           std::vector<uint8_t>& planes);
+                             std::vector<uint8_t>& planes);
   ErrorCode ReadJpegStrip(const std::vector<uint8_t>& data, int firstRow, int stripRows);
 
   uint32_t tiffCompression_ = 1;

@@ -35,7 +35,8 @@ std::unique_ptr<Dib> FileOrderCopy(const Dib& dib) {
   std::unique_ptr<Dib> copy = dib.Clone();
   if (!copy) return nullptr;
   const int samples = dib.BitCount() / 8;
-  for (int y = 0; y < copy->Height(); ++y) ExchangeRedBlue(copy->StoredRow(y), copy->Width(), samples);
+  for (int y = 0; y < copy->Height(); ++y)
+    ExchangeRedBlue(copy->StoredRow(y), copy->Width(), samples);
   return copy;
 }
 

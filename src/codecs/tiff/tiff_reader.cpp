@@ -79,7 +79,9 @@ bool TpelTIFFImage::ReadImageParameters(const TpelExifImage& ifd) {
   Converted = ConvertedSamples{};
   {
     const uint32_t compression = ifd.Integer(tiff_tag::Compression, kCompressionNone);
-    const uint32_t photometric = ifd.Integer(tiff_tag::Photometric, IsFax(compression) ? 0 : samples >= 3 ? 2 : 1);
+    const uint32_t photometric = ifd.Integer(tiff_tag::Photometric, IsFax(compression) ? 0
+                                                                    : samples >= 3     ? 2
+                                                                                       : 1);
     if (UsesConvertedSamples(ifd, bitsPerSample, samples, photometric)) {
       BitsPerSample = static_cast<int>(bitsPerSample);
       SamplesPerPixel = static_cast<int>(samples);
@@ -90,8 +92,8 @@ bool TpelTIFFImage::ReadImageParameters(const TpelExifImage& ifd) {
   }
   // Several samples must be bytes; a single sample must be 1, 4 or 8 bits.
   const bool layoutKnown = samples == 1 ? bitsPerSample <= 8 : bitsPerSample == 8;
-  if (!layoutKnown || (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 &&
-                       bitCount != 32))
+  if (!layoutKnown ||
+      (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32))
     return (Error = ecBitDepthNotSupported), false;
   BitsPerSample = static_cast<int>(bitsPerSample);
   SamplesPerPixel = static_cast<int>(samples);
@@ -109,7 +111,9 @@ bool TpelTIFFImage::ReadImageParameters(const TpelExifImage& ifd) {
   switch (tiffCompression_) {
     case kCompressionNone: Compression = kNone; break;
     case kCompressionModifiedHuffman: Compression = kModifiedHuffman; break;
-    case kCompressionT4: Compression = (T4Options & 1) ? kT4TwoDimensional : kT4OneDimensional; break;
+    case kCompressionT4:
+      Compression = (T4Options & 1) ? kT4TwoDimensional : kT4OneDimensional;
+      break;
     case kCompressionT6: Compression = kT6; break;
     case kCompressionLzw: Compression = kLzw; break;
     case kCompressionPackBits: Compression = kPackBits; break;
@@ -163,8 +167,9 @@ bool TpelTIFFImage::ReadColorTable(const TpelExifImage& ifd) {
     return true;
   }
   // Some writers store 8-bit values; a map without any value above 255 is taken as such.
-  const bool eightBit = std::all_of(map.begin(), map.begin() + static_cast<std::ptrdiff_t>(3 * entries),
-                                    [](uint32_t v) { return v < 256; });
+  const bool eightBit =
+      std::all_of(map.begin(), map.begin() + static_cast<std::ptrdiff_t>(3 * entries),
+                  [](uint32_t v) { return v < 256; });
   auto level = [&](size_t i) { return static_cast<uint8_t>(eightBit ? map[i] : map[i] >> 8); };
   for (size_t i = 0; i < entries; ++i)
     ColorTable[i] = RgbQuad{level(2 * entries + i), level(entries + i), level(i), 0};
@@ -287,7 +292,8 @@ void TpelTIFFImage::ReadStrips() {
           result = ReadStripData(strip, rowBytes, data);
           decodable = std::min<int64_t>(strip.rows, DecodableRows(data.size(), rowBytes));
         } else {
-          decodable = std::min<int64_t>(strip.rows, std::max<int64_t>(streamSize_ - strip.offset, 0) / rowBytes + 1);
+          decodable = std::min<int64_t>(
+              strip.rows, std::max<int64_t>(streamSize_ - strip.offset, 0) / rowBytes + 1);
         }
         if (result == ecNone) {
           if (!rows || rows->Height() != decodable) {
@@ -317,7 +323,9 @@ void TpelTIFFImage::ReadStrips() {
       }
       if (OnProgress) {
         bool cancel = false;
-        OnProgress(static_cast<int>((plane * stripsPerPlane + k + 1) * 100 / (planes * stripsPerPlane)), cancel);
+        OnProgress(
+            static_cast<int>((plane * stripsPerPlane + k + 1) * 100 / (planes * stripsPerPlane)),
+            cancel);
         if (cancel) {
           Error = ecUserCanceled;
           return;
@@ -348,7 +356,8 @@ int64_t TpelTIFFImage::DecodableRows(size_t dataBytes, int64_t rowBytes) const {
   return output / std::max<int64_t>(rowBytes, 1) + 1;
 }
 
-ErrorCode TpelTIFFImage::ReadStripData(const Strip& strip, int64_t rowBytes, std::vector<uint8_t>& data) {
+ErrorCode TpelTIFFImage::ReadStripData(const Strip& strip, int64_t rowBytes,
+                                       std::vector<uint8_t>& data) {
   const int64_t available = streamSize_ - strip.offset;
   data.clear();
   if (available <= 0) return ecUnexpectedEof;

@@ -18,7 +18,8 @@ uint32_t LoadSample(const uint8_t* p, int bytes, bool bigEndian) {
 }
 
 void StoreSample(uint8_t* p, int bytes, bool bigEndian, uint32_t v) {
-  for (int i = 0; i < bytes; ++i) p[bigEndian ? bytes - 1 - i : i] = static_cast<uint8_t>(v >> (8 * i));
+  for (int i = 0; i < bytes; ++i)
+    p[bigEndian ? bytes - 1 - i : i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 uint8_t ClampLevel(double v) {
@@ -31,7 +32,8 @@ bool Usable(double v) { return std::isfinite(v) && std::fabs(v) < 1e6; }
 
 }  // namespace
 
-void UndoWidePredictor(uint8_t* row, int width, int samplesPerPixel, int sampleBytes, bool bigEndian) {
+void UndoWidePredictor(uint8_t* row, int width, int samplesPerPixel, int sampleBytes,
+                       bool bigEndian) {
   const int64_t count = int64_t{width} * samplesPerPixel;
   if (sampleBytes == 1) {
     for (int64_t i = samplesPerPixel; i < count; ++i)
@@ -41,8 +43,10 @@ void UndoWidePredictor(uint8_t* row, int width, int samplesPerPixel, int sampleB
   const uint32_t mask = sampleBytes == 4 ? 0xFFFFFFFFu : 0xFFFFu;
   for (int64_t i = samplesPerPixel; i < count; ++i) {
     uint8_t* at = row + i * sampleBytes;
-    const uint32_t before = LoadSample(at - int64_t{samplesPerPixel} * sampleBytes, sampleBytes, bigEndian);
-    StoreSample(at, sampleBytes, bigEndian, (LoadSample(at, sampleBytes, bigEndian) + before) & mask);
+    const uint32_t before =
+        LoadSample(at - int64_t{samplesPerPixel} * sampleBytes, sampleBytes, bigEndian);
+    StoreSample(at, sampleBytes, bigEndian,
+                (LoadSample(at, sampleBytes, bigEndian) + before) & mask);
   }
 }
 
@@ -53,15 +57,17 @@ void UndoFloatPredictor(uint8_t* row, int width, int samplesPerPixel, int sample
     row[i] = static_cast<uint8_t>(row[i] + row[i - static_cast<size_t>(samplesPerPixel)]);
   std::vector<uint8_t> planes(row, row + count);
   for (size_t i = 0; i < samples; ++i)
-    for (int b = 0; b < sampleBytes; ++b) row[i * static_cast<size_t>(sampleBytes) + static_cast<size_t>(b)] = planes[static_cast<size_t>(b) * samples + i];
+    for (int b = 0; b < sampleBytes; ++b)
+      row[i * static_cast<size_t>(sampleBytes) + static_cast<size_t>(b)] =
+          planes[static_cast<size_t>(b) * samples + i];
 }
 
-void NarrowSamples(const uint8_t* in, size_t count, int sampleBits, bool bigEndian,
-                   uint8_t* out) {
+void NarrowSamples(const uint8_t* in, size_t count, int sampleBits, bool bigEndian, uint8_t* out) {
   if (sampleBits == 8) {
     std::memcpy(out, in, count);
   } else if (sampleBits == 16) {
-    for (size_t i = 0; i < count; ++i, in += 2) out[i] = NarrowSample16(LoadSample(in, 2, bigEndian));
+    for (size_t i = 0; i < count; ++i, in += 2)
+      out[i] = NarrowSample16(LoadSample(in, 2, bigEndian));
   } else {
     // 32 bits: IEEE single precision, 0 black and 1 white.
     for (size_t i = 0; i < count; ++i, in += 4) {

@@ -10,7 +10,8 @@ namespace pelmora {
 
 // Adds each sample to the same sample of the pixel before it; samples of sampleBytes (1, 2 or
 // 4) bytes in the file's byte order, stride samplesPerPixel samples.
-void UndoWidePredictor(uint8_t* row, int width, int samplesPerPixel, int sampleBytes, bool bigEndian);
+void UndoWidePredictor(uint8_t* row, int width, int samplesPerPixel, int sampleBytes,
+                       bool bigEndian);
 
 // Undoes the floating-point predictor (TIFF predictor 3) of one row: bytes differenced with a
 // stride of samplesPerPixel, the samples' bytes stored as planes from the most significant.

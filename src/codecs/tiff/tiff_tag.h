@@ -34,16 +34,16 @@ int TiffTypeUnit(uint16_t type);
 namespace tiff_tag {
 inline constexpr uint16_t NewSubfileType = 254, SubfileType = 255, ImageWidth = 256,
                           ImageLength = 257, BitsPerSample = 258, Compression = 259,
-                          Photometric = 262, DocumentName = 269, ImageDescription = 270,
-                          Make = 271, Model = 272, StripOffsets = 273, SamplesPerPixel = 277,
+                          Photometric = 262, DocumentName = 269, ImageDescription = 270, Make = 271,
+                          Model = 272, StripOffsets = 273, SamplesPerPixel = 277,
                           RowsPerStrip = 278, StripByteCounts = 279, XResolution = 282,
                           YResolution = 283, PlanarConfig = 284, PageName = 285, XPosition = 286,
-                          YPosition = 287, T4Options = 292, T6Options = 293,
-                          ResolutionUnit = 296, PageNumber = 297, Software = 305,
-                          DateTime = 306, Artist = 315, HostComputer = 316, Predictor = 317,
-                          ColorMap = 320, TileWidth = 322, ExtraSamples = 338,
-                          SampleFormat = 339, ReferenceBlackWhite = 532, Copyright = 33432,
-                          ExifIfd = 34665, GpsIfd = 34853, InteroperabilityIfd = 40965;
+                          YPosition = 287, T4Options = 292, T6Options = 293, ResolutionUnit = 296,
+                          PageNumber = 297, Software = 305, DateTime = 306, Artist = 315,
+                          HostComputer = 316, Predictor = 317, ColorMap = 320, TileWidth = 322,
+                          ExtraSamples = 338, SampleFormat = 339, ReferenceBlackWhite = 532,
+                          Copyright = 33432, ExifIfd = 34665, GpsIfd = 34853,
+                          InteroperabilityIfd = 40965;
 inline constexpr uint16_t FillOrder = 266;
 }  // namespace tiff_tag
 

@@ -22,9 +22,7 @@ void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v, bool bigEndian) {
     out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (bigEndian ? 24 - 8 * i : 8 * i));
 }
 
-uint32_t ValueBytes(const TpelTIFFTAG& tag) {
-  return static_cast<uint32_t>(tag.Data.size());
-}
+uint32_t ValueBytes(const TpelTIFFTAG& tag) { return static_cast<uint32_t>(tag.Data.size()); }
 
 }  // namespace
 
@@ -81,8 +79,10 @@ bool TpelTAGMgr::ReadIfd(TpelBufferStream& buffer, int64_t base, uint32_t offset
       tag.Data.resize(static_cast<size_t>(bytes));
       buffer.Seek(base + tag.ValueOffset);
       tag.Loaded = buffer.ReadExact(tag.Data.data(), bytes);
-      if (!tag.Loaded) tag.Data.clear();
-      else Extent = std::max(Extent, int64_t{tag.ValueOffset} + bytes);
+      if (!tag.Loaded)
+        tag.Data.clear();
+      else
+        Extent = std::max(Extent, int64_t{tag.ValueOffset} + bytes);
     }
     if (tag.Loaded && bigEndian) SwapElements(tag.Data, tag.Type);
     Tags.push_back(std::move(tag));

@@ -194,7 +194,8 @@ void TpelTIFFImage::SaveToStream(Stream* stream) {
   ifd.AddShort(tiff_tag::Compression, static_cast<uint16_t>(tiffCompression));
   ifd.AddShort(tiff_tag::Photometric, static_cast<uint16_t>(Photometric));
   ifd.AddShort(tiff_tag::FillOrder, 1);
-  if (tiffCompression == 3) ifd.AddLong(tiff_tag::T4Options, Compression == kT4TwoDimensional ? 1 : 0);
+  if (tiffCompression == 3)
+    ifd.AddLong(tiff_tag::T4Options, Compression == kT4TwoDimensional ? 1 : 0);
   if (tiffCompression == 4) ifd.AddLong(tiff_tag::T6Options, 0);
   if (tiffCompression == 5) ifd.AddShort(tiff_tag::Predictor, Predictor ? 2 : 1);
   // The fourth sample of 32-bit pixels carries no colour: unspecified extra data.
@@ -230,8 +231,10 @@ void TpelTIFFImage::SaveToStream(Stream* stream) {
   Buffer.WriteLong(static_cast<uint32_t>(ifdOffset));
   Buffer.Seek(end);
   Buffer.Flush();
-  if (Buffer.WriteFailed()) Error = ecWriteError;
-  else Error = ecNone;
+  if (Buffer.WriteFailed())
+    Error = ecWriteError;
+  else
+    Error = ecNone;
 }
 
 }  // namespace pelmora
