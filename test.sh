@@ -8,11 +8,14 @@
 # Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh build test gui package
+scripts/setup.sh build test gui package format
 jobs=$(nproc 2>/dev/null || echo 2)
 
 echo "== Layers: no include runs back up a layer"
 /usr/bin/python3 scripts/check-layers.py
+
+echo "== Layout: every C++ file follows .clang-format"
+scripts/check-format.sh
 
 echo "== Release build and tests"
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMORA_TESTS=ON -DPELMORA_GUI=ON \

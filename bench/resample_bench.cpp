@@ -26,7 +26,8 @@ const Dib& Picture() {
     if (const char* path = std::getenv("PELMORA_BENCH_IMAGE")) {
       TpelImage image;
       image.LoadFromFile(path);
-      if (!image.IsEmpty() && image.DibHandle()->BitCount() == 24) return image.DibHandle()->Clone();
+      if (!image.IsEmpty() && image.DibHandle()->BitCount() == 24)
+        return image.DibHandle()->Clone();
       std::fprintf(stderr, "resample_bench: cannot use %s, using a synthetic picture\n", path);
     }
     std::unique_ptr<Dib> dib = Dib::Create(kWidth, kHeight, 24);
@@ -48,7 +49,8 @@ const Dib& Candidate() {
   static std::unique_ptr<Dib> candidate = [] {
     std::unique_ptr<Dib> dib = Picture().Clone();
     std::mt19937 rng(1);
-    for (uint8_t& byte : dib->bits) byte = static_cast<uint8_t>(byte + static_cast<int>(rng() % 7) - 3);
+    for (uint8_t& byte : dib->bits)
+      byte = static_cast<uint8_t>(byte + static_cast<int>(rng() % 7) - 3);
     return dib;
   }();
   return *candidate;
@@ -132,7 +134,8 @@ void BM_PictureDifferences(benchmark::State& state) {
   const Dib& b = Candidate();
   for (auto _ : state) {
     DifferenceSums sums;
-    for (int r = 0; r < a.Height(); ++r) AddRowDifferencesWith(path, a.StoredRow(r), b.StoredRow(r), a.Width(), sums);
+    for (int r = 0; r < a.Height(); ++r)
+      AddRowDifferencesWith(path, a.StoredRow(r), b.StoredRow(r), a.Width(), sums);
     benchmark::DoNotOptimize(sums);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(a.bits.size() + b.bits.size()));
@@ -163,7 +166,8 @@ bool PathsAgree() {
   const Dib& b = Candidate();
   auto total = [&](DifferencePath path) {
     DifferenceSums sums;
-    for (int r = 0; r < a.Height(); ++r) AddRowDifferencesWith(path, a.StoredRow(r), b.StoredRow(r), a.Width(), sums);
+    for (int r = 0; r < a.Height(); ++r)
+      AddRowDifferencesWith(path, a.StoredRow(r), b.StoredRow(r), a.Width(), sums);
     return sums;
   };
   const DifferenceSums plain = total(DifferencePath::kPlain);
@@ -173,7 +177,8 @@ bool PathsAgree() {
     const DifferenceSums packed = total(path);
     const bool same = packed.rgb == plain.rgb && packed.gray == plain.gray;
     std::fprintf(stderr, "similarity path %s: %s the plain path\n",
-                 path == DifferencePath::kAvx2 ? "AVX2" : "AVX-512", same ? "same sums as" : "DIFFERS from");
+                 path == DifferencePath::kAvx2 ? "AVX2" : "AVX-512",
+                 same ? "same sums as" : "DIFFERS from");
     agree = agree && same;
   }
   return agree;
