@@ -92,7 +92,7 @@ ConverterTestResult RunConverterTest(const ConverterTestRequest& request, Analys
     const ConverterResult decode =
         RunDecoder(editor.decode, result.outputPath, decoded, request.timeout, &host);
     if (decode.status == ConverterRunStatus::Finished && decode.exitCode == 0 &&
-        decode.outputReady && result.image2->LoadFromFile(decoded) == 0) {
+        decode.outputReady && result.image2->LoadFromFile(decoded) == ecNone) {
       TpelImageInfo info = result.image2->ImageInfo();
       info.FileName = result.outputPath;
       info.FileSize = static_cast<uint64_t>(FileSizeOf(result.outputPath).value_or(0));

@@ -126,7 +126,7 @@ TEST(ICO, LargestOfSeveralSizesIsReadAndEveryEntryListed) {
   TpelImageFileMgr manager;
   auto dib = manager.LoadFromFile(path);
   ASSERT_NE(dib, nullptr);
-  EXPECT_EQ(manager.LastError(), 0);
+  EXPECT_EQ(manager.LastError(), ecNone);
   const TpelImageInfo& info = manager.ImageInfo();
   ASSERT_EQ(info.StoredImages.size(), 3u);
   int largest = 0;

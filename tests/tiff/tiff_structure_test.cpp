@@ -282,7 +282,7 @@ TEST(TiffStructure, StreamsThatDoNotStartAtZero) {
   TpelImageFileMgr manager;
   manager.Compression = TpelTIFFImage::kT6;
   manager.SaveToStream(&stream, ffTIFF, dib.get());
-  ASSERT_EQ(manager.LastError(), 0);
+  ASSERT_EQ(manager.LastError(), ecNone);
   const int64_t end = stream.Size();
   stream.Seek(100);
   auto back = manager.LoadFromStream(&stream, ffByExtension);
