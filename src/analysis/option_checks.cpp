@@ -92,4 +92,22 @@ double CheckUserSimilarity(Settings& settings, AnalysisHost& host) {
   return 99;
 }
 
+Settings CheckedOptions(Settings settings, AnalysisHost& host) {
+  CheckFileSizeGain(settings, host);
+  CheckSizeEdits(settings, host);
+  CheckUserSimilarity(settings, host);
+  return settings;
+}
+
+void CopyCheckedFields(const Settings& checked, Settings& shown) {
+  shown.fileSizeGain = checked.fileSizeGain;
+  shown.customMaxX = checked.customMaxX;
+  shown.customMaxY = checked.customMaxY;
+  shown.userMaxSizeIndex = checked.userMaxSizeIndex;
+  shown.customTargetX = checked.customTargetX;
+  shown.customTargetY = checked.customTargetY;
+  shown.autoSize = checked.autoSize;
+  shown.userSimilarity = checked.userSimilarity;
+}
+
 }  // namespace pelmora

@@ -38,6 +38,16 @@ void CheckSizeEdits(Settings& settings, AnalysisHost& host);
 // 99." and the text becomes "99". Returns the threshold.
 double CheckUserSimilarity(Settings& settings, AnalysisHost& host);
 
+// The settings a run works with: `settings` after the three checks above, in the order an
+// analysis makes them, with their messages and notices given to `host`. A run that checks once
+// for many analyses (the parallel batch) takes this, so that it checks what an analysis checks;
+// a check added to the analysis belongs here too.
+Settings CheckedOptions(Settings settings, AnalysisHost& host);
+
+// The fields of `checked` that the checks above may replace (the edits' texts, the Max size
+// choice and Auto size), copied into `shown`; the other fields of `shown` stay as they are.
+void CopyCheckedFields(const Settings& checked, Settings& shown);
+
 // A text the checks accept, read as they read it (the value of a checked edit).
 double ParsedFloatOr(const std::string& text, double fallback);
 int ParsedIntegerOr(const std::string& text, int fallback);

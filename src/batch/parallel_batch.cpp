@@ -105,11 +105,8 @@ void ParallelBatch::Run(BatchRunner& runner, const std::string& inputFolder,
 
   // The checks every analysis makes of its option texts, made once: the files' sessions get
   // the checked texts, and the messages wait for the first file that opens.
-  Settings settings = mainSession.settings();
   CheckHost checks;
-  CheckFileSizeGain(settings, checks);
-  CheckSizeEdits(settings, checks);
-  CheckUserSimilarity(settings, checks);
+  Settings settings = CheckedOptions(mainSession.settings(), checks);
   bool checksShown = checks.messages.empty();
   settings.jobs = 1;  // each file's candidates one after the other; the files are the work
 
@@ -167,15 +164,7 @@ void ParallelBatch::Run(BatchRunner& runner, const std::string& inputFolder,
         row.sizeKB = sizeKB;
         if (job.opened && !checksShown) {
           for (const std::string& message : checks.messages) host.ShowMessage(message);
-          Settings& shown = mainSession.settings();
-          shown.fileSizeGain = settings.fileSizeGain;
-          shown.customMaxX = settings.customMaxX;
-          shown.customMaxY = settings.customMaxY;
-          shown.userMaxSizeIndex = settings.userMaxSizeIndex;
-          shown.customTargetX = settings.customTargetX;
-          shown.customTargetY = settings.customTargetY;
-          shown.autoSize = settings.autoSize;
-          shown.userSimilarity = settings.userSimilarity;
+          CopyCheckedFields(settings, mainSession.settings());
           host.Notify(HostEvent::OptionsChanged);
           checksShown = true;
         }
