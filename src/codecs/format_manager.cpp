@@ -58,7 +58,7 @@ ImageFileFormat TpelImageFileMgr::FormatFromExtension(std::string_view name) {
 }
 
 void TpelImageFileMgr::SetQuality(int quality) {
-  written_ |= kWrittenQuality;
+  written_ |= FormatManagerState::kQuality;
   quality_ = static_cast<uint16_t>(std::clamp(quality, 1, 100));
 }
 
@@ -89,7 +89,7 @@ void TpelImageFileMgr::Guarded(TpelImageFile& codec, Fn&& fn) {
 std::unique_ptr<Dib> TpelImageFileMgr::LoadFromFile(const std::string& name,
                                                     ImageFileFormat format) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
-  written_ |= kWrittenInfo | kWrittenLastError;
+  written_ |= FormatManagerState::kInfo | FormatManagerState::kLastError;
   if (format == ffByExtension) format = FormatFromExtension(name);
   std::unique_ptr<Dib> result;
   std::unique_ptr<TpelImageFile> codec;
@@ -113,7 +113,8 @@ std::unique_ptr<Dib> TpelImageFileMgr::LoadFromFile(const std::string& name,
     used = static_cast<ImageFileFormat>(i);
   }
   if (!result) return nullptr;
-  written_ |= kWrittenCompression | kWrittenQuality | kWrittenInterlaced | kWrittenMultiImage;
+  written_ |= FormatManagerState::kCompression | FormatManagerState::kQuality |
+              FormatManagerState::kInterlaced | FormatManagerState::kMultiImage;
   Compression = codec->Compression;
   quality_ = codec->Quality;
   Interlaced = codec->Interlaced;
@@ -122,7 +123,7 @@ std::unique_ptr<Dib> TpelImageFileMgr::LoadFromFile(const std::string& name,
   const int count = codec->ImageCount();
   MultiImage = count >= 2;
   if (MultiImage) {
-    written_ |= kWrittenImageIndex;
+    written_ |= FormatManagerState::kImageIndex;
     ImageIndex = codec->ImageIndex;
   }
   lastError_ = codec->Error;
@@ -131,7 +132,7 @@ std::unique_ptr<Dib> TpelImageFileMgr::LoadFromFile(const std::string& name,
 
 std::unique_ptr<Dib> TpelImageFileMgr::LoadFromStream(Stream* stream, ImageFileFormat format) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
-  written_ |= kWrittenLastError;
+  written_ |= FormatManagerState::kLastError;
   if (!stream) {
     lastError_ = ecNoStream;
     return nullptr;
@@ -144,7 +145,8 @@ std::unique_ptr<Dib> TpelImageFileMgr::LoadFromStream(Stream* stream, ImageFileF
     Guarded(codec, [&] { codec.LoadFromStream(stream); });
     result = codec.TakeResult();
     if (result || codec.Error == ecNone) {
-      written_ |= kWrittenCompression | kWrittenQuality | kWrittenInterlaced;
+      written_ |= FormatManagerState::kCompression | FormatManagerState::kQuality |
+                  FormatManagerState::kInterlaced;
       Compression = codec.Compression;
       quality_ = codec.Quality;
       Interlaced = codec.Interlaced;
@@ -153,12 +155,13 @@ std::unique_ptr<Dib> TpelImageFileMgr::LoadFromStream(Stream* stream, ImageFileF
   };
   if (format < ffUnknown) {
     std::unique_ptr<TpelImageFile> codec = Make(format);
-    written_ |= kWrittenInfo;
+    written_ |= FormatManagerState::kInfo;
     imageInfo_.Reset();
     if (codec) {
       run(*codec);
       // The settings are reported also when the read failed.
-      written_ |= kWrittenCompression | kWrittenQuality | kWrittenInterlaced;
+      written_ |= FormatManagerState::kCompression | FormatManagerState::kQuality |
+                  FormatManagerState::kInterlaced;
       Compression = codec->Compression;
       quality_ = codec->Quality;
       Interlaced = codec->Interlaced;
@@ -170,7 +173,7 @@ std::unique_ptr<Dib> TpelImageFileMgr::LoadFromStream(Stream* stream, ImageFileF
     for (uint8_t i = 0; i < ffUnknown && !result && lastError_ == ecUnknownFormat; ++i) {
       std::unique_ptr<TpelImageFile> codec = Make(static_cast<ImageFileFormat>(i));
       if (!codec) continue;
-      written_ |= kWrittenInfo;
+      written_ |= FormatManagerState::kInfo;
       imageInfo_.Reset();
       run(*codec);
       used = static_cast<ImageFileFormat>(i);
@@ -197,7 +200,7 @@ void TpelImageFileMgr::SaveToFile(const std::string& name, ImageFileFormat forma
   codec->Quality = quality_;
   codec->Interlaced = Interlaced;
   Guarded(*codec, [&] { codec->SaveToFile(name, dib); });
-  written_ |= kWrittenInfo | kWrittenLastError;
+  written_ |= FormatManagerState::kInfo | FormatManagerState::kLastError;
   imageInfo_.Reset();
   lastError_ = codec->Error;
 }
@@ -212,7 +215,7 @@ void TpelImageFileMgr::SaveToStream(Stream* stream, ImageFileFormat format, cons
   codec->Quality = quality_;
   codec->Interlaced = Interlaced;
   Guarded(*codec, [&] { codec->SaveToStream(stream); });
-  written_ |= kWrittenInfo | kWrittenLastError;
+  written_ |= FormatManagerState::kInfo | FormatManagerState::kLastError;
   imageInfo_.Reset();
   lastError_ = codec->Error;
 }

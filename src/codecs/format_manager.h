@@ -27,7 +27,28 @@ struct CodecOptions {
 // The codec class for a format code, or null for codes without one.
 std::unique_ptr<TpelImageFile> MakeCodec(ImageFileFormat format, const CodecOptions& options);
 
-struct FormatManagerState;
+// The manager's state between operations: what a read leaves behind and a write uses. The
+// members are listed once more, with their part bits and the manager's members they are taken
+// from, in the one table of format_manager_state.cpp; every copy, merge and comparison of a
+// state goes through that table.
+struct FormatManagerState {
+  FormatManagerState() = default;
+  // A copy keeps the record's Modified flag (a plain record copy sets it), which writers read.
+  FormatManagerState(const FormatManagerState& other) { *this = other; }
+  FormatManagerState& operator=(const FormatManagerState& other);
+
+  uint8_t compression = 0;
+  uint16_t quality = 100;
+  uint8_t interlaced = 0;
+  ErrorCode lastError = ecNone;
+  TpelImageInfo info;
+  bool multiImage = false;
+  int imageIndex = 0;
+
+  // Parts, one bit per member, for TpelImageFileMgr::WrittenParts.
+  static constexpr uint32_t kCompression = 1, kQuality = 2, kInterlaced = 4, kLastError = 8,
+                            kInfo = 16, kMultiImage = 32, kImageIndex = 64;
+};
 
 class TpelImageFileMgr {
  public:
@@ -55,7 +76,7 @@ class TpelImageFileMgr {
   uint8_t Interlaced = 0;
   ErrorCode LastError() const { return lastError_; }
   TpelImageInfo& ImageInfo() {
-    written_ |= kWrittenInfo;
+    written_ |= FormatManagerState::kInfo;
     return imageInfo_;
   }
 
@@ -80,10 +101,8 @@ class TpelImageFileMgr {
   template <typename Fn>
   void Guarded(TpelImageFile& codec, Fn&& fn);
 
-  // The same values as FormatManagerState's part bits.
-  static constexpr uint32_t kWrittenCompression = 1, kWrittenQuality = 2, kWrittenInterlaced = 4,
-                            kWrittenLastError = 8, kWrittenInfo = 16, kWrittenMultiImage = 32,
-                            kWrittenImageIndex = 64;
+  // Pairs the state's members with the manager's (format_manager_state.cpp).
+  friend struct FormatManagerParts;
 
   std::recursive_mutex lock_;
   ErrorCode lastError_ = ecNone;
@@ -106,36 +125,6 @@ class ThreadFormatManager {
 
  private:
   TpelImageFileMgr* previous_;
-};
-
-// The manager's state between operations: what a read leaves behind and a write uses.
-struct FormatManagerState {
-  FormatManagerState() = default;
-  // A copy keeps the record's Modified flag (a plain record copy sets it), which writers read.
-  FormatManagerState(const FormatManagerState& other) { *this = other; }
-  FormatManagerState& operator=(const FormatManagerState& other) {
-    compression = other.compression;
-    quality = other.quality;
-    interlaced = other.interlaced;
-    lastError = other.lastError;
-    info = other.info;
-    info.Modified = other.info.Modified;
-    multiImage = other.multiImage;
-    imageIndex = other.imageIndex;
-    return *this;
-  }
-
-  uint8_t compression = 0;
-  uint16_t quality = 100;
-  uint8_t interlaced = 0;
-  ErrorCode lastError = ecNone;
-  TpelImageInfo info;
-  bool multiImage = false;
-  int imageIndex = 0;
-
-  // Parts, for TpelImageFileMgr::WrittenParts.
-  static constexpr uint32_t kCompression = 1, kQuality = 2, kInterlaced = 4, kLastError = 8,
-                            kInfo = 16, kMultiImage = 32, kImageIndex = 64;
 };
 
 // Equal in everything a codec can take from the manager: all of the state except the last

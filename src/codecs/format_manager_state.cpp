@@ -4,34 +4,71 @@
 
 namespace pelmora {
 
-static_assert(FormatManagerState::kCompression == 1 && FormatManagerState::kQuality == 2 &&
-              FormatManagerState::kInterlaced == 4 && FormatManagerState::kLastError == 8 &&
-              FormatManagerState::kInfo == 16 && FormatManagerState::kMultiImage == 32 &&
-              FormatManagerState::kImageIndex == 64);
+// The one list of the state's members: each with its part bit and the manager's member it is
+// taken from. A member added to the state is added here, and every function below follows.
+struct FormatManagerParts {
+  template <typename T>
+  struct Part {
+    uint32_t bit;
+    T FormatManagerState::*state;
+    T TpelImageFileMgr::*manager;
+    bool codecInput;  // codecs read it (the last error they only write)
+  };
+
+  // Calls `fn` with every part, in the order of the state's members.
+  template <typename Fn>
+  static void ForEach(Fn&& fn) {
+    using S = FormatManagerState;
+    using M = TpelImageFileMgr;
+    fn(Part<uint8_t>{S::kCompression, &S::compression, &M::Compression, true});
+    fn(Part<uint16_t>{S::kQuality, &S::quality, &M::quality_, true});
+    fn(Part<uint8_t>{S::kInterlaced, &S::interlaced, &M::Interlaced, true});
+    fn(Part<ErrorCode>{S::kLastError, &S::lastError, &M::lastError_, false});
+    fn(Part<TpelImageInfo>{S::kInfo, &S::info, &M::imageInfo_, true});
+    fn(Part<bool>{S::kMultiImage, &S::multiImage, &M::MultiImage, true});
+    fn(Part<int>{S::kImageIndex, &S::imageIndex, &M::ImageIndex, true});
+  }
+
+  template <typename T>
+  static void Copy(T& to, const T& from) {
+    to = from;
+  }
+  // A record copy sets Modified; the copy keeps the original's, which writers read.
+  static void Copy(TpelImageInfo& to, const TpelImageInfo& from) {
+    to = from;
+    to.Modified = from.Modified;
+  }
+
+  template <typename T>
+  static bool SameInput(const T& a, const T& b) {
+    return a == b;
+  }
+  // FileSize is set by reads and by closing a written file; no codec reads it.
+  static bool SameInput(const TpelImageInfo& a, const TpelImageInfo& b) {
+    TpelImageInfo bInfo = b;
+    bInfo.FileSize = a.FileSize;
+    bInfo.Modified = b.Modified;
+    return SameImageInfo(a, bInfo);
+  }
+};
+
+FormatManagerState& FormatManagerState::operator=(const FormatManagerState& other) {
+  FormatManagerParts::ForEach(
+      [&](const auto& part) { FormatManagerParts::Copy(this->*part.state, other.*part.state); });
+  return *this;
+}
 
 FormatManagerState TpelImageFileMgr::State() const {
   FormatManagerState state;
-  state.compression = Compression;
-  state.quality = quality_;
-  state.interlaced = Interlaced;
-  state.lastError = lastError_;
-  state.info = imageInfo_;
-  state.info.Modified = imageInfo_.Modified;  // a record copy sets the flag; keep the original's
-  state.multiImage = MultiImage;
-  state.imageIndex = ImageIndex;
+  FormatManagerParts::ForEach(
+      [&](const auto& part) { FormatManagerParts::Copy(state.*part.state, this->*part.manager); });
   return state;
 }
 
 void TpelImageFileMgr::SetState(const FormatManagerState& state) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
-  Compression = state.compression;
-  quality_ = state.quality;
-  Interlaced = state.interlaced;
-  lastError_ = state.lastError;
-  imageInfo_ = state.info;
-  imageInfo_.Modified = state.info.Modified;
-  MultiImage = state.multiImage;
-  ImageIndex = state.imageIndex;
+  FormatManagerParts::ForEach(
+      [&](const auto& part) { FormatManagerParts::Copy(this->*part.manager, state.*part.state); });
   written_ = 0;
 }
 
@@ -51,29 +88,19 @@ bool SameImageInfo(const TpelImageInfo& a, const TpelImageInfo& b) {
 }
 
 bool SameCodecInputs(const FormatManagerState& a, const FormatManagerState& b) {
-  if (a.compression != b.compression || a.quality != b.quality || a.interlaced != b.interlaced ||
-      a.multiImage != b.multiImage || a.imageIndex != b.imageIndex)
-    return false;
-  // FileSize is set by reads and by closing a written file; no codec reads it.
-  TpelImageInfo bInfo = b.info;
-  bInfo.FileSize = a.info.FileSize;
-  bInfo.Modified = b.info.Modified;
-  return SameImageInfo(a.info, bInfo);
+  bool same = true;
+  FormatManagerParts::ForEach([&](const auto& part) {
+    if (part.codecInput && same) same = FormatManagerParts::SameInput(a.*part.state, b.*part.state);
+  });
+  return same;
 }
 
 FormatManagerState MergeWrittenParts(const FormatManagerState& before,
                                      const FormatManagerState& after, uint32_t written) {
   FormatManagerState merged = before;
-  if (written & FormatManagerState::kCompression) merged.compression = after.compression;
-  if (written & FormatManagerState::kQuality) merged.quality = after.quality;
-  if (written & FormatManagerState::kInterlaced) merged.interlaced = after.interlaced;
-  if (written & FormatManagerState::kLastError) merged.lastError = after.lastError;
-  if (written & FormatManagerState::kInfo) {
-    merged.info = after.info;
-    merged.info.Modified = after.info.Modified;
-  }
-  if (written & FormatManagerState::kMultiImage) merged.multiImage = after.multiImage;
-  if (written & FormatManagerState::kImageIndex) merged.imageIndex = after.imageIndex;
+  FormatManagerParts::ForEach([&](const auto& part) {
+    if (written & part.bit) FormatManagerParts::Copy(merged.*part.state, after.*part.state);
+  });
   return merged;
 }
 

@@ -193,5 +193,41 @@ TEST(FormatManager, PngUnderABmpNameIsFoundByTheFallback) {
   EXPECT_NE(manager.LastError(), ecNone);
 }
 
+// Every member of the state travels from manager to manager, and each part bit merges its own
+// member and no other: a row missing or crossed in the state's table fails here.
+TEST(FormatManager, StateMembersTravelWithTheirPartBits) {
+  FormatManagerState changed;
+  changed.compression = 3;
+  changed.quality = 42;
+  changed.interlaced = 1;
+  changed.lastError = ecReadError;
+  changed.info.Author = "someone";
+  changed.multiImage = true;
+  changed.imageIndex = 2;
+  const FormatManagerState fresh{};
+  auto same = [](const FormatManagerState& a, const FormatManagerState& b) {
+    return SameCodecInputs(a, b) && a.lastError == b.lastError;
+  };
+
+  TpelImageFileMgr manager;
+  manager.SetState(changed);
+  EXPECT_EQ(manager.WrittenParts(), 0u);
+  EXPECT_EQ(manager.Quality(), 42);
+  EXPECT_EQ(manager.LastError(), ecReadError);
+  EXPECT_TRUE(same(manager.State(), changed));
+  EXPECT_TRUE(same(FormatManagerState(changed), changed));
+
+  uint32_t all = 0;
+  for (uint32_t bit = FormatManagerState::kCompression; bit <= FormatManagerState::kImageIndex;
+       bit <<= 1) {
+    SCOPED_TRACE(bit);
+    all |= bit;
+    const FormatManagerState one = MergeWrittenParts(fresh, changed, bit);
+    EXPECT_FALSE(same(one, fresh));
+    EXPECT_TRUE(same(MergeWrittenParts(one, fresh, bit), fresh));
+  }
+  EXPECT_TRUE(same(MergeWrittenParts(fresh, changed, all), changed));
+}
+
 }  // namespace
 }  // namespace pelmora
