@@ -80,39 +80,20 @@ TEST(ICO, HandMadeIconAndBadIconsGiveCodes) {
   EXPECT_EQ(good.dib->PixelColor(0, 1), 0x010203u);
   EXPECT_EQ(good.dib->PixelColor(1, 0), 0x0A0B0Cu);
 
-  auto patch = [](std::vector<uint8_t> b, size_t at, uint8_t v) {
-    b[at] = v;
-    return b;
-  };
-  auto cut = [](std::vector<uint8_t> b, size_t size) {
-    b.resize(size);
-    return b;
-  };
-  struct Case {
-    const char* what;
-    std::vector<uint8_t> bytes;
-    uint8_t error;
-    bool image;
-  };
   const auto icon = SmallIcon();
-  const Case cases[] = {
-      {"reserved not 0", patch(icon, 0, 1), ecUnknownFormat, false},
-      {"type 2 (cursor)", patch(icon, 2, 2), ecUnknownFormat, false},
-      {"no images", patch(icon, 4, 0), ecUnknownFormat, false},
-      {"directory cut", cut(icon, 12), ecReadError, false},
-      {"bitmap header cut", cut(icon, 40), ecReadError, false},
-      {"image offset past the end", patch(icon, 19, 1), ecReadError, false},
-      {"bit count 7", patch(icon, 22 + 14, 7), ecBitDepthNotSupported, false},
-      {"run-length compression", patch(icon, 22 + 16, 1), ecCompressionNotSupported, false},
-      {"pixels cut", cut(icon, 22 + 40 + 6), ecUnexpectedEof, true},
-      {"colour table cut", cut(patch(icon, 22 + 14, 8), 22 + 40 + 100), ecReadError, false},
+  const std::vector<BadFile> files = {
+      {"reserved not 0", Patched(icon, 0, 1), ecUnknownFormat, false},
+      {"type 2 (cursor)", Patched(icon, 2, 2), ecUnknownFormat, false},
+      {"no images", Patched(icon, 4, 0), ecUnknownFormat, false},
+      {"directory cut", Cut(icon, 12), ecReadError, false},
+      {"bitmap header cut", Cut(icon, 40), ecReadError, false},
+      {"image offset past the end", Patched(icon, 19, 1), ecReadError, false},
+      {"bit count 7", Patched(icon, 22 + 14, 7), ecBitDepthNotSupported, false},
+      {"run-length compression", Patched(icon, 22 + 16, 1), ecCompressionNotSupported, false},
+      {"pixels cut", Cut(icon, 22 + 40 + 6), ecUnexpectedEof, true},
+      {"colour table cut", Cut(Patched(icon, 22 + 14, 8), 22 + 40 + 100), ecReadError, false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    auto loaded = LoadBytes(c.bytes, ffICO);
-    EXPECT_EQ(loaded.error, c.error);
-    EXPECT_EQ(loaded.dib != nullptr, c.image);
-  }
+  ExpectReadCodes(files, ffICO);
 }
 
 // ImageMagick's icon of three sizes, largest in the middle: that one is read, as ImageMagick

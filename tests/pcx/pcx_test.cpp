@@ -134,39 +134,20 @@ TEST(PCX, FilesFromPpmtopcxRead) {
 TEST(PCX, BadFilesGiveCodes) {
   const auto good8 = SaveBytes(*MakePicture(8, Kind::Palette, 64, 32), ffPCX, 0);
   const auto good24 = SaveBytes(*MakePicture(24, Kind::Rgb, 64, 32), ffPCX, 0);
-  auto patch = [](std::vector<uint8_t> b, size_t at, uint8_t v) {
-    b[at] = v;
-    return b;
+  const std::vector<BadFile> files = {
+      {"short header", Cut(good8, 100), ecUnknownFormat, false},
+      {"manufacturer 11", Patched(good8, 0, 11), ecUnknownFormat, false},
+      {"version 1", Patched(good8, 1, 1), ecUnknownFormat, false},
+      {"encoding 0", Patched(good8, 2, 0), ecUnknownFormat, false},
+      {"2 bits per plane", Patched(good8, 3, 2), ecUnknownFormat, false},
+      {"Xmax below Xmin", Patched(Patched(good8, 8, 0), 4, 5), ecUnknownFormat, false},
+      {"bytes per line 0", Patched(Patched(good8, 66, 0), 67, 0), ecUnknownFormat, false},
+      {"2 planes of 8 bits", Patched(good8, 65, 2), ecBitDepthNotSupported, false},
+      {"pixel data cut", Cut(good24, 300), ecUnexpectedEof, true},
+      {"palette marker missing", Patched(good8, good8.size() - 769, 0), ecFormatNotSupported, true},
+      {"palette cut", Cut(good8, good8.size() - 100), ecReadError, true},
   };
-  auto cut = [](std::vector<uint8_t> b, size_t size) {
-    b.resize(size);
-    return b;
-  };
-  struct Case {
-    const char* what;
-    std::vector<uint8_t> bytes;
-    uint8_t error;
-    bool image;
-  };
-  const Case cases[] = {
-      {"short header", cut(good8, 100), ecUnknownFormat, false},
-      {"manufacturer 11", patch(good8, 0, 11), ecUnknownFormat, false},
-      {"version 1", patch(good8, 1, 1), ecUnknownFormat, false},
-      {"encoding 0", patch(good8, 2, 0), ecUnknownFormat, false},
-      {"2 bits per plane", patch(good8, 3, 2), ecUnknownFormat, false},
-      {"Xmax below Xmin", patch(patch(good8, 8, 0), 4, 5), ecUnknownFormat, false},
-      {"bytes per line 0", patch(patch(good8, 66, 0), 67, 0), ecUnknownFormat, false},
-      {"2 planes of 8 bits", patch(good8, 65, 2), ecBitDepthNotSupported, false},
-      {"pixel data cut", cut(good24, 300), ecUnexpectedEof, true},
-      {"palette marker missing", patch(good8, good8.size() - 769, 0), ecFormatNotSupported, true},
-      {"palette cut", cut(good8, good8.size() - 100), ecReadError, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    auto loaded = LoadBytes(c.bytes, ffPCX);
-    EXPECT_EQ(loaded.error, c.error);
-    EXPECT_EQ(loaded.dib != nullptr, c.image);
-  }
+  ExpectReadCodes(files, ffPCX);
   for (int bits : {16, 32}) {
     uint8_t error = 0;
     const auto bytes = SaveBytes(*MakePicture(bits, Kind::Rgb, 8, 8), ffPCX, 0, &error);

@@ -107,43 +107,25 @@ TEST(SGI, WrittenFilesReadBackThroughPeers) {
 TEST(SGI, BadFilesAndImagesGiveCodes) {
   const auto rgb = SaveBytes(*MakePicture(24, Kind::Rgb, 40, 10), ffSGI, 0);
   const auto rle = SaveBytes(*MakePicture(24, Kind::Rgb, 40, 10), ffSGI, 5);
-  auto patch = [](std::vector<uint8_t> b, size_t at, uint8_t v) {
-    b[at] = v;
-    return b;
-  };
-  auto cut = [](std::vector<uint8_t> b, size_t size) {
-    b.resize(size);
-    return b;
-  };
   // An RLE scan line whose packet runs past the end of the line: 0x7F repeats of 1 on 40 pixels.
   auto overrun = rle;
   const uint32_t firstStart =
       (overrun[512] << 24) | (overrun[513] << 16) | (overrun[514] << 8) | overrun[515];
   overrun[firstStart] = 0x7F;
-  struct Case {
-    const char* what;
-    std::vector<uint8_t> bytes;
-    uint8_t error;
-    bool image;
-  };
-  const Case cases[] = {
-      {"wrong magic", patch(rgb, 1, 0xDB), ecUnknownFormat, false},
-      {"header cut", cut(rgb, 300), ecReadError, false},
-      {"two bytes per channel", patch(rgb, 3, 2), ecBitDepthNotSupported, false},
-      {"dimension 1", patch(rgb, 5, 1), ecFormatNotSupported, false},
-      {"colour map", patch(rgb, 107, 1), ecFormatNotSupported, false},
-      {"verbatim data cut", cut(rgb, 512 + 40 * 10 * 2), ecUnexpectedEof, true},
-      {"run-length tables cut", cut(rle, 600), ecUnexpectedEof, true},
-      {"scan line offset past the end", patch(rle, 512, 0x7F), ecUnexpectedEof, true},
+  const std::vector<BadFile> files = {
+      {"wrong magic", Patched(rgb, 1, 0xDB), ecUnknownFormat, false},
+      {"header cut", Cut(rgb, 300), ecReadError, false},
+      {"two bytes per channel", Patched(rgb, 3, 2), ecBitDepthNotSupported, false},
+      {"dimension 1", Patched(rgb, 5, 1), ecFormatNotSupported, false},
+      {"colour map", Patched(rgb, 107, 1), ecFormatNotSupported, false},
+      {"verbatim data cut", Cut(rgb, 512 + 40 * 10 * 2), ecUnexpectedEof, true},
+      {"run-length tables cut", Cut(rle, 600), ecUnexpectedEof, true},
+      {"scan line offset past the end", Patched(rle, 512, 0x7F), ecUnexpectedEof, true},
       {"packet past the end of the line", overrun, ecException, true},
-      {"huge tables in a small file", patch(patch(rle, 8, 0xFF), 10, 0xFF), ecUnexpectedEof, true},
+      {"huge tables in a small file", Patched(Patched(rle, 8, 0xFF), 10, 0xFF), ecUnexpectedEof,
+       true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    auto loaded = LoadBytes(c.bytes, ffSGI);
-    EXPECT_EQ(loaded.error, c.error);
-    EXPECT_EQ(loaded.dib != nullptr, c.image);
-  }
+  ExpectReadCodes(files, ffSGI);
   for (auto [bits, kind] : {std::pair{8, Kind::Palette},
                             {4, Kind::GrayBlackFirst},
                             {16, Kind::Rgb},

@@ -1,5 +1,7 @@
 #include "support/side_helpers.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -68,6 +70,18 @@ Loaded LoadBytes(const std::vector<uint8_t>& bytes, ImageFileFormat format, Tpel
   result.error = manager.LastError();
   if (info) *info = manager.ImageInfo();
   return result;
+}
+
+void ExpectRead(const Loaded& read, ErrorCode error, bool image) {
+  EXPECT_EQ(read.error, error);
+  EXPECT_EQ(read.dib != nullptr, image);
+}
+
+void ExpectReadCodes(const std::vector<BadFile>& files, ImageFileFormat format) {
+  for (const BadFile& file : files) {
+    SCOPED_TRACE(file.what);
+    ExpectRead(LoadBytes(file.bytes, format), file.error, file.image);
+  }
 }
 
 std::vector<uint8_t> SaveBytes(const Dib& dib, ImageFileFormat format, uint8_t compression,

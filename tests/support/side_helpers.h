@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error_codes.h"
 #include "codecs/format_manager.h"
 #include "platform/dib.h"
 #include "support/test_support.h"
@@ -26,6 +27,20 @@ struct Loaded {
 // Reads bytes with the given format code through a fresh manager.
 Loaded LoadBytes(const std::vector<uint8_t>& bytes, ImageFileFormat format,
                  TpelImageInfo* info = nullptr);
+// Checks a read against what it must give: its code, and whether an image (the rows read so far,
+// for a file cut short) came back.
+void ExpectRead(const Loaded& read, ErrorCode error, bool image);
+
+// A damaged file and what reading it must give.
+struct BadFile {
+  const char* what;
+  std::vector<uint8_t> bytes;
+  ErrorCode error;
+  bool image;
+};
+// Reads each file with the given format code through a fresh manager, as ExpectRead checks.
+void ExpectReadCodes(const std::vector<BadFile>& files, ImageFileFormat format);
+
 // Writes a DIB with the given format code and compression through a fresh manager.
 std::vector<uint8_t> SaveBytes(const Dib& dib, ImageFileFormat format, uint8_t compression,
                                uint8_t* error = nullptr, const TpelImageInfo* info = nullptr);

@@ -15,6 +15,10 @@ namespace pelmora::test {
 // The whole file (empty when it cannot be read), and a file written from bytes (false on error).
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+// Damaged files made from good ones: `bytes` with the byte at `at` set to `value`, and `bytes`
+// cut to its first `size` bytes.
+std::vector<uint8_t> Patched(std::vector<uint8_t> bytes, size_t at, uint8_t value);
+std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t size);
 
 // tests/data/<relative>.
 std::string DataPath(const std::string& relative);

@@ -244,30 +244,16 @@ TEST(Targa, BadFilesGiveCodes) {
   const auto good = ReadFileBytes(Suite("utc24.tga"));
   const auto goodRle = ReadFileBytes(Suite("ctc24.tga"));
   const auto mapped = ReadFileBytes(Suite("ucm8.tga"));
-  struct Case {
-    const char* what;
-    std::vector<uint8_t> bytes;
-    uint8_t error;
-    bool image;
-  };
-  auto cut = [](std::vector<uint8_t> b, size_t size) {
-    b.resize(size);
-    return b;
-  };
-  auto patch = [](std::vector<uint8_t> b, size_t at, uint8_t v) {
-    b[at] = v;
-    return b;
-  };
-  const Case cases[] = {
-      {"short header", cut(good, 10), ecUnknownFormat, false},
-      {"image type 4", patch(good, 2, 4), ecUnknownFormat, false},
-      {"image type 0 (no image data)", patch(good, 2, 0), ecUnknownFormat, false},
-      {"pixel depth 7", patch(good, 16, 7), ecUnknownFormat, false},
-      {"colour-map type 2", patch(good, 1, 2), ecUnknownFormat, false},
-      {"width 0", patch(patch(good, 12, 0), 13, 0), ecUnknownFormat, false},
-      {"colour map cut", cut(mapped, 18 + 26 + 100), ecReadError, false},
-      {"raw pixels cut", cut(good, 5000), ecUnexpectedEof, true},
-      {"run-length pixels cut", cut(goodRle, 3000), ecUnexpectedEof, true},
+  const std::vector<BadFile> files = {
+      {"short header", Cut(good, 10), ecUnknownFormat, false},
+      {"image type 4", Patched(good, 2, 4), ecUnknownFormat, false},
+      {"image type 0 (no image data)", Patched(good, 2, 0), ecUnknownFormat, false},
+      {"pixel depth 7", Patched(good, 16, 7), ecUnknownFormat, false},
+      {"colour-map type 2", Patched(good, 1, 2), ecUnknownFormat, false},
+      {"width 0", Patched(Patched(good, 12, 0), 13, 0), ecUnknownFormat, false},
+      {"colour map cut", Cut(mapped, 18 + 26 + 100), ecReadError, false},
+      {"raw pixels cut", Cut(good, 5000), ecUnexpectedEof, true},
+      {"run-length pixels cut", Cut(goodRle, 3000), ecUnexpectedEof, true},
       {"extension area offset past the end",
        [&] {
          auto b = good;
@@ -277,12 +263,7 @@ TEST(Targa, BadFilesGiveCodes) {
        }(),
        ecUnexpectedEof, true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    auto loaded = LoadBytes(c.bytes, ffTarga);
-    EXPECT_EQ(loaded.error, c.error);
-    EXPECT_EQ(loaded.dib != nullptr, c.image);
-  }
+  ExpectReadCodes(files, ffTarga);
 }
 
 // The footer is looked for at the end of the stream, which is this image's end only when the

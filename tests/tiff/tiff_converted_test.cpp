@@ -253,18 +253,6 @@ std::vector<uint8_t> SingleStripTiff(int width, int height, int samples, int bit
   return file;
 }
 
-OurRead ReadBytes(const std::vector<uint8_t>& bytes) {
-  MemoryStream stream(bytes);
-  TpelImageInfo info;
-  TpelTIFFImage codec;
-  codec.Info = &info;
-  codec.LoadFromStream(&stream);
-  OurRead result;
-  result.error = codec.Error;
-  result.dib = codec.TakeResult();
-  return result;
-}
-
 // Subsampled YCbCr, which no peer here writes uncompressed: blocks laid out here from varied
 // samples (odd sizes, so the last blocks are partial), read as libtiff reads them.
 TEST(ConvertedTiff, SubsampledYCbCrBlocksMatchLibtiff) {
@@ -296,7 +284,7 @@ TEST(ConvertedTiff, SubsampledYCbCrBlocksMatchLibtiff) {
     });
     const std::string path = dir.File("ycc.tif");
     ASSERT_TRUE(WriteFileBytes(path, file));
-    const OurRead ours = ReadBytes(file);
+    const OurRead ours = ReadTiffBytes(file);
     ASSERT_TRUE(ours.dib);
     EXPECT_EQ(ours.error, 0);
     RgbImage expected;
@@ -323,7 +311,8 @@ TEST(ConvertedTiff, PlanarSixteenBitSamplesReadLikeContiguousOnes) {
         planar[at] = static_cast<uint8_t>(value);
         planar[at + 1] = static_cast<uint8_t>(value >> 8);
       }
-    const OurRead a = ReadBytes(SingleStripTiff(width, height, samples, 16, photometric, chunky));
+    const OurRead a =
+        ReadTiffBytes(SingleStripTiff(width, height, samples, 16, photometric, chunky));
     const int planeBytes = width * height * 2;
     // One strip per plane.
     std::vector<uint8_t> file =
@@ -337,7 +326,7 @@ TEST(ConvertedTiff, PlanarSixteenBitSamplesReadLikeContiguousOnes) {
           t.AddLongs(tiff_tag::StripByteCounts, counts);
           t.AddShort(tiff_tag::PlanarConfig, 2);
         });
-    const OurRead b = ReadBytes(file);
+    const OurRead b = ReadTiffBytes(file);
     ASSERT_TRUE(a.dib && b.dib);
     EXPECT_EQ(a.error, 0);
     EXPECT_EQ(b.error, 0);
@@ -365,7 +354,7 @@ TEST(ConvertedTiff, FloatSamplesAreClampedAndScaled) {
   const float values[] = {-0.5f, 0.0f, 0.5f, 1.0f, 7.0f, std::nanf("")};
   std::vector<uint8_t> pixels(sizeof values);
   std::memcpy(pixels.data(), values, sizeof values);
-  const OurRead read = ReadBytes(SingleStripTiff(
+  const OurRead read = ReadTiffBytes(SingleStripTiff(
       6, 1, 1, 32, 1, pixels, [](TpelTAGMgr& t) { t.AddShort(tiff_tag::SampleFormat, 3); }));
   ASSERT_TRUE(read.dib);
   EXPECT_EQ(read.error, 0);
@@ -379,20 +368,22 @@ TEST(ConvertedTiff, RefusedKindsAndCutFilesGiveTheirCodes) {
   struct Case {
     const char* name;
     std::function<void(TpelTAGMgr&)> edit;
-    int code;
+    ErrorCode code;
   } cases[] = {
-      {"half float", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::SampleFormat, 3); }, 20},
+      {"half float", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::SampleFormat, 3); },
+       ecBitDepthNotSupported},
       {"floating predictor on integers", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::Predictor, 3); },
-       44},
-      {"deflate", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::Compression, 8); }, 13},
-      {"fill order 2", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::FillOrder, 2); }, 19},
-      {"CIE Lab", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::Photometric, 8); }, 20},
+       ecPredictorBitDepth},
+      {"deflate", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::Compression, 8); },
+       ecCompressionNotSupported},
+      {"fill order 2", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::FillOrder, 2); },
+       ecBitOrderNotSupported},
+      {"CIE Lab", [](TpelTAGMgr& t) { t.AddShort(tiff_tag::Photometric, 8); },
+       ecBitDepthNotSupported},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const OurRead read = ReadBytes(SingleStripTiff(5, 4, 3, 16, 2, sixteen, c.edit));
-    EXPECT_EQ(read.error, c.code);
-    EXPECT_FALSE(read.dib);
+    ExpectRead(ReadTiffBytes(SingleStripTiff(5, 4, 3, 16, 2, sixteen, c.edit)), c.code, false);
   }
   // Cut in the third row: two rows read, error 11.
   for (auto [samples, photometric, bits] :
@@ -423,7 +414,7 @@ TEST(ConvertedTiff, RefusedKindsAndCutFilesGiveTheirCodes) {
     const std::vector<uint8_t> bytes = ifd.Serialize(8, 0, false);
     moved.insert(moved.end(), bytes.begin(), bytes.end());
     moved.insert(moved.end(), pixels.begin(), pixels.begin() + 2 * rowBytes + rowBytes / 2);
-    const OurRead read = ReadBytes(moved);
+    const OurRead read = ReadTiffBytes(moved);
     EXPECT_EQ(read.error, 11);
     ASSERT_TRUE(read.dib);
     // The two rows read are converted; the rows after them stay zero.

@@ -139,22 +139,21 @@ TEST(PeerRead, UnsupportedLayoutsGiveTheirCodes) {
   TempDir dir;
   struct Case {
     std::string command;
-    uint8_t error;
+    ErrorCode error;
   } cases[] = {
       {"/usr/bin/convert " + ShellQuote(DataPath("tiff/coffee_crop.ppm")) +
            " -colorspace Lab -compress none OUT",
-       53},
-      {"tiffcp -c zip " + ShellQuote(sources.Path("rgb")) + " OUT", 13},
-      {"tiffcp -t -c none " + ShellQuote(sources.Path("rgb")) + " OUT", 10},
+       ecColorDepthNotSupported},
+      {"tiffcp -c zip " + ShellQuote(sources.Path("rgb")) + " OUT", ecCompressionNotSupported},
+      {"tiffcp -t -c none " + ShellQuote(sources.Path("rgb")) + " OUT", ecFormatNotSupported},
   };
   for (const Case& c : cases) {
     const std::string file = dir.File("unsupported.tif");
     std::string command = c.command;
     command.replace(command.find("OUT"), 3, ShellQuote(file));
     ASSERT_EQ(RunCommand(command + " 2>/dev/null"), 0) << command;
-    const OurRead ours = ReadTiff(file);
-    EXPECT_FALSE(ours.dib) << command;
-    EXPECT_EQ(ours.error, c.error) << command;
+    SCOPED_TRACE(command);
+    ExpectRead(ReadTiff(file), c.error, false);
   }
 }
 

@@ -34,20 +34,6 @@ std::vector<uint8_t> BuildTiff(bool bigEndian, const std::function<void(TpelTAGM
   return file;
 }
 
-OurRead ReadBytes(const std::vector<uint8_t>& bytes) {
-  MemoryStream stream(bytes);
-  TpelImageInfo info;
-  TpelTIFFImage codec;
-  codec.Info = &info;
-  codec.LoadFromStream(&stream);
-  OurRead result;
-  result.error = codec.Error;
-  result.dib = codec.TakeResult();
-  result.compression = codec.Compression;
-  result.imageCount = codec.ImageCount();
-  return result;
-}
-
 TEST(TiffTags, IfdRoundTripsInBothByteOrders) {
   for (bool big : {false, true}) {
     SCOPED_TRACE(big);
@@ -121,7 +107,7 @@ TEST(TiffTags, ValuesOutsideTheStreamStayUnloadedAndEntriesAreCapped) {
 
 TEST(TiffStructure, BuiltFileReadsInBothByteOrders) {
   for (bool big : {false, true}) {
-    const OurRead read = ReadBytes(BuildTiff(big, [](TpelTAGMgr&) {}));
+    const OurRead read = ReadTiffBytes(BuildTiff(big, [](TpelTAGMgr&) {}));
     ASSERT_TRUE(read.dib);
     EXPECT_EQ(read.error, ecNone);
     EXPECT_EQ(read.dib->RowFromTop(1)[3], 11 * 8);
@@ -132,7 +118,7 @@ TEST(TiffStructure, DamagedOrUnusualTagsGiveTheirCodes) {
   struct Case {
     const char* what;
     std::function<void(TpelTAGMgr&)> edit;
-    uint8_t error;
+    ErrorCode error;
     bool partialImage;
   } cases[] = {
       {"5-6-5 bits",
@@ -209,12 +195,10 @@ TEST(TiffStructure, DamagedOrUnusualTagsGiveTheirCodes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const OurRead read = ReadBytes(BuildTiff(false, c.edit));
-    EXPECT_EQ(read.error, c.error);
-    EXPECT_EQ(read.dib != nullptr, c.partialImage);
+    ExpectRead(ReadTiffBytes(BuildTiff(false, c.edit)), c.error, c.partialImage);
   }
   // The first rows of the short strip are there.
-  const OurRead shortStrip = ReadBytes(BuildTiff(false, [](TpelTAGMgr& t) {
+  const OurRead shortStrip = ReadTiffBytes(BuildTiff(false, [](TpelTAGMgr& t) {
     t.AddLong(tiff_tag::ImageLength, 100);
     t.AddLong(tiff_tag::RowsPerStrip, 100);
   }));
@@ -228,9 +212,9 @@ TEST(TiffStructure, HeadersThatAreNotTiff) {
                                                    {'I', 'I', 43, 0, 8, 0, 0, 0},
                                                    {'X', 'X', 42, 0, 8, 0, 0, 0},
                                                    {'M', 'M', 42, 0, 0, 0, 0, 8}};
-  for (const auto& head : heads) EXPECT_EQ(ReadBytes(head).error, ecUnknownFormat);
+  for (const auto& head : heads) EXPECT_EQ(ReadTiffBytes(head).error, ecUnknownFormat);
   // A header whose IFD lies outside the file has no image 0.
-  EXPECT_EQ(ReadBytes({'I', 'I', 42, 0, 0xFF, 0, 0, 0}).error, ecNoMoreImages);
+  EXPECT_EQ(ReadTiffBytes({'I', 'I', 42, 0, 0xFF, 0, 0, 0}).error, ecNoMoreImages);
   TpelTIFFImage codec;
   codec.LoadFromStream(nullptr);
   EXPECT_EQ(codec.Error, ecNotOpen);
@@ -327,13 +311,13 @@ TEST(TiffStructure, PaletteWhoseColourMapIsCutOff) {
   TempDir dir;
   ASSERT_EQ(WriteTiff(dir.File("pal.tif"), *dib, TpelTIFFImage::kNone), 0);
   std::vector<uint8_t> file = ReadFileBytes(dir.File("pal.tif"));
-  const OurRead whole = ReadBytes(file);
+  const OurRead whole = ReadTiffBytes(file);
   ASSERT_EQ(whole.error, ecNone);
   ASSERT_TRUE(whole.dib);
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 6; ++x) EXPECT_EQ(whole.dib->PixelColor(x, y), dib->PixelColor(x, y));
   file.pop_back();
-  const OurRead cut = ReadBytes(file);
+  const OurRead cut = ReadTiffBytes(file);
   EXPECT_EQ(cut.error, ecException);
   EXPECT_FALSE(cut.dib);
 }

@@ -21,6 +21,20 @@ OurRead ReadTiff(const std::string& path, int imageIndex, TpelImageInfo* info) {
   return result;
 }
 
+OurRead ReadTiffBytes(const std::vector<uint8_t>& bytes) {
+  MemoryStream stream(bytes);
+  TpelImageInfo info;
+  TpelTIFFImage codec;
+  codec.Info = &info;
+  codec.LoadFromStream(&stream);
+  OurRead result;
+  result.error = codec.Error;
+  result.dib = codec.TakeResult();
+  result.compression = codec.Compression;
+  result.imageCount = codec.ImageCount();
+  return result;
+}
+
 uint8_t WriteTiff(const std::string& path, const Dib& dib, uint8_t compression, TpelImageInfo* info,
                   uint8_t tiffOption) {
   TpelImageInfo scratch;

@@ -9,17 +9,19 @@
 
 #include "codecs/tiff/tiff_image.h"
 #include "platform/dib.h"
+#include "support/side_helpers.h"
 #include "support/test_support.h"
 
 namespace pelmora::test {
 
-struct OurRead {
-  std::unique_ptr<Dib> dib;
-  uint8_t error = 0;
+// A read by our codec: the image and code (checked with ExpectRead), and what the codec found.
+struct OurRead : Loaded {
   uint8_t compression = 0;
   int imageCount = 0;
 };
 OurRead ReadTiff(const std::string& path, int imageIndex = 0, TpelImageInfo* info = nullptr);
+// The same from bytes in memory (image 0).
+OurRead ReadTiffBytes(const std::vector<uint8_t>& bytes);
 // Writes a DIB with the given compression byte; returns the codec's error.
 uint8_t WriteTiff(const std::string& path, const Dib& dib, uint8_t compression,
                   TpelImageInfo* info = nullptr, uint8_t tiffOption = 1);
