@@ -155,7 +155,7 @@ TEST(ICO, SameSizeTakesTheOneWithMostColours) {
   TpelImageInfo info;
   auto both = LoadBytes(b, ffICO, &info);
   ASSERT_NE(both.dib, nullptr);
-  EXPECT_EQ(both.error, 0);
+  EXPECT_EQ(both.error, ecNone);
   EXPECT_EQ(both.dib->BitCount(), 32);
   EXPECT_EQ(both.dib->PixelColor(0, 1), 0x010203u);
   EXPECT_EQ(info.ReadImageIndex, 1);

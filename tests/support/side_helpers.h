@@ -22,7 +22,7 @@ std::unique_ptr<Dib> MakePicture(int bits, Kind kind, int width, int height);
 
 struct Loaded {
   std::unique_ptr<Dib> dib;
-  uint8_t error = 0;
+  ErrorCode error = ecNone;
 };
 // Reads bytes with the given format code through a fresh manager.
 Loaded LoadBytes(const std::vector<uint8_t>& bytes, ImageFileFormat format,

@@ -98,9 +98,9 @@ TEST(Ccitt, DamagedDataGivesCodesAndKeepsDecodedRows) {
     auto junk = Dib::Create(source->Width(), source->Height(), 1);
     decoder = make();
     decoder->SetImage(junk.get());
-    const uint8_t error = decoder->Decompress(broken);
-    EXPECT_TRUE(error == 0 || error == ecDecompressionError || error == ecUnexpectedEndOfData)
-        << int{error};
+    const ErrorCode error = decoder->Decompress(broken);
+    EXPECT_TRUE(error == ecNone || error == ecDecompressionError || error == ecUnexpectedEndOfData)
+        << static_cast<int>(error);
 
     // Data of nothing but zeros or ones (in T.6 every 1 bit is a V0 line: all white, valid).
     for (uint8_t fill : {uint8_t{0x00}, uint8_t{0xFF}}) {

@@ -120,7 +120,7 @@ TEST_P(ConvertedPeer, MatchesThePeersSamples) {
   ASSERT_EQ(RunCommand(command + " 2>&1"), 0) << command;
   const OurRead ours = ReadTiff(file);
   ASSERT_TRUE(ours.dib);
-  EXPECT_EQ(ours.error, 0);
+  EXPECT_EQ(ours.error, ecNone);
   EXPECT_EQ(ours.dib->BitCount(), c.bitCount);
   const int width = ours.dib->Width(), height = ours.dib->Height();
   RgbImage expected;
@@ -216,7 +216,7 @@ TEST(ConvertedTiff, JpegYCbCrStripsMatchLibtiff) {
             0);
   const OurRead ours = ReadTiff(file);
   ASSERT_TRUE(ours.dib);
-  EXPECT_EQ(ours.error, 0);
+  EXPECT_EQ(ours.error, ecNone);
   RgbImage expected;
   ASSERT_TRUE(PeerPixels(file, expected));
   const RgbImage got = ToRgb(*ours.dib);
@@ -286,7 +286,7 @@ TEST(ConvertedTiff, SubsampledYCbCrBlocksMatchLibtiff) {
     ASSERT_TRUE(WriteFileBytes(path, file));
     const OurRead ours = ReadTiffBytes(file);
     ASSERT_TRUE(ours.dib);
-    EXPECT_EQ(ours.error, 0);
+    EXPECT_EQ(ours.error, ecNone);
     RgbImage expected;
     ASSERT_TRUE(PeerPixels(path, expected));
     // libtiff converts in fixed point, and with a reference range other than 0..255 it first
@@ -328,8 +328,8 @@ TEST(ConvertedTiff, PlanarSixteenBitSamplesReadLikeContiguousOnes) {
         });
     const OurRead b = ReadTiffBytes(file);
     ASSERT_TRUE(a.dib && b.dib);
-    EXPECT_EQ(a.error, 0);
-    EXPECT_EQ(b.error, 0);
+    EXPECT_EQ(a.error, ecNone);
+    EXPECT_EQ(b.error, ecNone);
     EXPECT_EQ(a.dib->bits, b.dib->bits);
     // The first pixel: its samples narrowed (and through the CMYK formula).
     const uint8_t* first = a.dib->RowFromTop(0);
@@ -357,7 +357,7 @@ TEST(ConvertedTiff, FloatSamplesAreClampedAndScaled) {
   const OurRead read = ReadTiffBytes(SingleStripTiff(
       6, 1, 1, 32, 1, pixels, [](TpelTAGMgr& t) { t.AddShort(tiff_tag::SampleFormat, 3); }));
   ASSERT_TRUE(read.dib);
-  EXPECT_EQ(read.error, 0);
+  EXPECT_EQ(read.error, ecNone);
   const uint8_t* row = read.dib->RowFromTop(0);
   EXPECT_EQ(std::vector<uint8_t>(row, row + 6), (std::vector<uint8_t>{0, 0, 128, 255, 255, 0}));
 }
@@ -415,7 +415,7 @@ TEST(ConvertedTiff, RefusedKindsAndCutFilesGiveTheirCodes) {
     moved.insert(moved.end(), bytes.begin(), bytes.end());
     moved.insert(moved.end(), pixels.begin(), pixels.begin() + 2 * rowBytes + rowBytes / 2);
     const OurRead read = ReadTiffBytes(moved);
-    EXPECT_EQ(read.error, 11);
+    EXPECT_EQ(read.error, ecUnexpectedEof);
     ASSERT_TRUE(read.dib);
     // The two rows read are converted; the rows after them stay zero.
     const RgbImage rgb = ToRgb(*read.dib);
