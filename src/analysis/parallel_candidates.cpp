@@ -56,22 +56,10 @@ class JobHost final : public AnalysisHost {
   std::vector<std::string>& messages_;
 };
 
-// The settings of the program's manager that are not state (they never change by operations).
-struct ManagerSettings {
-  uint32_t supportedFormats;
-  uint8_t tiffOption;
-  uint8_t subsamplingMode;
-  void ApplyTo(TpelImageFileMgr& manager) const {
-    manager.SupportedFormats = supportedFormats;
-    manager.TiffOption = tiffOption;
-    manager.SubsamplingMode = subsamplingMode;
-  }
-};
-
 struct RunShared {
   CandidateOptions options;
   const CandidatePlan* plan = nullptr;
-  ManagerSettings settings{};
+  FormatManagerSettings settings{};
 };
 
 // The work of one job on the calling thread, with a manager of its own started from `input`.
@@ -142,8 +130,7 @@ ParallelRunReport RunCandidatesInParallel(RunContext& context, const CandidatePl
   shared.options = OptionsOf(context);
   shared.plan = &plan;
   TpelImageFileMgr& programManager = ImageFileManager();
-  shared.settings = {programManager.SupportedFormats, programManager.TiffOption,
-                     programManager.SubsamplingMode};
+  shared.settings = FormatManagerSettings::Of(programManager);
 
   // The candidates in their fixed order; Image 2 is measured by this thread before the
   // converters.

@@ -57,21 +57,12 @@ struct FileJob {
   FormatManagerState managerState;
 };
 
-// The manager settings that no operation changes, as the program's manager has them.
-struct ManagerSettings {
-  uint32_t supportedFormats;
-  uint8_t tiffOption;
-  uint8_t subsamplingMode;
-};
-
-void AnalyseFile(FileJob& job, const Settings& settings, const ManagerSettings& managerSettings,
-                 const std::atomic<bool>& abort) {
+void AnalyseFile(FileJob& job, const Settings& settings,
+                 const FormatManagerSettings& managerSettings, const std::atomic<bool>& abort) {
   // A read leaves in the manager every setting a write takes from it, so a fresh manager
   // gives this file what the serial run's shared one gives it once the file is loaded.
   TpelImageFileMgr manager;
-  manager.SupportedFormats = managerSettings.supportedFormats;
-  manager.TiffOption = managerSettings.tiffOption;
-  manager.SubsamplingMode = managerSettings.subsamplingMode;
+  managerSettings.ApplyTo(manager);
   ThreadFormatManager scope(manager);
   LogDeferral logs;
   job.host = std::make_unique<FileHost>(abort);
@@ -110,9 +101,7 @@ void ParallelBatch::Run(BatchRunner& runner, const std::string& inputFolder,
   bool checksShown = checks.messages.empty();
   settings.jobs = 1;  // each file's candidates one after the other; the files are the work
 
-  const TpelImageFileMgr& programManager = ImageFileManager();
-  const ManagerSettings managerSettings{programManager.SupportedFormats, programManager.TiffOption,
-                                        programManager.SubsamplingMode};
+  const FormatManagerSettings managerSettings = FormatManagerSettings::Of(ImageFileManager());
 
   std::vector<std::unique_ptr<FileJob>> jobs;
   for (size_t i = 0; i < rows.size(); ++i) {

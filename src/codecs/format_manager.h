@@ -112,6 +112,23 @@ class TpelImageFileMgr {
 };
 
 // The one manager of the program, or the manager a ThreadFormatManager gave this thread.
+// The settings of a manager that no operation changes (which formats are on, the TIFF and
+// subsampling options), taken from the program's manager so that a worker's own manager reads
+// and writes as the program's would.
+struct FormatManagerSettings {
+  uint32_t supportedFormats = 0;
+  uint8_t tiffOption = 1;
+  uint8_t subsamplingMode = 1;
+  static FormatManagerSettings Of(const TpelImageFileMgr& manager) {
+    return {manager.SupportedFormats, manager.TiffOption, manager.SubsamplingMode};
+  }
+  void ApplyTo(TpelImageFileMgr& manager) const {
+    manager.SupportedFormats = supportedFormats;
+    manager.TiffOption = tiffOption;
+    manager.SubsamplingMode = subsamplingMode;
+  }
+};
+
 TpelImageFileMgr& ImageFileManager();
 
 // While it lives, ImageFileManager() on the constructing thread is `manager`: a worker runs
