@@ -36,9 +36,14 @@ class JpegForwardPlan {
   struct Component {
     int blockRows = 0;
     int blockColumns = 0;
-    std::vector<float> outputs;  // blockRows x blockColumns blocks of 64, natural order
+    // blockRows x blockColumns blocks of 64, natural order (not zeroed first: every block is
+    // written once, and zeroing megabytes is a measurable part of making the plan).
+    std::unique_ptr<float[]> outputs;
+    float* Block(int row, int column) {
+      return outputs.get() + (static_cast<size_t>(row) * blockColumns + column) * 64;
+    }
     const float* Block(int row, int column) const {
-      return outputs.data() + (static_cast<size_t>(row) * blockColumns + column) * 64;
+      return outputs.get() + (static_cast<size_t>(row) * blockColumns + column) * 64;
     }
   };
   std::vector<Component> components;  // Y, Cb, Cr, or the gray component

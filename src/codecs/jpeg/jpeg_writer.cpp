@@ -392,14 +392,13 @@ std::shared_ptr<const JpegForwardPlan> TpelJPEGImage::MakeForwardPlan(const Dib&
       JpegForwardPlan::Component& p = plan->components.emplace_back();
       p.blockRows = c->BlockRows;
       p.blockColumns = c->BlockColumns;
-      p.outputs.resize(static_cast<size_t>(c->BlockRows) * c->BlockColumns * 64);
+      p.outputs = std::make_unique_for_overwrite<float[]>(static_cast<size_t>(c->BlockRows) *
+                                                          c->BlockColumns * 64);
     }
     auto keep = [&plan](TpelJPEGComponent& c, int row, int column, const uint8_t* samples,
                         ptrdiff_t stride) {
       JpegForwardPlan::Component& p = plan->components[static_cast<size_t>(c.Id - 1)];
-      TpelDCT::ForwardOutputs(
-          samples, stride,
-          p.outputs.data() + (static_cast<size_t>(row) * p.blockColumns + column) * 64);
+      TpelDCT::ForwardOutputs(samples, stride, p.Block(row, column));
     };
     if (componentCount == 3)
       encoder.TransformColour(keep);
