@@ -154,6 +154,12 @@ bool AnalysisSession::Analyze() {
   context.Pump();
   context.userSimilarity = CheckUserSimilarity(s, host_);
 
+  // Every internal JPEG quality writes the same reference: its colour conversion and transform
+  // are done once. Without memory for the plan, each write does them itself.
+  if (s.jpgCheck && QualitySequence(context.startQuality, context.step, !s.jpgVar).size() > 1) {
+    runHost.RunWork([&] { context.jpegPlan = JpegForwardPlan::Make(*context.reference); });
+  }
+
   const std::string converterInput = wasResized ? tmpResize : image1_->ImageInfo().FileName;
   const std::chrono::milliseconds timeout{int64_t{s.converterTimeout} * 1000};
   ConverterInputs inputs(context.workFolder, *context.reference, converterInput);
@@ -177,6 +183,7 @@ bool AnalysisSession::Analyze() {
     candidates.timeout = timeout;
     lastParallelReport_ = RunCandidatesInParallel(context, candidates, *image2_, workers);
   }
+  context.jpegPlan.reset();
 
   RemoveFile(tmpResize);
   best_.Decide(context.similarityAxis, context.userSimilarity, ParsedFloatOr(s.fileSizeGain, 0),

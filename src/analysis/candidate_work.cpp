@@ -88,6 +88,7 @@ void CommitSingleCoder(RunContext& context, CandidateOutcome& outcome, const cha
 CandidateOptions OptionsOf(const RunContext& context) {
   CandidateOptions options;
   options.reference = context.reference;
+  options.jpegPlan = context.jpegPlan;
   options.similarityAxis = context.similarityAxis;
   options.userSimilarity = context.userSimilarity;
   options.criterion = context.settings.criterion;
@@ -105,7 +106,9 @@ CandidateOutcome WorkInternalJpeg(const CandidateOptions& options, int quality,
   CandidateRecord& record = outcome.record;
   manager.SetQuality(quality);
   MemoryStream work;
+  manager.JpegPlan = options.jpegPlan;
   manager.SaveToStream(&work, ffJPEG, options.reference);
+  manager.JpegPlan.reset();
   record.name = "Int JPG_" + std::to_string(quality);
   record.quality = quality;
   record.size = static_cast<uint64_t>(work.Size());

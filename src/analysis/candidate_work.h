@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ struct CandidateOutcome {
 // The options the work of a candidate reads, fixed when the run starts.
 struct CandidateOptions {
   const Dib* reference = nullptr;  // 24 bits
+  // The JPEG writer's transform of the reference, or null; the same bytes with or without it.
+  std::shared_ptr<const JpegForwardPlan> jpegPlan;
   bool similarityAxis = true;
   double userSimilarity = 99;  // outcomes that cannot win keep no bytes
   SimilarityCriterion criterion = SimilarityCriterion::Rgb;

@@ -100,6 +100,7 @@ void PredictStates(std::vector<std::unique_ptr<Task>>& tasks, const RunShared& s
   if (tiny) std::fill(tiny->bits.begin(), tiny->bits.end(), uint8_t{128});
   RunShared probe = shared;
   probe.options.reference = tiny.get();
+  probe.options.jpegPlan.reset();
   const std::atomic<bool> never{false};
   FormatManagerState state = start;
   for (std::unique_ptr<Task>& task : tasks) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "analysis/graph_model.h"
 #include "analysis/settings.h"
 #include "base/analysis_host.h"
+#include "codecs/jpeg/jpeg_forward_plan.h"
 #include "platform/dib.h"
 
 namespace pelmora {
@@ -32,6 +34,9 @@ struct RunContext {
   const Dib* reference = nullptr;  // 24 bits: Image 1 or its reduction
   std::string title;               // the window title when the run started
   std::string workFolder;          // the session's own folder, with its trailing '/'
+  // The reference's JPEG transform, made once for all the internal JPEG qualities (null when
+  // there is only one, or memory ran out); it lives until the candidates are done.
+  std::shared_ptr<const JpegForwardPlan> jpegPlan;
   int xAxis = 3;
   int yAxis = 1;
   bool similarityAxis = true;

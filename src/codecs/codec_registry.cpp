@@ -17,7 +17,11 @@ namespace pelmora {
 std::unique_ptr<TpelImageFile> MakeCodec(ImageFileFormat format, const CodecOptions& options) {
   switch (format) {
     case ffGIF: return std::make_unique<TpelGIFImage>();
-    case ffJPEG: return std::make_unique<TpelJPEGImage>(options.subsamplingMode);
+    case ffJPEG: {
+      auto jpeg = std::make_unique<TpelJPEGImage>(options.subsamplingMode);
+      jpeg->ForwardPlan = options.jpegForwardPlan;
+      return jpeg;
+    }
     case ffPNG: return std::make_unique<TpelPNGImage>();
     case ffBMP:
     case ffDIB: return std::make_unique<TpelBmpImage>();

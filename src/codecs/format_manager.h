@@ -18,10 +18,14 @@
 
 namespace pelmora {
 
+class JpegForwardPlan;
+
 // What a codec may take from the manager when it is made.
 struct CodecOptions {
   uint8_t subsamplingMode = 1;  // JPEG
   uint8_t tiffOption = 1;       // TIFF and CRI
+  // JPEG writes: the transform of the picture being written, when it was made once.
+  std::shared_ptr<const JpegForwardPlan> jpegForwardPlan;
 };
 
 // The codec class for a format code, or null for codes without one.
@@ -85,6 +89,10 @@ class TpelImageFileMgr {
   bool MultiImage = false;
   uint8_t TiffOption = 1;
   uint8_t SubsamplingMode = 1;
+  // Handed to the JPEG writer, which uses it only for the DIB it was made from and writes the
+  // same bytes with it as without it: a setting of speed, not part of the state. Whoever sets it
+  // keeps that DIB's pixels unchanged until it is reset.
+  std::shared_ptr<const JpegForwardPlan> JpegPlan;
 
   // What the operations left behind, taken from one manager and given to another, so that work
   // done on another thread starts from the state the serial order would have given it.

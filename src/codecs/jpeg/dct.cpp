@@ -38,8 +38,7 @@ void TpelDCT::SetInverseMultipliers(const uint16_t* zigzagTable) {
     }
 }
 
-void TpelDCT::ForwardPlain(const uint8_t* samples, ptrdiff_t stride, int16_t* out) const {
-  float ws[64];
+void TpelDCT::ForwardOutputsPlain(const uint8_t* samples, ptrdiff_t stride, float* ws) {
   // One 1-D pass over 8 values spaced `step` apart in `d`; the AAN flow graph.
   auto pass = [](float* d, int step) {
     const float tmp0 = d[0 * step] + d[7 * step], tmp7 = d[0 * step] - d[7 * step];
@@ -70,11 +69,20 @@ void TpelDCT::ForwardPlain(const uint8_t* samples, ptrdiff_t stride, int16_t* ou
     for (int c = 0; c < 8; ++c) ws[r * 8 + c] = static_cast<float>(samples[r * stride + c] - 128);
   for (int c = 0; c < 8; ++c) pass(ws + c, 8);  // columns first
   for (int r = 0; r < 8; ++r) pass(ws + r * 8, 1);
+}
+
+void TpelDCT::QuantisePlain(const float* ws, int16_t* out) const {
   for (int i = 0; i < 64; ++i) {
     const float scaled = ws[i] * ForwardMultipliers[i];
     const long value = std::lrintf(scaled);  // current rounding mode: to nearest, halves to even
     out[i] = static_cast<int16_t>(std::clamp<long>(value, -32768, 32767));
   }
+}
+
+void TpelDCT::ForwardPlain(const uint8_t* samples, ptrdiff_t stride, int16_t* out) const {
+  float ws[64];
+  ForwardOutputsPlain(samples, stride, ws);
+  QuantisePlain(ws, out);
 }
 
 namespace {
@@ -157,6 +165,22 @@ void TpelDCT::Forward(const uint8_t* samples, ptrdiff_t stride, int16_t* out) co
     return jpeg::ForwardDctSse2(ForwardMultipliers.data(), samples, stride, out);
 #endif
   ForwardPlain(samples, stride, out);
+}
+
+void TpelDCT::ForwardOutputs(const uint8_t* samples, ptrdiff_t stride, float* outputs) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (jpeg::VectorLevel() >= 2) return jpeg::ForwardOutputsAvx2(samples, stride, outputs);
+  if (jpeg::VectorLevel() >= 1) return jpeg::ForwardOutputsSse2(samples, stride, outputs);
+#endif
+  ForwardOutputsPlain(samples, stride, outputs);
+}
+
+void TpelDCT::Quantise(const float* outputs, int16_t* out) const {
+#if defined(__x86_64__) || defined(__i386__)
+  if (jpeg::VectorLevel() >= 2) return jpeg::QuantiseAvx2(ForwardMultipliers.data(), outputs, out);
+  if (jpeg::VectorLevel() >= 1) return jpeg::QuantiseSse2(ForwardMultipliers.data(), outputs, out);
+#endif
+  QuantisePlain(outputs, out);
 }
 
 void TpelDCT::Inverse(const int16_t* coef, uint8_t* samples, ptrdiff_t stride) const {

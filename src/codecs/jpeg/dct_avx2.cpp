@@ -78,9 +78,9 @@ PEL_AVX2 inline __m256i mulT(__m256i a, __m256i c) { return DivPow2<6>(_mm256_mu
 
 }  // namespace
 
-PEL_AVX2 void ForwardDctAvx2(const float* multipliers, const uint8_t* samples, ptrdiff_t stride,
-                             int16_t* out) {
-  __m256 d[8];
+namespace {
+
+PEL_AVX2 inline void TransformBlock(const uint8_t* samples, ptrdiff_t stride, __m256* d) {
   const __m256i shift = _mm256_set1_epi32(128);
   for (int r = 0; r < 8; ++r) {
     const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples + r * stride));
@@ -90,6 +90,9 @@ PEL_AVX2 void ForwardDctAvx2(const float* multipliers, const uint8_t* samples, p
   Transpose(d);
   AanPass(d);  // rows (held as columns)
   Transpose(d);
+}
+
+PEL_AVX2 inline void QuantiseBlock(const float* multipliers, const __m256* d, int16_t* out) {
   for (int r = 0; r < 8; r += 2) {
     const __m256i a = _mm256_cvtps_epi32(_mm256_mul_ps(d[r], _mm256_load_ps(multipliers + r * 8)));
     const __m256i b =
@@ -98,6 +101,27 @@ PEL_AVX2 void ForwardDctAvx2(const float* multipliers, const uint8_t* samples, p
     const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + r * 8), packed);
   }
+}
+
+}  // namespace
+
+PEL_AVX2 void ForwardDctAvx2(const float* multipliers, const uint8_t* samples, ptrdiff_t stride,
+                             int16_t* out) {
+  __m256 d[8];
+  TransformBlock(samples, stride, d);
+  QuantiseBlock(multipliers, d, out);
+}
+
+PEL_AVX2 void ForwardOutputsAvx2(const uint8_t* samples, ptrdiff_t stride, float* outputs) {
+  __m256 d[8];
+  TransformBlock(samples, stride, d);
+  for (int r = 0; r < 8; ++r) _mm256_storeu_ps(outputs + r * 8, d[r]);
+}
+
+PEL_AVX2 void QuantiseAvx2(const float* multipliers, const float* outputs, int16_t* out) {
+  __m256 d[8];
+  for (int r = 0; r < 8; ++r) d[r] = _mm256_loadu_ps(outputs + r * 8);
+  QuantiseBlock(multipliers, d, out);
 }
 
 PEL_AVX2 void InverseDctAvx2(const int32_t* multipliers, const int16_t* coef, uint8_t* samples,

@@ -53,11 +53,8 @@ inline void Transpose(__m128* lo, __m128* hi) {
   }
 }
 
-}  // namespace
-
-void ForwardDctSse2(const float* multipliers, const uint8_t* samples, ptrdiff_t stride,
-                    int16_t* out) {
-  __m128 lo[8], hi[8];
+// The transform of one block into lo[r] (columns 0-3 of row r) and hi[r] (columns 4-7).
+inline void TransformBlock(const uint8_t* samples, ptrdiff_t stride, __m128* lo, __m128* hi) {
   const __m128i zero = _mm_setzero_si128(), shift = _mm_set1_epi32(128);
   for (int r = 0; r < 8; ++r) {
     const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples + r * stride));
@@ -71,11 +68,42 @@ void ForwardDctSse2(const float* multipliers, const uint8_t* samples, ptrdiff_t 
   AanPass(lo);  // rows (now held as columns)
   AanPass(hi);
   Transpose(lo, hi);
+}
+
+inline void QuantiseBlock(const float* multipliers, const __m128* lo, const __m128* hi,
+                          int16_t* out) {
   for (int r = 0; r < 8; ++r) {
     const __m128i a = _mm_cvtps_epi32(_mm_mul_ps(lo[r], _mm_load_ps(multipliers + r * 8)));
     const __m128i b = _mm_cvtps_epi32(_mm_mul_ps(hi[r], _mm_load_ps(multipliers + r * 8 + 4)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + r * 8), _mm_packs_epi32(a, b));
   }
+}
+
+}  // namespace
+
+void ForwardDctSse2(const float* multipliers, const uint8_t* samples, ptrdiff_t stride,
+                    int16_t* out) {
+  __m128 lo[8], hi[8];
+  TransformBlock(samples, stride, lo, hi);
+  QuantiseBlock(multipliers, lo, hi, out);
+}
+
+void ForwardOutputsSse2(const uint8_t* samples, ptrdiff_t stride, float* outputs) {
+  __m128 lo[8], hi[8];
+  TransformBlock(samples, stride, lo, hi);
+  for (int r = 0; r < 8; ++r) {
+    _mm_storeu_ps(outputs + r * 8, lo[r]);
+    _mm_storeu_ps(outputs + r * 8 + 4, hi[r]);
+  }
+}
+
+void QuantiseSse2(const float* multipliers, const float* outputs, int16_t* out) {
+  __m128 lo[8], hi[8];
+  for (int r = 0; r < 8; ++r) {
+    lo[r] = _mm_loadu_ps(outputs + r * 8);
+    hi[r] = _mm_loadu_ps(outputs + r * 8 + 4);
+  }
+  QuantiseBlock(multipliers, lo, hi, out);
 }
 
 }  // namespace pelmora::jpeg

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "codecs/image_file.h"
+#include "codecs/jpeg/jpeg_forward_plan.h"
 
 namespace pelmora {
 
@@ -23,10 +25,22 @@ class TpelJPEGImage : public TpelImageFile {
   // table for 1; false (Error set) when it cannot be made.
   bool MakeFrameDib(int width, int height, int componentCount);
 
+  // The quality-independent part of writing `dib` (JpegForwardPlan::Make), or null with Error
+  // set when the picture cannot be written.
+  std::shared_ptr<const JpegForwardPlan> MakeForwardPlan(const Dib& dib);
+  // Used by SaveToStream when it was made from SourceDib (JpegForwardPlan::MadeFrom), ignored
+  // otherwise; the bytes written are the same either way.
+  std::shared_ptr<const JpegForwardPlan> ForwardPlan;
+
   uint8_t SubsamplingMode = 1;
   // Three components are red, green and blue as they stand (JPEG strips of RGB TIFF files)
   // instead of YCbCr.
   bool ComponentsAreRgb = false;
+
+ private:
+  // After ReadDib: the components a write makes (1 for a gray 8-bit picture, else 3), or 0
+  // with Error set for a picture that cannot be written.
+  int WrittenComponentCount();
 };
 
 }  // namespace pelmora

@@ -10,6 +10,7 @@
 #include "codecs/jpeg/color_convert.h"
 #include "codecs/jpeg/entropy_encoder.h"
 #include "codecs/jpeg/jpeg_exif.h"
+#include "codecs/jpeg/jpeg_forward_plan.h"
 #include "codecs/jpeg/jpeg_image.h"
 #include "codecs/jpeg/jpeg_markers.h"
 #include "codecs/jpeg/jpeg_tables.h"
@@ -36,6 +37,7 @@ struct Encoder {
   int quality = 100;
   bool progressive = false;
   TpelImageInfo* info = nullptr;
+  const JpegForwardPlan* plan = nullptr;  // the transform outputs, when they were made once
 
   std::vector<std::unique_ptr<TpelJPEGComponent>> owned;
   std::vector<TpelJPEGComponent*> components;
@@ -43,19 +45,28 @@ struct Encoder {
   TpelHuffmanJPEG dc[2], ac[2];
 
   ErrorCode Encode(std::vector<uint8_t>& out);
+  // The components' geometry; with `coding`, also the tables, multipliers and coefficients.
+  ErrorCode SetUpComponents(bool coding);
+  // The sample blocks of the picture, each handed to block(component, block row, block column,
+  // samples, stride) once.
+  template <typename BlockFn>
+  void TransformColour(BlockFn&& block);
+  template <typename BlockFn>
+  void TransformGray(BlockFn&& block);
 
  private:
-  ErrorCode SetUpComponents();
-  void TransformColour();
-  void TransformGray();
+  bool PlanFits() const;
+  void QuantisePlan();
   void WriteHeaders(std::vector<uint8_t>& out, ErrorCode& error);
   ErrorCode WriteScan(std::vector<uint8_t>& out, const ScanSpec& scan, bool dcTables,
                       bool acTables);
 };
 
-ErrorCode Encoder::SetUpComponents() {
-  quant[0] = jpeg::ScaledQuantTable(jpeg::kLuminanceBase, quality);
-  if (componentCount == 3) quant[1] = jpeg::ScaledQuantTable(jpeg::kChrominanceBase, quality);
+ErrorCode Encoder::SetUpComponents(bool coding) {
+  if (coding) {
+    quant[0] = jpeg::ScaledQuantTable(jpeg::kLuminanceBase, quality);
+    if (componentCount == 3) quant[1] = jpeg::ScaledQuantTable(jpeg::kChrominanceBase, quality);
+  }
   for (int i = 0; i < componentCount; ++i) {
     auto c = std::make_unique<TpelJPEGComponent>(i + 1);
     if (componentCount == 3 && i == 0) c->H = c->V = 2;  // 4:2:0
@@ -72,6 +83,7 @@ ErrorCode Encoder::SetUpComponents() {
   }
   for (TpelJPEGComponent* c : components) {
     if (const ErrorCode e = c->SetGeometry(maxH, maxV, width, height)) return e;
+    if (!coding) continue;
     c->Dct.SetForwardMultipliers(quant[c->QuantTable].data());
     c->AllocateCoefficients(false);  // the transform writes every block
   }
@@ -80,7 +92,8 @@ ErrorCode Encoder::SetUpComponents() {
 
 // One MCU row at a time: convert its picture rows (rows below the picture repeat the last one,
 // columns right of it the last sample), average the chroma 2 x 2 with truncation, transform.
-void Encoder::TransformColour() {
+template <typename BlockFn>
+void Encoder::TransformColour(BlockFn&& block) {
   TpelJPEGComponent& Y = *components[0];
   TpelJPEGComponent& Cb = *components[1];
   TpelJPEGComponent& Cr = *components[2];
@@ -131,18 +144,19 @@ void Encoder::TransformColour() {
     }
     for (int v = 0; v < Y.V; ++v)
       for (int b = 0; b < Y.BlockColumns; ++b)
-        ForwardToZigzag(Y.Dct, yBand.data() + static_cast<size_t>(v) * 8 * rowBytes + b * 8,
-                        rowBytes, Y.Block(mr * Y.V + v, b));
+        block(Y, mr * Y.V + v, b, yBand.data() + static_cast<size_t>(v) * 8 * rowBytes + b * 8,
+              rowBytes);
     for (int b = 0; b < Cb.BlockColumns; ++b) {
-      ForwardToZigzag(Cb.Dct, cbBand.data() + b * 8, chromaBytes, Cb.Block(mr, b));
-      ForwardToZigzag(Cr.Dct, crBand.data() + b * 8, chromaBytes, Cr.Block(mr, b));
+      block(Cb, mr, b, cbBand.data() + b * 8, chromaBytes);
+      block(Cr, mr, b, crBand.data() + b * 8, chromaBytes);
     }
   }
 }
 
 // Gray: the sample is the gray level of the pixel's colour-table entry (for the usual ramps the
 // index itself, or 255 minus it for a white-first table).
-void Encoder::TransformGray() {
+template <typename BlockFn>
+void Encoder::TransformGray(BlockFn&& block) {
   TpelJPEGComponent& Y = *components[0];
   const int rowBytes = Y.RowBytes;
   std::vector<uint8_t> band(static_cast<size_t>(8) * rowBytes);
@@ -160,8 +174,7 @@ void Encoder::TransformGray() {
       for (int x = 0; x < width; ++x) out[x] = level[src[x]];
       std::fill(out + width, out + rowBytes, out[width - 1]);
     }
-    for (int b = 0; b < Y.BlockColumns; ++b)
-      ForwardToZigzag(Y.Dct, band.data() + b * 8, rowBytes, Y.Block(br, b));
+    for (int b = 0; b < Y.BlockColumns; ++b) block(Y, br, b, band.data() + b * 8, rowBytes);
   }
 }
 
@@ -237,12 +250,46 @@ ErrorCode Encoder::WriteScan(std::vector<uint8_t>& out, const ScanSpec& scan, bo
   return jpeg::EncodeScan(scan, &writer);
 }
 
+bool Encoder::PlanFits() const {
+  if (plan->components.size() != components.size()) return false;
+  for (size_t i = 0; i < components.size(); ++i) {
+    const JpegForwardPlan::Component& p = plan->components[i];
+    if (p.blockRows != components[i]->BlockRows || p.blockColumns != components[i]->BlockColumns)
+      return false;
+  }
+  return true;
+}
+
+// The end of ForwardToZigzag on the stored transform outputs.
+void Encoder::QuantisePlan() {
+  alignas(32) int16_t natural[64];
+  for (size_t i = 0; i < components.size(); ++i) {
+    TpelJPEGComponent& c = *components[i];
+    const JpegForwardPlan::Component& p = plan->components[i];
+    for (int row = 0; row < c.BlockRows; ++row)
+      for (int column = 0; column < c.BlockColumns; ++column) {
+        c.Dct.Quantise(p.Block(row, column), natural);
+        int16_t* out = c.Block(row, column);
+        for (int k = 0; k < 64; ++k) out[k] = natural[jpeg::kZigzagToNatural[k]];
+      }
+  }
+}
+
 ErrorCode Encoder::Encode(std::vector<uint8_t>& out) {
-  if (const ErrorCode e = SetUpComponents()) return e;
-  if (componentCount == 3)
-    TransformColour();
-  else
-    TransformGray();
+  if (const ErrorCode e = SetUpComponents(true)) return e;
+  if (plan && !PlanFits()) plan = nullptr;
+  if (plan) {
+    QuantisePlan();
+  } else {
+    auto forward = [](TpelJPEGComponent& c, int row, int column, const uint8_t* samples,
+                      ptrdiff_t stride) {
+      ForwardToZigzag(c.Dct, samples, stride, c.Block(row, column));
+    };
+    if (componentCount == 3)
+      TransformColour(forward);
+    else
+      TransformGray(forward);
+  }
   ErrorCode error = ecNone;
   WriteHeaders(out, error);
   if (error) return error;
@@ -288,26 +335,19 @@ void TpelJPEGImage::SaveToStream(Stream* stream) {
   Buffer.Attach(stream);
   Buffer.SetWriting(true);
   if (!ReadDib()) return;
-  const int kind = PhotometricKind();
-  if (kind == pkRgb15Or16 || (BitCount != 8 && BitCount != 24 && BitCount != 32)) {
-    Error = ecBitDepthNotSupported;
-    return;
-  }
+  const int componentCount = WrittenComponentCount();
+  if (componentCount == 0) return;
   const int width = SourceDib->Width(), height = SourceDib->Height();
-  if (width <= 0 || height <= 0 || width > 65535 || height > 65535) {
-    Error = ecBadParameters;  // a JPEG frame holds 16-bit sizes
-    return;
-  }
   const bool progressive = Compression == cmJpegProgressive;
   Interlaced = progressive ? 0 : 1;
   Encoder encoder{*SourceDib, ColorTable};
   encoder.width = width;
   encoder.height = height;
-  encoder.componentCount =
-      BitCount == 8 && (kind == pkGrayWhiteFirst || kind == pkGrayBlackFirst) ? 1 : 3;
+  encoder.componentCount = componentCount;
   encoder.quality = Quality;
   encoder.progressive = progressive;
   encoder.info = Info;
+  if (ForwardPlan && ForwardPlan->MadeFrom(*SourceDib)) encoder.plan = ForwardPlan.get();
   std::vector<uint8_t> bytes;
   try {
     Error = encoder.Encode(bytes);
@@ -318,6 +358,75 @@ void TpelJPEGImage::SaveToStream(Stream* stream) {
   Buffer.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
   Buffer.Flush();
   if (Buffer.WriteFailed()) Error = ecWriteError;
+}
+
+int TpelJPEGImage::WrittenComponentCount() {
+  const int kind = PhotometricKind();
+  if (kind == pkRgb15Or16 || (BitCount != 8 && BitCount != 24 && BitCount != 32)) {
+    Error = ecBitDepthNotSupported;
+    return 0;
+  }
+  const int width = SourceDib->Width(), height = SourceDib->Height();
+  if (width <= 0 || height <= 0 || width > 65535 || height > 65535) {
+    Error = ecBadParameters;  // a JPEG frame holds 16-bit sizes
+    return 0;
+  }
+  return BitCount == 8 && (kind == pkGrayWhiteFirst || kind == pkGrayBlackFirst) ? 1 : 3;
+}
+
+std::shared_ptr<const JpegForwardPlan> TpelJPEGImage::MakeForwardPlan(const Dib& dib) {
+  Error = ecNone;
+  SourceDib = &dib;
+  Info = nullptr;
+  if (!ReadDib()) return nullptr;
+  const int componentCount = WrittenComponentCount();
+  if (componentCount == 0) return nullptr;
+  try {
+    auto plan = std::make_shared<JpegForwardPlan>();
+    Encoder encoder{dib, ColorTable};
+    encoder.width = dib.Width();
+    encoder.height = dib.Height();
+    encoder.componentCount = componentCount;
+    if ((Error = encoder.SetUpComponents(false))) return nullptr;
+    for (const TpelJPEGComponent* c : encoder.components) {
+      JpegForwardPlan::Component& p = plan->components.emplace_back();
+      p.blockRows = c->BlockRows;
+      p.blockColumns = c->BlockColumns;
+      p.outputs = std::make_unique_for_overwrite<float[]>(static_cast<size_t>(c->BlockRows) *
+                                                          c->BlockColumns * 64);
+    }
+    auto keep = [&plan](TpelJPEGComponent& c, int row, int column, const uint8_t* samples,
+                        ptrdiff_t stride) {
+      JpegForwardPlan::Component& p = plan->components[static_cast<size_t>(c.Id - 1)];
+      TpelDCT::ForwardOutputs(samples, stride, p.Block(row, column));
+    };
+    if (componentCount == 3)
+      encoder.TransformColour(keep);
+    else
+      encoder.TransformGray(keep);
+    plan->source = &dib;
+    plan->pixels = dib.bits.data();
+    plan->width = dib.Width();
+    plan->height = dib.Height();
+    plan->bitCount = BitCount;
+    plan->rowStride = dib.RowStride();
+    plan->colors = dib.colors;
+    return plan;
+  } catch (const std::bad_alloc&) {
+    Error = ecNoMemory;
+    return nullptr;
+  }
+}
+
+std::shared_ptr<const JpegForwardPlan> JpegForwardPlan::Make(const Dib& dib) {
+  TpelJPEGImage coder;
+  return coder.MakeForwardPlan(dib);
+}
+
+bool JpegForwardPlan::MadeFrom(const Dib& dib) const {
+  return source == &dib && pixels == dib.bits.data() && width == dib.Width() &&
+         height == dib.Height() && bitCount == dib.header.planes * dib.header.bitCount &&
+         rowStride == dib.RowStride() && colors == dib.colors;
 }
 
 }  // namespace pelmora
