@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -89,7 +90,14 @@ std::vector<char*> MarkedEnvironment(const std::string& mark) {
 }
 
 bool CarriesMark(pid_t pid, const std::string& mark) {
-  const std::optional<std::string> env = ReadWholeFile("/proc/" + std::to_string(pid) + "/environ");
+  // A process in the middle of an exec (a converter's "setsid prog &" just as the converter
+  // ends) shows an empty environment for a moment: look again before letting it go.
+  std::optional<std::string> env;
+  for (int look = 0; look < 50; ++look) {
+    env = ReadWholeFile("/proc/" + std::to_string(pid) + "/environ");
+    if (!env || !env->empty()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   if (!env) return false;
   for (size_t at = env->find(mark); at != std::string::npos; at = env->find(mark, at + 1)) {
     const bool starts = at == 0 || (*env)[at - 1] == '\0';
