@@ -7,22 +7,47 @@
 
 namespace pelmora {
 
-const uint32_t* Crc32Table() {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
+namespace {
+
+// Table k gives the register's change for a byte followed by k zero bytes, so eight bytes are
+// folded in with eight lookups and no dependency between them ("slicing by 8"); table 0 is the
+// usual one.
+using SlicedTables = std::array<std::array<uint32_t, 256>, 8>;
+
+const SlicedTables& Tables() {
+  static const SlicedTables tables = [] {
+    SlicedTables t{};
     for (uint32_t n = 0; n < 256; ++n) {
       uint32_t c = n;
       for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-      t[n] = c;
+      t[0][n] = c;
     }
+    for (size_t k = 1; k < t.size(); ++k)
+      for (uint32_t n = 0; n < 256; ++n) t[k][n] = (t[k - 1][n] >> 8) ^ t[0][t[k - 1][n] & 0xFF];
     return t;
   }();
-  return table.data();
+  return tables;
 }
 
+uint32_t LittleEndian32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+}  // namespace
+
+const uint32_t* Crc32Table() { return Tables()[0].data(); }
+
 uint32_t Crc32Update(uint32_t reg, std::span<const uint8_t> bytes) {
-  const uint32_t* table = Crc32Table();
-  for (uint8_t b : bytes) reg = (reg >> 8) ^ table[(reg ^ b) & 0xFF];
+  const SlicedTables& t = Tables();
+  const uint8_t* p = bytes.data();
+  size_t left = bytes.size();
+  for (; left >= 8; left -= 8, p += 8) {
+    const uint32_t one = LittleEndian32(p) ^ reg;
+    const uint32_t two = LittleEndian32(p + 4);
+    reg = t[7][one & 0xFF] ^ t[6][(one >> 8) & 0xFF] ^ t[5][(one >> 16) & 0xFF] ^ t[4][one >> 24] ^
+          t[3][two & 0xFF] ^ t[2][(two >> 8) & 0xFF] ^ t[1][(two >> 16) & 0xFF] ^ t[0][two >> 24];
+  }
+  for (; left > 0; --left, ++p) reg = (reg >> 8) ^ t[0][(reg ^ *p) & 0xFF];
   return reg;
 }
 
