@@ -5,18 +5,6 @@
 
 namespace pelmora {
 
-namespace {
-
-SimilarityMeasures RgbOnly(double rgb, double gray) {
-  SimilarityMeasures m;
-  m.measured = true;
-  m.rgb = rgb;
-  m.gray = gray;
-  return m;
-}
-
-}  // namespace
-
 void BestChoice::StartRun(SimilarityCriterion criterion) {
   criterion_ = criterion;
   BestSsim.reset();
@@ -43,22 +31,6 @@ void BestChoice::Take(const SimilarityMeasures& m, uint64_t size, const std::str
   BestGraySimilarity = m.gray;
   BestSsim = m.ssim;
   BestName = name;
-}
-
-bool BestChoice::OfferInternal(double rgb, double gray, double threshold, uint64_t size,
-                               const std::string& name, const std::string& extension,
-                               std::span<const uint8_t> bytes) {
-  return OfferInternal(RgbOnly(rgb, gray), threshold, size, name, extension, bytes);
-}
-
-bool BestChoice::OfferImage2(double rgb, double gray, double threshold, uint64_t size) {
-  return OfferImage2(RgbOnly(rgb, gray), threshold, size);
-}
-
-bool BestChoice::OfferExternal(double rgb, double gray, double threshold, uint64_t size,
-                               const std::string& name, const std::string& extension,
-                               const std::string& outputPath) {
-  return OfferExternal(RgbOnly(rgb, gray), threshold, size, name, extension, outputPath);
 }
 
 bool BestChoice::OfferInternal(const SimilarityMeasures& m, double threshold, uint64_t size,

@@ -32,29 +32,20 @@ class BestChoice {
   // What LoadImage1, Adapt 2 and the reduction do: the bytes are dropped, Save has nothing.
   void DropData() { BestData.clear(); }
 
-  // The same offers with all three measures; the criterion's value must reach the threshold
-  // (a result without that value is never taken).
+  // Acceptance: the criterion's value (the RGB similarity, or SSIM) reaches the threshold (a
+  // result without that value is never taken) and the size is strictly below the best so far.
+  // The stream's bytes are copied into BestData.
   bool OfferInternal(const SimilarityMeasures& m, double threshold, uint64_t size,
                      const std::string& name, const std::string& extension,
                      std::span<const uint8_t> bytes);
+  // Image 2 itself: the threshold is reached and the size strictly smaller. BestData is emptied
+  // and the best file deleted; BestExtension stays.
   bool OfferImage2(const SimilarityMeasures& m, double threshold, uint64_t size);
+  // An external converter's output file: the threshold is reached and the size not above the
+  // best (an equal size replaces the earlier one). The file is moved to the best file ("Best." +
+  // extension in the work folder); when that move fails the result is not taken, so the best
+  // choice always names bytes that exist.
   bool OfferExternal(const SimilarityMeasures& m, double threshold, uint64_t size,
-                     const std::string& name, const std::string& extension,
-                     const std::string& outputPath);
-
-  // Acceptance (RGB criterion): rgb >= threshold and size strictly below the best so far. The
-  // stream's bytes are copied into BestData.
-  bool OfferInternal(double rgb, double gray, double threshold, uint64_t size,
-                     const std::string& name, const std::string& extension,
-                     std::span<const uint8_t> bytes);
-  // Image 2 itself: rgb >= threshold and size strictly smaller. BestData is emptied and the best
-  // file deleted; BestExtension stays.
-  bool OfferImage2(double rgb, double gray, double threshold, uint64_t size);
-  // An external converter's output file: rgb >= threshold and size not above the best (an equal
-  // size replaces the earlier one). The file is moved to the best file ("Best." + extension in
-  // the work folder); when that move fails the result is not taken, so the best choice always
-  // names bytes that exist.
-  bool OfferExternal(double rgb, double gray, double threshold, uint64_t size,
                      const std::string& name, const std::string& extension,
                      const std::string& outputPath);
 

@@ -6,8 +6,8 @@
 namespace pelmora {
 
 ConverterInputs::ConverterInputs(std::string workFolder, const Dib& reference, std::string original)
-    : workFolder_(std::move(workFolder)), reference_(reference), original_(std::move(original)) {
-  paths_[static_cast<size_t>(ConverterInputForm::Original)] = original_;
+    : workFolder_(std::move(workFolder)), reference_(reference) {
+  paths_[static_cast<size_t>(ConverterInputForm::Original)] = std::move(original);
 }
 
 ConverterInputs::~ConverterInputs() {

@@ -31,7 +31,6 @@ class ConverterInputs {
  private:
   std::string workFolder_;
   const Dib& reference_;
-  std::string original_;
   std::array<std::string, 4> paths_;  // by form; empty until asked for
   std::mutex lock_;
 };

@@ -14,14 +14,23 @@ namespace {
 
 std::vector<uint8_t> Bytes(size_t n, uint8_t v) { return std::vector<uint8_t>(n, v); }
 
+// A result measured by its RGB and gray similarities (the default criterion judges the RGB one).
+SimilarityMeasures Rgb(double rgb, double gray) {
+  SimilarityMeasures m;
+  m.measured = true;
+  m.rgb = rgb;
+  m.gray = gray;
+  return m;
+}
+
 TEST(BestChoice, ThresholdSizeAndTheOriginalRule) {
   test::ProgramHome home;
   BestChoice best;
   best.StartRun();
   const auto jpg40 = Bytes(20000, 1), jpg44 = Bytes(30000, 2), gif = Bytes(45000, 3);
-  EXPECT_FALSE(best.OfferInternal(98.7, 99, 99, 20000, "Int JPG_40", ".jpg", jpg40));
-  EXPECT_TRUE(best.OfferInternal(99.1, 99.4, 99, 30000, "Int JPG_44", ".jpg", jpg44));
-  EXPECT_FALSE(best.OfferInternal(99.5, 99.8, 99, 45000, "Int GIF", ".gif", gif));
+  EXPECT_FALSE(best.OfferInternal(Rgb(98.7, 99), 99, 20000, "Int JPG_40", ".jpg", jpg40));
+  EXPECT_TRUE(best.OfferInternal(Rgb(99.1, 99.4), 99, 30000, "Int JPG_44", ".jpg", jpg44));
+  EXPECT_FALSE(best.OfferInternal(Rgb(99.5, 99.8), 99, 45000, "Int GIF", ".gif", gif));
   EXPECT_EQ(best.BestName, "Int JPG_44");
   EXPECT_EQ(best.BestData, jpg44);
   EXPECT_EQ(best.BestExtension, ".jpg");
@@ -45,7 +54,7 @@ TEST(BestChoice, ThresholdSizeAndTheOriginalRule) {
   // Gain 0: a result must be strictly smaller than Image 1's file.
   BestChoice same;
   same.StartRun();
-  same.OfferInternal(100, 100, 99, 5000, "Int GIF", ".gif", Bytes(5000, 0));
+  same.OfferInternal(Rgb(100, 100), 99, 5000, "Int GIF", ".gif", Bytes(5000, 0));
   same.Decide(true, 99, 0, 5000);
   EXPECT_EQ(same.BestName, "Original");
 
@@ -56,7 +65,7 @@ TEST(BestChoice, ThresholdSizeAndTheOriginalRule) {
   EXPECT_EQ(none.BestName, "Original");
   BestChoice impossible;
   impossible.StartRun();
-  EXPECT_FALSE(impossible.OfferInternal(100, 100, 101, 10, "Int GIF", ".gif", Bytes(10, 0)));
+  EXPECT_FALSE(impossible.OfferInternal(Rgb(100, 100), 101, 10, "Int GIF", ".gif", Bytes(10, 0)));
   impossible.Decide(true, 101, 0, 1000);
   EXPECT_EQ(impossible.BestName, "");
   // No similarity axis: nothing is named.
@@ -73,28 +82,28 @@ TEST(BestChoice, EqualSizesKeepTheEarlierInternalAndTakeTheLaterExternal) {
   BestChoice best;
   best.SetFolder(folder);
   best.StartRun();
-  EXPECT_TRUE(best.OfferInternal(99.5, 99, 99, 1000, "Int JPG_40", ".jpg", Bytes(1000, 1)));
-  EXPECT_FALSE(best.OfferInternal(99.9, 99, 99, 1000, "Int JPG_44", ".jpg", Bytes(1000, 2)));
+  EXPECT_TRUE(best.OfferInternal(Rgb(99.5, 99), 99, 1000, "Int JPG_40", ".jpg", Bytes(1000, 1)));
+  EXPECT_FALSE(best.OfferInternal(Rgb(99.9, 99), 99, 1000, "Int JPG_44", ".jpg", Bytes(1000, 2)));
   EXPECT_EQ(best.BestName, "Int JPG_40");
 
   const std::string first = folder + "Tmp40.png", second = folder + "Tmp40.gif";
   std::ofstream(first) << "first";
   std::ofstream(second) << "second";
-  EXPECT_TRUE(best.OfferExternal(99.5, 99, 99, 1000, "A PNG", "png", first));
+  EXPECT_TRUE(best.OfferExternal(Rgb(99.5, 99), 99, 1000, "A PNG", "png", first));
   EXPECT_TRUE(best.BestData.empty());
   EXPECT_EQ(best.BestFilePath(), folder + "Best.png");
   EXPECT_EQ(ReadWholeFile(best.BestFilePath()), "first");
   EXPECT_FALSE(FileExists(first));  // moved, not copied
-  EXPECT_TRUE(best.OfferExternal(99.5, 99, 99, 1000, "B GIF", "gif", second));
+  EXPECT_TRUE(best.OfferExternal(Rgb(99.5, 99), 99, 1000, "B GIF", "gif", second));
   EXPECT_EQ(best.BestName, "B GIF");
   EXPECT_EQ(best.BestExtension, ".gif");
   // A winning Image 2 drops the bytes and the best file; the extension stays.
-  EXPECT_TRUE(best.OfferImage2(99.5, 99, 99, 999));
+  EXPECT_TRUE(best.OfferImage2(Rgb(99.5, 99), 99, 999));
   EXPECT_FALSE(FileExists(folder + "Best.gif"));
   EXPECT_EQ(best.BestExtension, ".gif");
   EXPECT_FALSE(best.CanSave());
   // A result whose file cannot be moved is not taken: the best choice never names nothing.
-  EXPECT_FALSE(best.OfferExternal(100, 100, 99, 10, "C BMP", "bmp", folder + "missing.bmp"));
+  EXPECT_FALSE(best.OfferExternal(Rgb(100, 100), 99, 10, "C BMP", "bmp", folder + "missing.bmp"));
   EXPECT_EQ(best.BestName, "Image 2");
 }
 
