@@ -155,16 +155,22 @@ bool AnalysisSession::Analyze() {
   context.userSimilarity = CheckUserSimilarity(s, host_);
 
   // Every internal JPEG quality writes the same reference: its colour conversion and transform
-  // are done once. Without memory for the plan, each write does them itself.
-  if (s.jpgCheck && QualitySequence(context.startQuality, context.step, !s.jpgVar).size() > 1) {
-    runHost.RunWork([&] { context.jpegPlan = JpegForwardPlan::Make(*context.reference); });
-  }
+  // are done once, by as many threads as the candidates get. Without memory for the plan, each
+  // write does them itself.
+  const int workers = WorkerCountFor(s.jobs);
+  const bool jpegPlan =
+      s.jpgCheck && QualitySequence(context.startQuality, context.step, !s.jpgVar).size() > 1;
+  runHost.RunWork([&] {
+    if (jpegPlan) context.jpegPlan = JpegForwardPlan::Make(*context.reference, workers);
+    // Every candidate is measured against the reference: its SSIM planes are filtered once.
+    if (context.similarityAxis)
+      context.ssimReference = StructuralSimilarityReference::Make(*context.reference);
+  });
 
   const std::string converterInput = wasResized ? tmpResize : image1_->ImageInfo().FileName;
   const std::chrono::milliseconds timeout{int64_t{s.converterTimeout} * 1000};
   ConverterInputs inputs(context.workFolder, *context.reference, converterInput);
   const bool image2Candidate = !batchMode_ && s.im2Check && !image2_->IsEmpty();
-  const int workers = WorkerCountFor(s.jobs);
   if (workers <= 1) {
     if (s.jpgCheck) RunInternalJpeg(context);
     if (s.gifCheck && context.StillRunning()) RunInternalGif(context);
@@ -184,6 +190,7 @@ bool AnalysisSession::Analyze() {
     lastParallelReport_ = RunCandidatesInParallel(context, candidates, *image2_, workers);
   }
   context.jpegPlan.reset();
+  context.ssimReference.reset();
 
   RemoveFile(tmpResize);
   best_.Decide(context.similarityAxis, context.userSimilarity, ParsedFloatOr(s.fileSizeGain, 0),

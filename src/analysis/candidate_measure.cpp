@@ -11,7 +11,8 @@ void RecordMeasures(const SimilarityMeasures& m, CandidateRecord& record) {
 SimilarityMeasures MeasureCandidate(RunContext& context, const Dib& candidate,
                                     CandidateRecord& record) {
   const SimilarityMeasures m =
-      MeasureSimilarities(*context.reference, candidate, false, &context.host);
+      MeasureSimilarities(*context.reference, candidate, false, &context.host,
+                          context.ssimReference.get());
   RecordMeasures(m, record);
   return m;
 }

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <bitset>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "base/error_codes.h"
@@ -260,28 +261,31 @@ uint32_t TpelImage::ColorsUsed() const {
     return static_cast<uint32_t>(std::count(seen.begin(), seen.begin() + (1 << bits), true));
   }
   if (bits != 15 && bits != 16 && bits != 24 && bits != 32) return 0;
-  // One bit per possible colour, in 256-bit sets made only for the pairs that occur.
-  std::vector<std::unique_ptr<std::bitset<256>>> sets(65536);
-  auto mark = [&](unsigned a, unsigned b, unsigned c) {
-    auto& set = sets[(a << 8) | b];
-    if (!set) set = std::make_unique<std::bitset<256>>();
-    set->set(c);
-  };
+  // One bit per possible colour: 2 MB, one memory access a pixel, one popcount pass at the end.
+  std::vector<uint64_t> seen;
+  try {
+    seen.assign(size_t{1} << 18, 0);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  uint64_t* bitSet = seen.data();
+  auto mark = [bitSet](uint32_t colour) { bitSet[colour >> 6] |= uint64_t{1} << (colour & 63); };
   for (int r = 0; r < height; ++r) {
     const uint8_t* p = dib.StoredRow(r);
     if (bits == 15 || bits == 16) {
       for (int x = 0; x < width; ++x, p += 2) {
         const unsigned word = p[0] | (p[1] << 8);
-        mark((word & 31) << 3, ((word >> 5) & 31) << 3, ((word >> 10) & 31) << 3);
+        mark((((word & 31) << 3) << 16) | ((((word >> 5) & 31) << 3) << 8) |
+             (((word >> 10) & 31) << 3));
       }
     } else {
       const int step = bits / 8;
-      for (int x = 0; x < width; ++x, p += step) mark(p[2], p[1], p[0]);
+      for (int x = 0; x < width; ++x, p += step)
+        mark((uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0]);
     }
   }
   uint32_t total = 0;
-  for (const auto& set : sets)
-    if (set) total += static_cast<uint32_t>(set->count());
+  for (const uint64_t word : seen) total += static_cast<uint32_t>(std::popcount(word));
   return total;
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "codecs/format_manager.h"
 #include "imaging/image.h"
@@ -56,6 +57,31 @@ TEST(Image, ColorsUsedCountsDistinctColours) {
   dib16->bits[2] = 0x1F, dib16->bits[3] = 0x80;
   image.AttachHandle(std::move(dib16));
   EXPECT_EQ(image.ColorsUsed(), 1u);
+
+  // Many colours, some repeated, at both ends of the range (the set covers all 2^24 colours),
+  // counted against a plain set; and the 16-bit reading of the same bytes.
+  for (const int bits : {24, 32, 16}) {
+    auto many = Dib::Create(257, 301, bits);
+    uint32_t state = 12345;
+    std::set<uint32_t> expected;
+    for (int y = 0; y < 301; ++y)
+      for (int x = 0; x < 257; ++x) {
+        state = state * 1664525u + 1013904223u;
+        const uint32_t colour = (x + y) % 7 == 0 ? 0xFFFFFFu * (x & 1) : (state >> 8) & 0x3FFFFu;
+        uint8_t* p = many->StoredRow(y) + x * (bits / 8);
+        if (bits == 16) {
+          p[0] = static_cast<uint8_t>(colour), p[1] = static_cast<uint8_t>(colour >> 8);
+          const unsigned word = colour & 0x7FFF;
+          expected.insert(((word & 31) << 16) | (((word >> 5) & 31) << 8) | (word >> 10));
+        } else {
+          p[0] = static_cast<uint8_t>(colour), p[1] = static_cast<uint8_t>(colour >> 8);
+          p[2] = static_cast<uint8_t>(colour >> 16);
+          expected.insert(colour & 0xFFFFFF);
+        }
+      }
+    image.AttachHandle(std::move(many));
+    EXPECT_EQ(image.ColorsUsed(), expected.size()) << bits << " bits";
+  }
 }
 
 TEST(Image, SizeSettersAndOwnership) {

@@ -4,6 +4,7 @@
 // DIB other than the one it was made from.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -154,6 +155,33 @@ TEST(JpegForwardPlan, WritesWithThePlanAreByteIdentical) {
             << "quality " << quality << (progressive ? " progressive" : " baseline");
         ASSERT_TRUE(SameState(with.state, without.state)) << "quality " << quality;
       }
+  }
+}
+
+TEST(JpegForwardPlan, PlansMadeByManyThreadsHoldTheSameOutputs) {
+  std::vector<Picture> pictures = Pictures();
+  // Uneven bands: 44 MCU rows of colour, 88 block rows of gray.
+  pictures.push_back({"37x700", Noise(37, 700, 24, 11), 3});
+  pictures.push_back({"37x700 gray", GrayNoise(37, 700, false, 12), 1});
+  for (const Picture& picture : pictures) {
+    SCOPED_TRACE(picture.name);
+    const auto one = JpegForwardPlan::Make(*picture.dib, 1);
+    ASSERT_TRUE(one);
+    for (const int threads : {2, 3, 8, 64}) {
+      const auto many = JpegForwardPlan::Make(*picture.dib, threads);
+      ASSERT_TRUE(many);
+      ASSERT_EQ(many->components.size(), one->components.size());
+      EXPECT_TRUE(many->MadeFrom(*picture.dib));
+      for (size_t c = 0; c < one->components.size(); ++c) {
+        const JpegForwardPlan::Component& a = one->components[c];
+        const JpegForwardPlan::Component& b = many->components[c];
+        ASSERT_EQ(a.blockRows, b.blockRows);
+        ASSERT_EQ(a.blockColumns, b.blockColumns);
+        const size_t floats = static_cast<size_t>(a.blockRows) * a.blockColumns * 64;
+        EXPECT_EQ(std::memcmp(a.outputs.get(), b.outputs.get(), floats * sizeof(float)), 0)
+            << threads << " threads, component " << c;
+      }
+    }
   }
 }
 

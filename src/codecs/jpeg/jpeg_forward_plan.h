@@ -25,8 +25,9 @@ class JpegForwardPlan {
  public:
   // The plan of `dib` as TpelJPEGImage writes it (24- and 32-bit and colour-mapped 8-bit DIBs in
   // three components, gray 8-bit ones in one); null when TpelJPEGImage would refuse to write it
-  // or memory runs out. Made by the writer (jpeg_writer.cpp), which shares its loops with it.
-  static std::shared_ptr<const JpegForwardPlan> Make(const Dib& dib);
+  // or memory runs out. Made by the writer (jpeg_writer.cpp), which shares its loops with it,
+  // on up to `threads` threads (bands of MCU rows; the outputs are the same for any count).
+  static std::shared_ptr<const JpegForwardPlan> Make(const Dib& dib, int threads = 1);
 
   // True when the plan was made from `dib`: the same object, with the same size, bit count,
   // row stride, pixel buffer and colour table. The pixels themselves are not compared: whoever

@@ -25,9 +25,9 @@ class TpelJPEGImage : public TpelImageFile {
   // table for 1; false (Error set) when it cannot be made.
   bool MakeFrameDib(int width, int height, int componentCount);
 
-  // The quality-independent part of writing `dib` (JpegForwardPlan::Make), or null with Error
-  // set when the picture cannot be written.
-  std::shared_ptr<const JpegForwardPlan> MakeForwardPlan(const Dib& dib);
+  // The quality-independent part of writing `dib` (JpegForwardPlan::Make, on up to `threads`
+  // threads), or null with Error set when the picture cannot be written.
+  std::shared_ptr<const JpegForwardPlan> MakeForwardPlan(const Dib& dib, int threads = 1);
   // Used by SaveToStream when it was made from SourceDib (JpegForwardPlan::MadeFrom), ignored
   // otherwise; the bytes written are the same either way.
   std::shared_ptr<const JpegForwardPlan> ForwardPlan;

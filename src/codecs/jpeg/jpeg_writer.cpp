@@ -1,8 +1,11 @@
 // The writing side of TpelJPEGImage: samples, forward transform, scan script and markers.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "base/compression_codes.h"
@@ -20,6 +23,9 @@ namespace pelmora {
 namespace {
 
 using jpeg::ScanSpec;
+
+// Below this many MCU rows a band is not worth a thread.
+constexpr int kMinMcuRowsPerBand = 8;
 
 // The writer keeps its blocks in zigzag order, the order the entropy coder walks them.
 void ForwardToZigzag(const TpelDCT& dct, const uint8_t* samples, ptrdiff_t stride, int16_t* out) {
@@ -48,11 +54,12 @@ struct Encoder {
   // The components' geometry; with `coding`, also the tables, multipliers and coefficients.
   ErrorCode SetUpComponents(bool coding);
   // The sample blocks of the picture, each handed to block(component, block row, block column,
-  // samples, stride) once.
+  // samples, stride) once. Bands of MCU rows [first, end) are independent of each other: each
+  // call reads only its own picture rows and keeps its own buffers.
   template <typename BlockFn>
-  void TransformColour(BlockFn&& block);
+  void TransformColour(BlockFn&& block, int firstMcuRow = 0, int endMcuRow = -1) const;
   template <typename BlockFn>
-  void TransformGray(BlockFn&& block);
+  void TransformGray(BlockFn&& block, int firstMcuRow = 0, int endMcuRow = -1) const;
 
  private:
   bool PlanFits() const;
@@ -93,7 +100,7 @@ ErrorCode Encoder::SetUpComponents(bool coding) {
 // One MCU row at a time: convert its picture rows (rows below the picture repeat the last one,
 // columns right of it the last sample), average the chroma 2 x 2 with truncation, transform.
 template <typename BlockFn>
-void Encoder::TransformColour(BlockFn&& block) {
+void Encoder::TransformColour(BlockFn&& block, int firstMcuRow, int endMcuRow) const {
   TpelJPEGComponent& Y = *components[0];
   TpelJPEGComponent& Cb = *components[1];
   TpelJPEGComponent& Cr = *components[2];
@@ -126,7 +133,8 @@ void Encoder::TransformColour(BlockFn&& block) {
     std::fill(cb + width, cb + rowBytes, cb[width - 1]);
     std::fill(cr + width, cr + rowBytes, cr[width - 1]);
   };
-  for (int mr = 0; mr < Y.McuRows; ++mr) {
+  if (endMcuRow < 0) endMcuRow = Y.McuRows;
+  for (int mr = firstMcuRow; mr < endMcuRow; ++mr) {
     const int top = mr * bandRows;
     for (int r = 0; r < bandRows; r += 2) {
       for (int k = 0; k < 2; ++k) {
@@ -156,13 +164,14 @@ void Encoder::TransformColour(BlockFn&& block) {
 // Gray: the sample is the gray level of the pixel's colour-table entry (for the usual ramps the
 // index itself, or 255 minus it for a white-first table).
 template <typename BlockFn>
-void Encoder::TransformGray(BlockFn&& block) {
+void Encoder::TransformGray(BlockFn&& block, int firstMcuRow, int endMcuRow) const {
   TpelJPEGComponent& Y = *components[0];
   const int rowBytes = Y.RowBytes;
   std::vector<uint8_t> band(static_cast<size_t>(8) * rowBytes);
   uint8_t level[256];
   for (int i = 0; i < 256; ++i) level[i] = colors[i].red;
-  for (int br = 0; br < Y.BlockRows; ++br) {
+  if (endMcuRow < 0) endMcuRow = Y.BlockRows;  // one block row per MCU row in gray
+  for (int br = firstMcuRow; br < endMcuRow; ++br) {
     for (int r = 0; r < 8; ++r) {
       uint8_t* out = band.data() + static_cast<size_t>(r) * rowBytes;
       const int pictureRow = br * 8 + r;
@@ -374,7 +383,8 @@ int TpelJPEGImage::WrittenComponentCount() {
   return BitCount == 8 && (kind == pkGrayWhiteFirst || kind == pkGrayBlackFirst) ? 1 : 3;
 }
 
-std::shared_ptr<const JpegForwardPlan> TpelJPEGImage::MakeForwardPlan(const Dib& dib) {
+std::shared_ptr<const JpegForwardPlan> TpelJPEGImage::MakeForwardPlan(const Dib& dib,
+                                                                      int threads) {
   Error = ecNone;
   SourceDib = &dib;
   Info = nullptr;
@@ -400,10 +410,40 @@ std::shared_ptr<const JpegForwardPlan> TpelJPEGImage::MakeForwardPlan(const Dib&
       JpegForwardPlan::Component& p = plan->components[static_cast<size_t>(c.Id - 1)];
       TpelDCT::ForwardOutputs(samples, stride, p.Block(row, column));
     };
-    if (componentCount == 3)
-      encoder.TransformColour(keep);
-    else
-      encoder.TransformGray(keep);
+    // Every block is written once by whichever band holds it, so the bands' order does not
+    // matter; the run's threads split the MCU rows in equal bands.
+    const int mcuRows = encoder.components[0]->McuRows;
+    const int bands = std::clamp(threads, 1, std::max(1, mcuRows / kMinMcuRowsPerBand));
+    auto transform = [&](int band) {
+      const int first = static_cast<int>(int64_t{mcuRows} * band / bands);
+      const int end = static_cast<int>(int64_t{mcuRows} * (band + 1) / bands);
+      if (componentCount == 3)
+        encoder.TransformColour(keep, first, end);
+      else
+        encoder.TransformGray(keep, first, end);
+    };
+    if (bands == 1) {
+      transform(0);
+    } else {
+      std::atomic<bool> outOfMemory{false};
+      std::vector<std::thread> helpers;
+      auto guarded = [&](int band) {
+        try {
+          transform(band);
+        } catch (const std::bad_alloc&) {
+          outOfMemory.store(true);
+        }
+      };
+      try {
+        for (int band = 1; band < bands; ++band) helpers.emplace_back(guarded, band);
+      } catch (const std::system_error&) {
+        // No thread to be had: this thread does the bands that have none.
+        for (int band = static_cast<int>(helpers.size()) + 1; band < bands; ++band) guarded(band);
+      }
+      guarded(0);
+      for (std::thread& helper : helpers) helper.join();
+      if (outOfMemory.load()) throw std::bad_alloc();
+    }
     plan->source = &dib;
     plan->pixels = dib.bits.data();
     plan->width = dib.Width();
@@ -418,9 +458,9 @@ std::shared_ptr<const JpegForwardPlan> TpelJPEGImage::MakeForwardPlan(const Dib&
   }
 }
 
-std::shared_ptr<const JpegForwardPlan> JpegForwardPlan::Make(const Dib& dib) {
+std::shared_ptr<const JpegForwardPlan> JpegForwardPlan::Make(const Dib& dib, int threads) {
   TpelJPEGImage coder;
-  return coder.MakeForwardPlan(dib);
+  return coder.MakeForwardPlan(dib, threads);
 }
 
 bool JpegForwardPlan::MadeFrom(const Dib& dib) const {
