@@ -158,14 +158,10 @@ bool AnalysisSession::Analyze() {
   // are done once, by as many threads as the candidates get. Without memory for the plan, each
   // write does them itself.
   const int workers = WorkerCountFor(s.jobs);
-  const bool jpegPlan =
-      s.jpgCheck && QualitySequence(context.startQuality, context.step, !s.jpgVar).size() > 1;
-  runHost.RunWork([&] {
-    if (jpegPlan) context.jpegPlan = JpegForwardPlan::Make(*context.reference, workers);
-    // Every candidate is measured against the reference: its SSIM planes are filtered once.
-    if (context.similarityAxis)
-      context.ssimReference = StructuralSimilarityReference::Make(*context.reference);
-  });
+  if (s.jpgCheck && QualitySequence(context.startQuality, context.step, !s.jpgVar).size() > 1) {
+    runHost.RunWork(
+        [&] { context.jpegPlan = JpegForwardPlan::Make(*context.reference, workers); });
+  }
 
   const std::string converterInput = wasResized ? tmpResize : image1_->ImageInfo().FileName;
   const std::chrono::milliseconds timeout{int64_t{s.converterTimeout} * 1000};
@@ -190,7 +186,6 @@ bool AnalysisSession::Analyze() {
     lastParallelReport_ = RunCandidatesInParallel(context, candidates, *image2_, workers);
   }
   context.jpegPlan.reset();
-  context.ssimReference.reset();
 
   RemoveFile(tmpResize);
   best_.Decide(context.similarityAxis, context.userSimilarity, ParsedFloatOr(s.fileSizeGain, 0),

@@ -11,8 +11,7 @@ void RecordMeasures(const SimilarityMeasures& m, CandidateRecord& record) {
 SimilarityMeasures MeasureCandidate(RunContext& context, const Dib& candidate,
                                     CandidateRecord& record) {
   const SimilarityMeasures m =
-      MeasureSimilarities(*context.reference, candidate, false, &context.host,
-                          context.ssimReference.get());
+      MeasureSimilarities(*context.reference, candidate, false, &context.host);
   RecordMeasures(m, record);
   return m;
 }

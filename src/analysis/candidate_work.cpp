@@ -34,8 +34,7 @@ bool ReadBackAndMeasure(const CandidateOptions& options, MemoryStream& work, Ima
     record.error = std::string(ErrorText(manager.LastError()));
     return false;
   }
-  measures = MeasureSimilarities(*options.reference, *candidate, false, host,
-                                 options.ssimReference.get());
+  measures = MeasureSimilarities(*options.reference, *candidate, false, host);
   RecordMeasures(measures, record);
   return true;
 }
@@ -90,7 +89,6 @@ CandidateOptions OptionsOf(const RunContext& context) {
   CandidateOptions options;
   options.reference = context.reference;
   options.jpegPlan = context.jpegPlan;
-  options.ssimReference = context.ssimReference;
   options.similarityAxis = context.similarityAxis;
   options.userSimilarity = context.userSimilarity;
   options.criterion = context.settings.criterion;
@@ -190,8 +188,7 @@ CandidateOutcome WorkConverterPass(const CandidateOptions& options, const TConve
   if (!sameSize)
     record.error = ConverterErrorText(prefix, converter, quality, options.startQuality);
   if (options.similarityAxis && sameSize) {
-    outcome.measures =
-        MeasureSimilarities(reference, *pixels, false, host, options.ssimReference.get());
+    outcome.measures = MeasureSimilarities(reference, *pixels, false, host);
     RecordMeasures(outcome.measures, record);
     outcome.measured = true;
   }

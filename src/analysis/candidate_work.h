@@ -48,8 +48,6 @@ struct CandidateOptions {
   const Dib* reference = nullptr;  // 24 bits
   // The JPEG writer's transform of the reference, or null; the same bytes with or without it.
   std::shared_ptr<const JpegForwardPlan> jpegPlan;
-  // The reference's SSIM planes, or null; the same measures with or without them.
-  std::shared_ptr<const StructuralSimilarityReference> ssimReference;
   bool similarityAxis = true;
   double userSimilarity = 99;  // outcomes that cannot win keep no bytes
   SimilarityCriterion criterion = SimilarityCriterion::Rgb;

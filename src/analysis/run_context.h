@@ -14,7 +14,6 @@
 #include "analysis/error_log.h"
 #include "analysis/graph_model.h"
 #include "analysis/settings.h"
-#include "analysis/structural_similarity.h"
 #include "base/analysis_host.h"
 #include "codecs/jpeg/jpeg_forward_plan.h"
 #include "platform/dib.h"
@@ -38,8 +37,6 @@ struct RunContext {
   // The reference's JPEG transform, made once for all the internal JPEG qualities (null when
   // there is only one, or memory ran out); it lives until the candidates are done.
   std::shared_ptr<const JpegForwardPlan> jpegPlan;
-  // The reference's SSIM planes, filtered once for every candidate (null past its size limit).
-  std::shared_ptr<const StructuralSimilarityReference> ssimReference;
   int xAxis = 3;
   int yAxis = 1;
   bool similarityAxis = true;

@@ -26,7 +26,7 @@ double Percent(double sum, double samples) {
 
 // The walk over the rows: the difference sums, and the SSIM rows when `withSsim`.
 SimilarityMeasures Measure(const Dib& a, const Dib& b, bool showProgress, AnalysisHost* host,
-                           bool withSsim, const StructuralSimilarityReference* reference) {
+                           bool withSsim) {
   SimilarityMeasures result;
   std::unique_ptr<Dib> copyA, copyB;
   const Dib* viewA = View24(a, copyA);
@@ -39,8 +39,7 @@ SimilarityMeasures Measure(const Dib& a, const Dib& b, bool showProgress, Analys
     return result;
   }
   std::optional<StructuralSimilarityPass> ssim;
-  if (withSsim)
-    ssim.emplace(width, height, reference && reference->MadeFrom(*viewA) ? reference : nullptr);
+  if (withSsim) ssim.emplace(width, height);
   const std::string title = host ? host->Title() : std::string();
   DifferenceSums sums;
   for (int r = 0; r < height; ++r) {
@@ -73,15 +72,14 @@ SimilarityMeasures Measure(const Dib& a, const Dib& b, bool showProgress, Analys
 
 double MeasureSimilarity(const Dib& a, const Dib& b, double* gray, bool showProgress,
                          AnalysisHost* host) {
-  const SimilarityMeasures measures = Measure(a, b, showProgress, host, false, nullptr);
+  const SimilarityMeasures measures = Measure(a, b, showProgress, host, false);
   if (measures.measured && gray) *gray = measures.gray;
   return measures.rgb;
 }
 
 SimilarityMeasures MeasureSimilarities(const Dib& a, const Dib& b, bool showProgress,
-                                       AnalysisHost* host,
-                                       const StructuralSimilarityReference* reference) {
-  return Measure(a, b, showProgress, host, true, reference);
+                                       AnalysisHost* host) {
+  return Measure(a, b, showProgress, host, true);
 }
 
 }  // namespace pelmora

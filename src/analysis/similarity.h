@@ -8,7 +8,6 @@
 #include <optional>
 
 #include "analysis/similarity_criterion.h"
-#include "analysis/structural_similarity.h"
 #include "base/analysis_host.h"
 #include "platform/dib.h"
 
@@ -34,11 +33,8 @@ struct SimilarityMeasures {
   double gray = 0;
   std::optional<double> ssim;
 };
-// A reference made from a (StructuralSimilarityReference::Make) saves filtering a's SSIM
-// planes again; it is ignored unless made from that very bitmap. The values are the same.
 SimilarityMeasures MeasureSimilarities(const Dib& a, const Dib& b, bool showProgress,
-                                       AnalysisHost* host,
-                                       const StructuralSimilarityReference* reference = nullptr);
+                                       AnalysisHost* host);
 
 // The measure the criterion judges by: the RGB similarity, or SSIM (none when the picture is
 // smaller than its window).

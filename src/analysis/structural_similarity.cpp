@@ -3,7 +3,6 @@
 #include <array>
 #include <cmath>
 #include <memory>
-#include <new>
 
 #include "platform/bitmap_convert.h"
 #include "platform/cpu_features.h"
@@ -37,62 +36,50 @@ const std::array<double, kSsimWindow>& Weights() {
 // The loops below are written so that the compiler turns them into packed arithmetic; each
 // result is computed by the same operations in the same order on every path, and the build
 // forbids contracting a multiply and an add into one rounding (-ffp-contract=off), so every path
-// gives the same bits. A filtered value is the same whether its plane is filtered alone or with
-// others, which is what lets a reference's planes be filtered once.
+// gives the same bits.
 __attribute__((always_inline)) inline void LumaRowBody(const uint8_t* a, double* x, size_t width) {
   for (size_t i = 0; i < width; ++i)
     x[i] = 0.299 * a[3 * i + 2] + 0.587 * a[3 * i + 1] + 0.114 * a[3 * i];
 }
 
-// Down the columns, the weighted sums of the 11 rows. The window is symmetric: w[k] (row k +
-// row 10 - k) for k < 5, plus w[5] row 5, summed in that order.
-__attribute__((always_inline)) inline void VerticalMeans(const double* const* rows, const double* w,
-                                                         double* __restrict out,
-                                                         double* __restrict outSquares,
-                                                         size_t width) {
-  const double* __restrict m = rows[kSsimRadius];
-  const double wm = w[kSsimRadius];
+// Down the columns: the planes of the 11 rows filtered into the outputs. The window is
+// symmetric: w[k] (row k + row 10 - k) for k < 5, plus w[5] row 5, summed in that order. Two
+// rows of a pair and their weight at a time, so that every output is read and written once per
+// pair.
+__attribute__((always_inline)) inline void VerticalPair(
+    const double* __restrict a, const double* __restrict b, const double* __restrict c,
+    const double* __restrict d, double wk, double* __restrict ox, double* __restrict oy,
+    double* __restrict oxx, double* __restrict oyy, double* __restrict oxy, size_t width) {
   for (size_t i = 0; i < width; ++i) {
-    out[i] = wm * m[i];
-    outSquares[i] = wm * (m[i] * m[i]);
-  }
-  for (int k = 0; k < kSsimRadius; ++k) {
-    const double* __restrict a = rows[k];
-    const double* __restrict b = rows[kSsimWindow - 1 - k];
-    const double wk = w[k];
-    for (size_t i = 0; i < width; ++i) {
-      out[i] += wk * (a[i] + b[i]);
-      outSquares[i] += wk * (a[i] * a[i] + b[i] * b[i]);
-    }
+    ox[i] += wk * (a[i] + b[i]);
+    oy[i] += wk * (c[i] + d[i]);
+    oxx[i] += wk * (a[i] * a[i] + b[i] * b[i]);
+    oyy[i] += wk * (c[i] * c[i] + d[i] * d[i]);
+    oxy[i] += wk * (a[i] * c[i] + b[i] * d[i]);
   }
 }
 
-__attribute__((always_inline)) inline void VerticalProducts(const double* const* xs,
-                                                            const double* const* ys,
-                                                            const double* w,
-                                                            double* __restrict out,
-                                                            size_t width) {
+__attribute__((always_inline)) inline void VerticalBody(const double* const* xs,
+                                                        const double* const* ys, const double* w,
+                                                        double* const* out, size_t width) {
+  double* __restrict ox = out[0];
+  double* __restrict oy = out[1];
+  double* __restrict oxx = out[2];
+  double* __restrict oyy = out[3];
+  double* __restrict oxy = out[4];
   const double* __restrict xm = xs[kSsimRadius];
   const double* __restrict ym = ys[kSsimRadius];
   const double wm = w[kSsimRadius];
-  for (size_t i = 0; i < width; ++i) out[i] = wm * (xm[i] * ym[i]);
-  for (int k = 0; k < kSsimRadius; ++k) {
-    const double* __restrict a = xs[k];
-    const double* __restrict b = xs[kSsimWindow - 1 - k];
-    const double* __restrict c = ys[k];
-    const double* __restrict d = ys[kSsimWindow - 1 - k];
-    const double wk = w[k];
-    for (size_t i = 0; i < width; ++i) out[i] += wk * (a[i] * c[i] + b[i] * d[i]);
+  for (size_t i = 0; i < width; ++i) {
+    ox[i] = wm * xm[i];
+    oy[i] = wm * ym[i];
+    oxx[i] = wm * (xm[i] * xm[i]);
+    oyy[i] = wm * (ym[i] * ym[i]);
+    oxy[i] = wm * (xm[i] * ym[i]);
   }
-}
-
-// Along the row, the weighted sum of the 11 columns around position i + radius.
-__attribute__((always_inline)) inline double Horizontal(const double* __restrict v, size_t i,
-                                                        const double* w) {
-  double u = w[kSsimRadius] * v[i + kSsimRadius];
   for (int k = 0; k < kSsimRadius; ++k)
-    u += w[k] * (v[i + static_cast<size_t>(k)] + v[i + static_cast<size_t>(kSsimWindow - 1 - k)]);
-  return u;
+    VerticalPair(xs[k], xs[kSsimWindow - 1 - k], ys[k], ys[kSsimWindow - 1 - k], w[k], ox, oy, oxx,
+                 oyy, oxy, width);
 }
 
 __attribute__((always_inline)) inline double IndexAt(double ux, double uy, double uxx, double uyy,
@@ -105,6 +92,35 @@ __attribute__((always_inline)) inline double IndexAt(double ux, double uy, doubl
   const double b1 = ux * ux + uy * uy + kC1;
   const double b2 = varX + varY + kC2;
   return (a1 * a2) / (b1 * b2);
+}
+
+// Along the row, for the `count` columns whose window lies inside: each plane's weighted sum of
+// the 11 columns around the position, then the SSIM of each position into s.
+__attribute__((always_inline)) inline void HorizontalIndexBody(const double* const* in,
+                                                               const double* w,
+                                                               double* __restrict s, size_t count) {
+  const double* __restrict vx = in[0];
+  const double* __restrict vy = in[1];
+  const double* __restrict vxx = in[2];
+  const double* __restrict vyy = in[3];
+  const double* __restrict vxy = in[4];
+  for (size_t i = 0; i < count; ++i) {
+    const size_t m = i + kSsimRadius;
+    const double wm = w[kSsimRadius];
+    double ux = wm * vx[m], uy = wm * vy[m], uxx = wm * vxx[m], uyy = wm * vyy[m],
+           uxy = wm * vxy[m];
+    for (int k = 0; k < kSsimRadius; ++k) {
+      const size_t low = i + static_cast<size_t>(k);
+      const size_t high = i + static_cast<size_t>(kSsimWindow - 1 - k);
+      const double wk = w[k];
+      ux += wk * (vx[low] + vx[high]);
+      uy += wk * (vy[low] + vy[high]);
+      uxx += wk * (vxx[low] + vxx[high]);
+      uyy += wk * (vyy[low] + vyy[high]);
+      uxy += wk * (vxy[low] + vxy[high]);
+    }
+    s[i] = IndexAt(ux, uy, uxx, uyy, uxy);
+  }
 }
 
 // The sum of s in four interleaved lanes added at the end (a fixed order).
@@ -127,82 +143,24 @@ struct RowWork {
   double* const* vertical;  // kPlanes planes of `width`
   double* index;            // `width` values
   size_t width;
-  // The reference's local means and mean squares of this row's positions: read by a pass
-  // given a reference, written while the reference is made.
-  const double* means;
-  const double* meanSquares;
-  double* outMeans;
-  double* outMeanSquares;
 };
 
-// Every plane filtered here.
 __attribute__((always_inline)) inline double FilterRowBody(const RowWork& work) {
   const double* w = Weights().data();
   const size_t count = work.width - 2 * kSsimRadius;
-  double* const* v = work.vertical;
-  VerticalMeans(work.xs, w, v[0], v[2], work.width);
-  VerticalMeans(work.ys, w, v[1], v[3], work.width);
-  VerticalProducts(work.xs, work.ys, w, v[4], work.width);
-  const double* __restrict vx = v[0];
-  const double* __restrict vy = v[1];
-  const double* __restrict vxx = v[2];
-  const double* __restrict vyy = v[3];
-  const double* __restrict vxy = v[4];
-  double* __restrict s = work.index;
-  for (size_t i = 0; i < count; ++i)
-    s[i] = IndexAt(Horizontal(vx, i, w), Horizontal(vy, i, w), Horizontal(vxx, i, w),
-                   Horizontal(vyy, i, w), Horizontal(vxy, i, w));
+  VerticalBody(work.xs, work.ys, w, work.vertical, work.width);
+  HorizontalIndexBody(work.vertical, w, work.index, count);
   return LaneSum(work.index, count);
-}
-
-// Picture a's planes read from its reference.
-__attribute__((always_inline)) inline double FilterRowWithReferenceBody(const RowWork& work) {
-  const double* w = Weights().data();
-  const size_t count = work.width - 2 * kSsimRadius;
-  double* const* v = work.vertical;
-  VerticalMeans(work.ys, w, v[1], v[3], work.width);
-  VerticalProducts(work.xs, work.ys, w, v[4], work.width);
-  const double* __restrict ux = work.means;
-  const double* __restrict uxx = work.meanSquares;
-  const double* __restrict vy = v[1];
-  const double* __restrict vyy = v[3];
-  const double* __restrict vxy = v[4];
-  double* __restrict s = work.index;
-  for (size_t i = 0; i < count; ++i)
-    s[i] = IndexAt(ux[i], Horizontal(vy, i, w), uxx[i], Horizontal(vyy, i, w),
-                   Horizontal(vxy, i, w));
-  return LaneSum(work.index, count);
-}
-
-// The reference's own planes, kept.
-__attribute__((always_inline)) inline void ReferenceRowBody(const RowWork& work) {
-  const double* w = Weights().data();
-  const size_t count = work.width - 2 * kSsimRadius;
-  double* const* v = work.vertical;
-  VerticalMeans(work.xs, w, v[0], v[2], work.width);
-  const double* __restrict vx = v[0];
-  const double* __restrict vxx = v[2];
-  double* __restrict means = work.outMeans;
-  double* __restrict meanSquares = work.outMeanSquares;
-  for (size_t i = 0; i < count; ++i) {
-    means[i] = Horizontal(vx, i, w);
-    meanSquares[i] = Horizontal(vxx, i, w);
-  }
 }
 
 struct Kernels {
   void (*luma)(const uint8_t* a, double* x, size_t width);
   double (*filterRow)(const RowWork& work);
-  double (*filterRowWithReference)(const RowWork& work);
-  void (*referenceRow)(const RowWork& work);
 };
 
 void LumaRowPlain(const uint8_t* a, double* x, size_t width) { LumaRowBody(a, x, width); }
 double FilterRowPlain(const RowWork& work) { return FilterRowBody(work); }
-double FilterRowWithReferencePlain(const RowWork& work) { return FilterRowWithReferenceBody(work); }
-void ReferenceRowPlain(const RowWork& work) { ReferenceRowBody(work); }
-constexpr Kernels kPlainKernels{LumaRowPlain, FilterRowPlain, FilterRowWithReferencePlain,
-                                ReferenceRowPlain};
+constexpr Kernels kPlainKernels{LumaRowPlain, FilterRowPlain};
 
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) void LumaRowAvx2(const uint8_t* a, double* x, size_t width) {
@@ -211,25 +169,11 @@ __attribute__((target("avx2"))) void LumaRowAvx2(const uint8_t* a, double* x, si
 __attribute__((target("avx2"))) double FilterRowAvx2(const RowWork& work) {
   return FilterRowBody(work);
 }
-__attribute__((target("avx2"))) double FilterRowWithReferenceAvx2(const RowWork& work) {
-  return FilterRowWithReferenceBody(work);
-}
-__attribute__((target("avx2"))) void ReferenceRowAvx2(const RowWork& work) {
-  ReferenceRowBody(work);
-}
 __attribute__((target("avx512f"))) double FilterRowAvx512(const RowWork& work) {
   return FilterRowBody(work);
 }
-__attribute__((target("avx512f"))) double FilterRowWithReferenceAvx512(const RowWork& work) {
-  return FilterRowWithReferenceBody(work);
-}
-__attribute__((target("avx512f"))) void ReferenceRowAvx512(const RowWork& work) {
-  ReferenceRowBody(work);
-}
-constexpr Kernels kAvx2Kernels{LumaRowAvx2, FilterRowAvx2, FilterRowWithReferenceAvx2,
-                               ReferenceRowAvx2};
-constexpr Kernels kAvx512Kernels{LumaRowAvx2, FilterRowAvx512, FilterRowWithReferenceAvx512,
-                                 ReferenceRowAvx512};
+constexpr Kernels kAvx2Kernels{LumaRowAvx2, FilterRowAvx2};
+constexpr Kernels kAvx512Kernels{LumaRowAvx2, FilterRowAvx512};
 #endif
 
 const Kernels& KernelsFor(SsimPath path) {
@@ -268,63 +212,12 @@ bool SsimPathAvailable(SsimPath path) {
   return false;
 }
 
-std::shared_ptr<const StructuralSimilarityReference> StructuralSimilarityReference::Make(
-    const Dib& reference, std::optional<SsimPath> path) {
-  const int width = reference.Width();
-  const int height = reference.Height();
-  if (reference.BitCount() != 24 || width < kSsimWindow || height < kSsimWindow) return nullptr;
-  const size_t w = static_cast<size_t>(width);
-  const size_t rowPositions = w - 2 * kSsimRadius;
-  const size_t positions = rowPositions * static_cast<size_t>(height - 2 * kSsimRadius);
-  if (positions > kMaxPositions) return nullptr;
-  const Kernels& kernels = KernelsFor(ChosenPath(path));
-  try {
-    auto made = std::make_shared<StructuralSimilarityReference>();
-    made->means_.resize(positions);
-    made->meanSquares_.resize(positions);
-    std::vector<double> ring(w * kSsimWindow), vertical(w * kPlanes);
-    double* planes[kPlanes];
-    for (int p = 0; p < kPlanes; ++p) planes[p] = vertical.data() + static_cast<size_t>(p) * w;
-    for (int r = 0; r < height; ++r) {
-      kernels.luma(reference.StoredRow(r), ring.data() + static_cast<size_t>(r % kSsimWindow) * w,
-                   w);
-      if (r + 1 < kSsimWindow) continue;
-      const double* xs[kSsimWindow];
-      WindowRows(ring, w, 0, r + 1, xs);
-      const size_t offset = static_cast<size_t>(r + 1 - kSsimWindow) * rowPositions;
-      const RowWork work{xs,      nullptr, planes,
-                         nullptr, w,       nullptr,
-                         nullptr, made->means_.data() + offset,
-                         made->meanSquares_.data() + offset};
-      kernels.referenceRow(work);
-    }
-    made->source_ = &reference;
-    made->pixels_ = reference.bits.data();
-    made->width_ = width;
-    made->height_ = height;
-    made->rowStride_ = reference.RowStride();
-    made->rowPositions_ = rowPositions;
-    return made;
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-
-bool StructuralSimilarityReference::MadeFrom(const Dib& dib) const {
-  return source_ == &dib && pixels_ == dib.bits.data() && width_ == dib.Width() &&
-         height_ == dib.Height() && rowStride_ == dib.RowStride() && dib.BitCount() == 24;
-}
-
 StructuralSimilarityPass::StructuralSimilarityPass(int width, int height,
-                                                   const StructuralSimilarityReference* reference,
                                                    std::optional<SsimPath> path)
     : width_(width < 0 ? 0 : width),
       height_(height < 0 ? 0 : height),
       fits_(width_ >= kSsimWindow && height_ >= kSsimWindow),
-      path_(ChosenPath(path)),
-      reference_(reference && reference->width_ == width_ && reference->height_ == height_
-                     ? reference
-                     : nullptr) {
+      path_(ChosenPath(path)) {
   if (!fits_) return;
   const size_t w = static_cast<size_t>(width_);
   ring_.resize(w * 2 * kSsimWindow);
@@ -350,24 +243,8 @@ void StructuralSimilarityPass::FilterMiddleRow() {
   WindowRows(ring_, 2 * w, w, rows_, ys);
   double* planes[kPlanes];
   for (int p = 0; p < kPlanes; ++p) planes[p] = vertical_.data() + static_cast<size_t>(p) * w;
-  const Kernels& kernels = KernelsFor(path_);
-  if (reference_) {
-    const size_t offset = static_cast<size_t>(rows_ - kSsimWindow) * reference_->rowPositions_;
-    const RowWork work{xs,
-                       ys,
-                       planes,
-                       vertical_.data() + kPlanes * w,
-                       w,
-                       reference_->means_.data() + offset,
-                       reference_->meanSquares_.data() + offset,
-                       nullptr,
-                       nullptr};
-    sum_ += kernels.filterRowWithReference(work);
-  } else {
-    const RowWork work{xs, ys, planes, vertical_.data() + kPlanes * w, w,
-                       nullptr, nullptr, nullptr, nullptr};
-    sum_ += kernels.filterRow(work);
-  }
+  const RowWork work{xs, ys, planes, vertical_.data() + kPlanes * w, w};
+  sum_ += KernelsFor(path_).filterRow(work);
   positions_ += w - 2 * kSsimRadius;
 }
 

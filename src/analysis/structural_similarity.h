@@ -14,7 +14,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -30,41 +29,12 @@ inline constexpr int kSsimWindow = 2 * kSsimRadius + 1;
 enum class SsimPath { kPlain, kAvx2, kAvx512 };
 bool SsimPathAvailable(SsimPath path);
 
-// The reference picture's share of every SSIM measured against it: its local mean and mean
-// square at every position whose window fits, filtered once instead of once per candidate
-// (an analysis measures many candidates against one reference). A pass given it filters three
-// planes instead of five; its values are the bits of a pass without it. 16 bytes a position.
-class StructuralSimilarityReference {
- public:
-  // Null when the picture is not 24-bit, is smaller than the window, has more than
-  // kMaxPositions positions, or memory runs out: passes then filter the reference themselves.
-  static std::shared_ptr<const StructuralSimilarityReference> Make(
-      const Dib& reference, std::optional<SsimPath> path = std::nullopt);
-  static constexpr size_t kMaxPositions = size_t{1} << 24;  // 256 MB
-
-  // True when made from `dib`: the same object, pixel buffer, size and row stride (the pixels
-  // themselves are not compared; they stay unchanged while the reference is in use).
-  bool MadeFrom(const Dib& dib) const;
-
- private:
-  friend class StructuralSimilarityPass;
-  const Dib* source_ = nullptr;
-  const uint8_t* pixels_ = nullptr;
-  int width_ = 0, height_ = 0;
-  int64_t rowStride_ = 0;
-  size_t rowPositions_ = 0;  // positions a row: width - 2 x radius
-  std::vector<double> means_, meanSquares_;  // row after row, in the order the rows were fed
-};
-
 // Rows of two 24-bit pictures (blue, green, red bytes), fed one pair at a time in the order in
 // which they lie (top-down or bottom-up: the window is symmetric, so the value is the same).
-// The measure keeps the luma of the last 11 rows and no more. With a reference made from
-// picture a, fed in the same order, its filtered planes are read instead of computed.
+// The measure keeps the luma of the last 11 rows and no more.
 class StructuralSimilarityPass {
  public:
-  StructuralSimilarityPass(int width, int height,
-                           const StructuralSimilarityReference* reference = nullptr,
-                           std::optional<SsimPath> path = std::nullopt);
+  StructuralSimilarityPass(int width, int height, std::optional<SsimPath> path = std::nullopt);
 
   void AddRows(const uint8_t* a, const uint8_t* b);
   // After all rows: the mean over the fully inside positions, not rounded; nullopt when the
@@ -78,7 +48,6 @@ class StructuralSimilarityPass {
   int height_;
   bool fits_;
   SsimPath path_;
-  const StructuralSimilarityReference* reference_;
   int rows_ = 0;
   // Ring of the last kSsimWindow rows: the luma of each picture, width_ values each.
   std::vector<double> ring_;

@@ -212,21 +212,21 @@ TEST(Ssim, OnePassEqualsTheSeparateMeasures) {
   EXPECT_FALSE(differ.ssim.has_value());
 }
 
-// The unrounded mean of a pass over the stored rows, on one path, with or without a reference.
-std::optional<double> PassMean(const Dib& a, const Dib& b, SsimPath path,
-                               const StructuralSimilarityReference* reference) {
-  StructuralSimilarityPass pass(a.Width(), a.Height(), reference, path);
+// The unrounded mean of a pass over the stored rows on one path.
+std::optional<double> PassMean(const Dib& a, const Dib& b, SsimPath path) {
+  StructuralSimilarityPass pass(a.Width(), a.Height(), path);
   for (int r = 0; r < a.Height(); ++r) pass.AddRows(a.StoredRow(r), b.StoredRow(r));
   return pass.Mean();
 }
 
-// Every vector path, with the reference's planes filtered by the pass itself or read from a
-// reference made on any path, gives the very same unrounded mean: bits, not a tolerance (a
-// multiply-add contracted on one path only shows here). Widths around the vector lengths.
-TEST(Ssim, EveryPathAndAFilteredReferenceGiveTheSameBits) {
+// Every vector path gives the very same unrounded mean: bits, not a tolerance (a multiply and
+// an add contracted into one rounding on one path only shows here). Widths around the vector
+// lengths, and a photo.
+TEST(Ssim, EveryPathGivesTheSameBits) {
   std::vector<SsimPath> paths;
-  for (const SsimPath path : {SsimPath::kPlain, SsimPath::kAvx2, SsimPath::kAvx512})
+  for (const SsimPath path : {SsimPath::kAvx2, SsimPath::kAvx512})
     if (SsimPathAvailable(path)) paths.push_back(path);
+  if (paths.empty()) GTEST_SKIP() << "this processor has only the plain path";
   std::vector<Pair> pairs;
   for (const int width : {11, 12, 13, 15, 17, 19, 27, 64, 131})
     pairs.push_back({"noise " + std::to_string(width), Noise(width, 23, width, 0, 255),
@@ -238,46 +238,21 @@ TEST(Ssim, EveryPathAndAFilteredReferenceGiveTheSameBits) {
   const RgbImage chelsea = Pattern(photo24->Width(), photo24->Height(), [&](int x, int y, int c) {
     return photo24->RowFromTop(y)[3 * x + 2 - c];
   });
-  const RgbImage shifted = Pattern(chelsea.width, chelsea.height, [&](int x, int y, int c) {
+  const RgbImage disturbed = Pattern(chelsea.width, chelsea.height, [&](int x, int y, int c) {
     const int v = chelsea.rgb[(static_cast<size_t>(y) * chelsea.width + x) * 3 + c] +
                   ((x * 7 + y * 3 + c) % 11) - 5;
     return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
   });
-  pairs.push_back({"photo and a disturbed copy", chelsea, shifted});
+  pairs.push_back({"photo and a disturbed copy", chelsea, disturbed});
   for (const Pair& pair : pairs) {
     SCOPED_TRACE(pair.name);
     const auto a = DibFromRgb(pair.a);
     const auto b = DibFromRgb(pair.b);
-    const std::optional<double> expected = PassMean(*a, *b, SsimPath::kPlain, nullptr);
-    ASSERT_TRUE(expected.has_value());
-    for (const SsimPath made : paths) {
-      const auto reference = StructuralSimilarityReference::Make(*a, made);
-      ASSERT_TRUE(reference);
-      EXPECT_TRUE(reference->MadeFrom(*a));
-      EXPECT_FALSE(reference->MadeFrom(*b));
-      for (const SsimPath path : paths) {
-        EXPECT_EQ(PassMean(*a, *b, path, nullptr), expected) << static_cast<int>(path);
-        EXPECT_EQ(PassMean(*a, *b, path, reference.get()), expected)
-            << static_cast<int>(path) << " with a reference made on " << static_cast<int>(made);
-      }
-    }
-    // The measures of a candidate: the same with the reference, which is ignored for any
-    // other bitmap (here an equal copy of a, and b itself as the reference side).
-    const auto reference = StructuralSimilarityReference::Make(*a);
-    const SimilarityMeasures plain = MeasureSimilarities(*a, *b, false, nullptr);
-    const SimilarityMeasures with = MeasureSimilarities(*a, *b, false, nullptr, reference.get());
-    EXPECT_EQ(with.ssim, plain.ssim);
-    EXPECT_EQ(with.rgb, plain.rgb);
-    const auto copy = DibFromRgb(pair.a);
-    EXPECT_EQ(MeasureSimilarities(*copy, *b, false, nullptr, reference.get()).ssim, plain.ssim);
-    EXPECT_EQ(MeasureSimilarities(*b, *a, false, nullptr, reference.get()).ssim,
-              MeasureSimilarities(*b, *a, false, nullptr).ssim);
+    const std::optional<double> plain = PassMean(*a, *b, SsimPath::kPlain);
+    ASSERT_TRUE(plain.has_value());
+    for (const SsimPath path : paths)
+      EXPECT_EQ(PassMean(*a, *b, path), plain) << "path " << static_cast<int>(path);
   }
-  // No reference where no window fits, or for a depth other than 24 bits.
-  EXPECT_FALSE(StructuralSimilarityReference::Make(*DibFromRgb(Noise(10, 40, 1, 0, 255))));
-  EXPECT_FALSE(StructuralSimilarityReference::Make(*DibFromRgb(Noise(40, 10, 1, 0, 255))));
-  EXPECT_FALSE(StructuralSimilarityReference::Make(
-      *test::MakeDib(20, 20, 8, [](int x, int y, int) { return uint8_t(x + y); })));
 }
 
 }  // namespace
