@@ -9,13 +9,20 @@ namespace pelmora {
 std::unique_ptr<TpelImage> ResampledCopy(const Dib& source, int width, int height,
                                          int interpolation, ErrorCode* error) {
   if (error) *error = ecNone;
-  std::unique_ptr<Dib> pixels = ConvertTo24Bits(source);
-  if (!pixels) {
-    if (error) *error = ecNoMemory;
-    return nullptr;
-  }
+  // A 24-bit source is resampled where it lies: its conversion would be an exact copy, which for
+  // a photo of many megapixels costs as much as a good part of the resampling itself. The
+  // transform only reads its source image.
   TpelImage copy;
-  copy.AttachHandle(std::move(pixels));
+  if (source.BitCount() == 24) {
+    copy.ShowUnowned(const_cast<Dib&>(source));
+  } else {
+    std::unique_ptr<Dib> pixels = ConvertTo24Bits(source);
+    if (!pixels) {
+      if (error) *error = ecNoMemory;
+      return nullptr;
+    }
+    copy.AttachHandle(std::move(pixels));
+  }
   auto result = std::make_unique<TpelImage>();
   result->SetWidth(width);
   result->SetHeight(height);

@@ -57,7 +57,7 @@ struct FileJob {
   FormatManagerState managerState;
 };
 
-void AnalyseFile(FileJob& job, const Settings& settings,
+void AnalyseFile(FileJob& job, const Settings& settings, int candidateJobs,
                  const FormatManagerSettings& managerSettings, const std::atomic<bool>& abort) {
   // A read leaves in the manager every setting a write takes from it, so a fresh manager
   // gives this file what the serial run's shared one gives it once the file is loaded.
@@ -67,7 +67,9 @@ void AnalyseFile(FileJob& job, const Settings& settings,
   LogDeferral logs;
   job.host = std::make_unique<FileHost>(abort);
   job.session = std::make_unique<AnalysisSession>(*job.host);
-  job.session->UseSettings(settings);
+  Settings fileSettings = settings;
+  fileSettings.jobs = candidateJobs;
+  job.session->UseSettings(std::move(fileSettings));
   job.session->SetBatchMode(true);
   job.opened = job.session->LoadImage1(job.inputPath);
   if (!job.opened) {
@@ -99,7 +101,10 @@ void ParallelBatch::Run(BatchRunner& runner, const std::string& inputFolder,
   CheckHost checks;
   Settings settings = CheckedOptions(mainSession.settings(), checks);
   bool checksShown = checks.messages.empty();
-  settings.jobs = 1;  // each file's candidates one after the other; the files are the work
+  // Each file's candidates run one after the other: the files are the work. Only the last
+  // files, which would leave workers idle while they finish, spread their candidates over the
+  // workers no other file will need (the results are the same for any count).
+  settings.jobs = 1;
 
   const FormatManagerSettings managerSettings = FormatManagerSettings::Of(ImageFileManager());
 
@@ -132,8 +137,11 @@ void ParallelBatch::Run(BatchRunner& runner, const std::string& inputFolder,
              started < committed + 2 * static_cast<size_t>(workers)) {
         FileJob* job = jobs[started].get();
         job->status.store(kStarted);
-        pool.Submit([job, &settings, &managerSettings, &abort, &finished] {
-          AnalyseFile(*job, settings, managerSettings, abort);
+        const size_t filesAfter = jobs.size() - started - 1;
+        const int candidateJobs =
+            filesAfter < static_cast<size_t>(workers) ? workers - static_cast<int>(filesAfter) : 1;
+        pool.Submit([job, candidateJobs, &settings, &managerSettings, &abort, &finished] {
+          AnalyseFile(*job, settings, candidateJobs, managerSettings, abort);
           job->status.store(kFinished);
           finished.Post();
         });

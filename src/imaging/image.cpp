@@ -122,6 +122,13 @@ void TpelImage::AttachHandle(std::unique_ptr<Dib> dib) {
 
 std::unique_ptr<Dib> TpelImage::ReleaseHandle() { return std::move(owned_); }
 
+void TpelImage::ShowUnowned(Dib& dib) {
+  Clear();
+  dib_ = &dib;
+  AdoptHeader();
+  Changed();
+}
+
 void TpelImage::Assign(const TpelImage& source) {
   if (&source == this) return;
   Clear();

@@ -47,6 +47,9 @@ class TpelImage {
   // Gives up ownership: the image keeps showing the bitmap but will not delete it. The caller
   // must keep the returned bitmap alive as long as the image refers to it.
   std::unique_ptr<Dib> ReleaseHandle();
+  // Clears, then shows a bitmap it does not own (as after ReleaseHandle). The caller keeps the
+  // bitmap alive as long as the image refers to it. OnChange fires.
+  void ShowUnowned(Dib& dib);
   // Deep copy of another image's pixels, colour table and info record.
   void Assign(const TpelImage& source);
 
