@@ -159,8 +159,7 @@ bool AnalysisSession::Analyze() {
   // write does them itself.
   const int workers = WorkerCountFor(s.jobs);
   if (s.jpgCheck && QualitySequence(context.startQuality, context.step, !s.jpgVar).size() > 1) {
-    runHost.RunWork(
-        [&] { context.jpegPlan = JpegForwardPlan::Make(*context.reference, workers); });
+    runHost.RunWork([&] { context.jpegPlan = JpegForwardPlan::Make(*context.reference, workers); });
   }
 
   const std::string converterInput = wasResized ? tmpResize : image1_->ImageInfo().FileName;

@@ -383,8 +383,7 @@ int TpelJPEGImage::WrittenComponentCount() {
   return BitCount == 8 && (kind == pkGrayWhiteFirst || kind == pkGrayBlackFirst) ? 1 : 3;
 }
 
-std::shared_ptr<const JpegForwardPlan> TpelJPEGImage::MakeForwardPlan(const Dib& dib,
-                                                                      int threads) {
+std::shared_ptr<const JpegForwardPlan> TpelJPEGImage::MakeForwardPlan(const Dib& dib, int threads) {
   Error = ecNone;
   SourceDib = &dib;
   Info = nullptr;
