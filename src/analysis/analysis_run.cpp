@@ -93,6 +93,9 @@ bool AnalysisSession::Analyze() {
   CheckFileSizeGain(s, host_);
   CheckSizeEdits(s, host_);
 
+  // The threads the candidates get; the reduction and the JPEG plan use them too.
+  const int workers = WorkerCountFor(s.jobs);
+
   // Reduction of Image 1 (its copy on disk is what converters read).
   const Dib& full = *image1_->DibHandle();
   const ReductionPlan plan = PlanReduction(full.Width(), full.Height(), s);
@@ -106,7 +109,7 @@ bool AnalysisSession::Analyze() {
     display_.saveEnabled = false;
     // Image 1 cannot change while the run is on; the work reads it and makes the new image.
     runHost.RunWork([&] {
-      reduced = ResampledCopy(full, plan.width, plan.height, interpolation);
+      reduced = ResampledCopy(full, plan.width, plan.height, interpolation, nullptr, workers);
       if (reduced) reduced->SaveToFile(tmpResize);
     });
     // Should the resampler fail (memory), the run measures the full-size image instead.
@@ -126,12 +129,12 @@ bool AnalysisSession::Analyze() {
   if (wasResized) {
     graph_.SetTitle({});
     runHost.RunWork([&] {
-      const std::unique_ptr<TpelImage> restored =
-          ResampledCopy(*reduced->DibHandle(), full.Width(), full.Height(), interpolation);
+      const std::unique_ptr<TpelImage> restored = ResampledCopy(
+          *reduced->DibHandle(), full.Width(), full.Height(), interpolation, nullptr, workers);
       double gray = 0;
       // No host inside the work: the sizes are equal, so the measure has nothing to report.
       if (restored)
-        resizeLoss = 100 - MeasureSimilarity(full, *restored->DibHandle(), &gray, false, nullptr);
+        resizeLoss = 100 - MeasureSimilarityOnThreads(full, *restored->DibHandle(), &gray, workers);
     });
     graph_.SetTitle({{ReductionTitle(resizeFactor_, resizeLoss), kGreen}});
     context.reference = reduced->DibHandle();
@@ -157,7 +160,6 @@ bool AnalysisSession::Analyze() {
   // Every internal JPEG quality writes the same reference: its colour conversion and transform
   // are done once, by as many threads as the candidates get. Without memory for the plan, each
   // write does them itself.
-  const int workers = WorkerCountFor(s.jobs);
   if (s.jpgCheck && QualitySequence(context.startQuality, context.step, !s.jpgVar).size() > 1) {
     runHost.RunWork([&] { context.jpegPlan = JpegForwardPlan::Make(*context.reference, workers); });
   }

@@ -7,7 +7,7 @@
 namespace pelmora {
 
 std::unique_ptr<TpelImage> ResampledCopy(const Dib& source, int width, int height,
-                                         int interpolation, ErrorCode* error) {
+                                         int interpolation, ErrorCode* error, int threads) {
   if (error) *error = ecNone;
   // A 24-bit source is resampled where it lies: its conversion would be an exact copy, which for
   // a photo of many megapixels costs as much as a good part of the resampling itself. The
@@ -27,6 +27,7 @@ std::unique_ptr<TpelImage> ResampledCopy(const Dib& source, int width, int heigh
   result->SetWidth(width);
   result->SetHeight(height);
   TpelImageTransform transform;
+  transform.Threads = threads;
   transform.SetSourceImage(0, &copy);
   transform.SetResultImage(result.get());
   if (!transform.Resize(interpolation) || result->IsEmpty()) {

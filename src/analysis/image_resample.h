@@ -15,8 +15,10 @@ namespace pelmora {
 inline int InterpolationOrBilinear(int index) { return index >= 0 && index <= 4 ? index : 1; }
 
 // The source is converted to 24 bits and resampled to width x height with the interpolation
-// 0..4. Null (and *error set) when the conversion or the resampler fails.
+// 0..4, in bands of rows on up to `threads` threads (the same pixels for any count). Null (and
+// *error set) when the conversion or the resampler fails.
 std::unique_ptr<TpelImage> ResampledCopy(const Dib& source, int width, int height,
-                                         int interpolation, ErrorCode* error = nullptr);
+                                         int interpolation, ErrorCode* error = nullptr,
+                                         int threads = 1);
 
 }  // namespace pelmora

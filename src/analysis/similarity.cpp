@@ -1,8 +1,12 @@
 #include "analysis/similarity.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "analysis/difference_sums.h"
 #include "analysis/structural_similarity.h"
@@ -18,6 +22,9 @@ const Dib* View24(const Dib& dib, std::unique_ptr<Dib>& copy) {
   copy = ConvertTo24Bits(dib);
   return copy.get();
 }
+
+// Below this many rows a band is not worth a thread.
+constexpr int kMinRowsPerBand = 64;
 
 double Percent(double sum, double samples) {
   const double value = (1.0 - std::sqrt(sum / samples) / 255.0) * 100.0;
@@ -75,6 +82,42 @@ double MeasureSimilarity(const Dib& a, const Dib& b, double* gray, bool showProg
   const SimilarityMeasures measures = Measure(a, b, showProgress, host, false);
   if (measures.measured && gray) *gray = measures.gray;
   return measures.rgb;
+}
+
+double MeasureSimilarityOnThreads(const Dib& a, const Dib& b, double* gray, int threads) {
+  std::unique_ptr<Dib> copyA, copyB;
+  const Dib* viewA = View24(a, copyA);
+  const Dib* viewB = View24(b, copyB);
+  if (!viewA || !viewB) return 0;
+  const int width = viewA->Width();
+  const int height = viewA->Height();
+  if (height != viewB->Height() || width != viewB->Width()) return 0;
+  const int bands = std::clamp(threads, 1, std::max(1, height / kMinRowsPerBand));
+  std::vector<DifferenceSums> sums(static_cast<size_t>(bands));
+  auto band = [&](int index) {
+    const int first = static_cast<int>(int64_t{height} * index / bands);
+    const int end = static_cast<int>(int64_t{height} * (index + 1) / bands);
+    for (int r = first; r < end; ++r)
+      AddRowDifferences(viewA->StoredRow(r), viewB->StoredRow(r), static_cast<size_t>(width),
+                        sums[static_cast<size_t>(index)]);
+  };
+  std::vector<std::thread> helpers;
+  try {
+    for (int index = 1; index < bands; ++index) helpers.emplace_back(band, index);
+  } catch (const std::system_error&) {
+    // No thread to be had: this thread sums the bands that have none.
+    for (int index = static_cast<int>(helpers.size()) + 1; index < bands; ++index) band(index);
+  }
+  band(0);
+  for (std::thread& helper : helpers) helper.join();
+  DifferenceSums total;
+  for (const DifferenceSums& s : sums) {
+    total.rgb += s.rgb;
+    total.gray += s.gray;
+  }
+  const double pixels = static_cast<double>(width) * height;
+  if (gray) *gray = Percent(static_cast<double>(total.gray), pixels * 9);
+  return Percent(static_cast<double>(total.rgb), pixels * 3);
 }
 
 SimilarityMeasures MeasureSimilarities(const Dib& a, const Dib& b, bool showProgress,

@@ -23,6 +23,11 @@ inline constexpr const char* kDifferentPixelSize = "Different pixel size not sup
 double MeasureSimilarity(const Dib& a, const Dib& b, double* gray, bool showProgress,
                          AnalysisHost* host);
 
+// MeasureSimilarity without a host, in bands of rows on up to `threads` threads: the sums are
+// integers, so the values are the same for any count. 0 (and *gray not written) for sizes that
+// differ or a bitmap that cannot be converted.
+double MeasureSimilarityOnThreads(const Dib& a, const Dib& b, double* gray, int threads);
+
 // The three measures of a candidate from one walk over the rows: the RGB and gray similarities
 // as MeasureSimilarity gives them, and the SSIM (analysis/structural_similarity.h), which is
 // none for a picture smaller than its window. `measured` is false (everything 0 and no SSIM)

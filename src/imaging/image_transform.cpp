@@ -1,10 +1,14 @@
 #include "imaging/image_transform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <numbers>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "base/error_codes.h"
 
@@ -228,6 +232,13 @@ TpelImage* TpelImageTransform::Run(bool resize) {
   }
 }
 
+namespace {
+
+// Below this many rows a band is not worth a thread.
+constexpr int kMinRowsPerBand = 64;
+
+}  // namespace
+
 ErrorCode TpelImageTransform::FillRows(const Dib& source, Dib& result, const InverseMatrix& inverse,
                                        bool resize) {
   const RowInterpolator interpolate = SelectRowInterpolator(Interpolation, source.BitCount());
@@ -244,12 +255,43 @@ ErrorCode TpelImageTransform::FillRows(const Dib& source, Dib& result, const Inv
   const int height = result.Height();
   CoordinateMap map(inverse, width, height);
   if (resize) map.ClampPastEdge(pixels.width, pixels.height);
-  RowCoordinates coordinates;
-  coordinates.Resize(width);
-  for (int r = 0; r < height; ++r) {
-    map.Row(r, coordinates);
-    interpolate(pixels, coordinates, result.RowFromTop(r));
+  // Every result row is made from the map and the source alone, so bands of rows can be made
+  // on threads of their own with the very same pixels.
+  auto fillBand = [&](int first, int end) {
+    RowCoordinates coordinates;
+    coordinates.Resize(width);
+    for (int r = first; r < end; ++r) {
+      map.Row(r, coordinates);
+      interpolate(pixels, coordinates, result.RowFromTop(r));
+    }
+  };
+  const int bands = std::clamp(Threads, 1, std::max(1, height / kMinRowsPerBand));
+  if (bands == 1) {
+    fillBand(0, height);
+    return ecNone;
   }
+  auto band = [&](int index) {
+    fillBand(static_cast<int>(int64_t{height} * index / bands),
+             static_cast<int>(int64_t{height} * (index + 1) / bands));
+  };
+  std::atomic<bool> outOfMemory{false};
+  auto guarded = [&](int index) {
+    try {
+      band(index);
+    } catch (const std::bad_alloc&) {
+      outOfMemory.store(true);
+    }
+  };
+  std::vector<std::thread> helpers;
+  try {
+    for (int index = 1; index < bands; ++index) helpers.emplace_back(guarded, index);
+  } catch (const std::system_error&) {
+    // No thread to be had: this thread makes the bands that have none.
+    for (int index = static_cast<int>(helpers.size()) + 1; index < bands; ++index) guarded(index);
+  }
+  guarded(0);
+  for (std::thread& helper : helpers) helper.join();
+  if (outOfMemory.load()) throw std::bad_alloc();
   return ecNone;
 }
 

@@ -38,6 +38,8 @@ class TpelImageTransform : public TpelImageKernel {
   double xShear = 0, yShear = 0;
   bool KeepSize = false;         // keep the result's size instead of the transformed bounds
   uint32_t BackgroundColor = 0;  // 0x00BBGGRR fill of uncovered pixels (only when not black)
+  // Threads that make bands of result rows; the pixels are the same for any count.
+  int Threads = 1;
 
   // Resamples SourceImage(0) into ResultImage at the result's size. Returns the result image, or
   // null on error (Error tells which). Overwrites the scales, offsets, shears, Degree and

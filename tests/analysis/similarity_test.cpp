@@ -60,6 +60,29 @@ TEST(Similarity, KnownValues) {
   }
 }
 
+// The measure in bands of rows on threads: the same values as the one walk, for depths that
+// are measured through copies, and nothing for sizes that differ.
+TEST(Similarity, OnThreadsGivesTheSameValues) {
+  std::mt19937 rng(5);
+  for (int bits : {24, 8, 32}) {
+    const auto a = test::MakeDib(97, 333, bits, [&](int, int, int) { return uint8_t(rng()); });
+    const auto b = test::MakeDib(97, 333, 24, [&](int, int, int) { return uint8_t(rng() & 0x3F); });
+    double gray = -1;
+    const double rgb = MeasureSimilarity(*a, *b, &gray, false, nullptr);
+    for (int threads : {1, 2, 3, 8}) {
+      double grayOnThreads = -1;
+      EXPECT_EQ(MeasureSimilarityOnThreads(*a, *b, &grayOnThreads, threads), rgb) << bits;
+      EXPECT_EQ(grayOnThreads, gray) << bits;
+    }
+  }
+  double untouched = -1;
+  EXPECT_EQ(MeasureSimilarityOnThreads(*test::MakeDib(5, 5, 24, [](int, int, int) { return 0; }),
+                                       *test::MakeDib(5, 6, 24, [](int, int, int) { return 0; }),
+                                       &untouched, 2),
+            0);
+  EXPECT_EQ(untouched, -1);
+}
+
 TEST(Similarity, DifferentSizesGiveZeroAndTheMessage) {
   auto a = Filled(7, 5, 1, 2, 3);
   for (auto [w, h] : {std::pair{7, 6}, std::pair{8, 5}}) {

@@ -117,6 +117,35 @@ TEST(Resize, SameSizeIsAnExactCopyWithEveryInterpolation) {
   }
 }
 
+// Bands of rows made on threads of their own give the pixels of one thread: down and up, every
+// interpolation, heights that do not divide evenly, and a height too small to be split.
+TEST(Resize, BandsOnThreadsGiveTheSamePixels) {
+  std::mt19937 rng(11);
+  for (int bits : {8, 24, 32}) {
+    auto source = ImageOf(
+        MakeDib(157, 301, bits, [&](int x, int y, int c) { return uint8_t(rng() + x * y); }));
+    for (const auto& [width, height] : {std::pair{61, 127}, std::pair{401, 803}, std::pair{90, 40}})
+      for (int interpolation : kAllInterpolations) {
+        SCOPED_TRACE(testing::Message() << bits << " bits, " << width << "x" << height
+                                        << ", interpolation " << interpolation);
+        auto one = Resized(*source, width, height, interpolation);
+        ASSERT_FALSE(one->IsEmpty());
+        for (int threads : {2, 3, 7}) {
+          auto result = std::make_unique<TpelImage>();
+          result->SetWidth(width);
+          result->SetHeight(height);
+          TpelImageTransform transform;
+          transform.Threads = threads;
+          transform.SetSourceImage(0, source.get());
+          transform.SetResultImage(result.get());
+          ASSERT_EQ(transform.Resize(interpolation), result.get());
+          EXPECT_EQ(PixelBytes(*result->DibHandle()), PixelBytes(*one->DibHandle()))
+              << threads << " threads";
+        }
+      }
+  }
+}
+
 TEST(Resize, MappingStartsAtTheLeftEdge) {
   // Nearest neighbour 4 -> 2 takes source columns 0 and 2 (and rows 0 and 2).
   EXPECT_EQ(ResizeRow({10, 20, 30, 40}, 2, ipNearestNeighbour), (std::vector<int>{10, 30}));
