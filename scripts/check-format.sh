@@ -12,7 +12,15 @@ fi
 fix=0
 if [[ "${1:-}" == "--fix" ]]; then fix=1; shift; fi
 if [[ $# -gt 0 ]]; then
-  files=("$@")
+  files=()
+  for file in "$@"; do
+    # clang-format reads any other file as C++ and would mangle it (a README, a script).
+    case "$file" in
+      *.cpp | *.h) files+=("$file") ;;
+      *) echo "check-format: $file is not a .cpp or .h file; left alone" >&2 ;;
+    esac
+  done
+  [[ ${#files[@]} -gt 0 ]] || exit 0
 else
   mapfile -t files < <(git ls-files '*.cpp' '*.h')
 fi
