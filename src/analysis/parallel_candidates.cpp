@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 
 #include "analysis/candidate_work.h"
 #include "analysis/image2_candidate.h"
@@ -169,6 +170,27 @@ ParallelRunReport RunCandidatesInParallel(RunContext& context, const CandidatePl
   bool ended = false;
   size_t next = 0;
   std::string shownTitle;
+  // The jobs finished, of those not dropped.
+  auto finishedOfTotal = [&tasks] {
+    std::pair<int, int> count{0, 0};
+    for (std::unique_ptr<Task>& t : tasks) {
+      if (t->dropped) continue;
+      ++count.second;
+      if (t->status.load() == kDone) ++count.first;
+    }
+    return count;
+  };
+  // The host's count takes in Image 2, measured by this thread in its turn.
+  const int image2Count = plan.image2 ? 1 : 0;
+  auto reportProgress = [&](int done, int total) {
+    done += image2Done && plan.image2 ? 1 : 0;
+    total += image2Count;
+    if (done == context.candidatesDone && total == context.candidatesTotal) return;
+    context.candidatesDone = done;
+    context.candidatesTotal = total;
+    context.ReportProgress();
+  };
+  context.candidatesDone = -1;
   {
     WorkerPool pool(workers);
     for (std::unique_ptr<Task>& owned : tasks) {
@@ -285,12 +307,7 @@ ParallelRunReport RunCandidatesInParallel(RunContext& context, const CandidatePl
       if (ended || (next == tasks.size() && image2Done)) break;
 
       // Progress: the candidate the run waits for, and how many are finished.
-      int done = 0, total = 0;
-      for (std::unique_ptr<Task>& t : tasks) {
-        if (t->dropped) continue;
-        ++total;
-        if (t->status.load() == kDone) ++done;
-      }
+      const auto [done, total] = finishedOfTotal();
       std::string phrase = ": analyzing Image 2...";
       if (next < tasks.size() && !(next == image2Position && !image2Done))
         phrase = CandidatePhrase(tasks[next]->kind, tasks[next]->quality, tasks[next]->converter);
@@ -300,6 +317,7 @@ ParallelRunReport RunCandidatesInParallel(RunContext& context, const CandidatePl
         context.SetTitle(title);
         shownTitle = title;
       }
+      reportProgress(done, total);
       seen = finished.WaitFor(seen, std::chrono::milliseconds(10));
       context.Pump();
     }
@@ -309,6 +327,8 @@ ParallelRunReport RunCandidatesInParallel(RunContext& context, const CandidatePl
     pool.DropPending();
   }
   for (std::unique_ptr<Task>& t : tasks) RemovePassFolder(*t);
+  const auto [done, total] = finishedOfTotal();
+  reportProgress(done, total);
   programManager.SetState(chain);
   return report;
 }

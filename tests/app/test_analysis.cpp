@@ -2,6 +2,8 @@
 // their labels, Image 2 and its row), Stop, a large image that keeps the window responsive,
 // Save of internal and external results, the reduction's title, invalid option texts, and the
 // graph's zoom.
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -11,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -81,6 +84,7 @@ class AnalysisTest : public QObject {
   void failingConverterFillsTheErrorLabelAndLog();
   void closingDuringARunWaitsForItsEnd();
   void commandsThatCannotActAreDisabledDuringARun();
+  void progressBarCountsTheCandidates();
   void ssimCriterionInTheWindow();
 };
 
@@ -567,6 +571,46 @@ void AnalysisTest::ssimCriterionInTheWindow() {
   QCOMPARE(Child<QLineEdit>(window.get(), "EditUserSimilarity")->text(), QString("99"));
   QCOMPARE(Child<QComboBox>(window.get(), "ComboBoxY")->currentText(), QString("Similarity, %"));
   QVERIFY(dialogs.messages.isEmpty());
+}
+
+void AnalysisTest::progressBarCountsTheCandidates() {
+  // One candidate after the other, and on a pool of workers.
+  for (const char* jobs : {"1", "3"}) {
+    AppHome home(QString(kNoConverters) + "[Analyze]\nGifCheck=0\n[Options]\nJobs=" + jobs + "\n");
+    const QString image = home.Path("pattern.bmp");
+    QVERIFY(WritePatternBmp(image, 96, 64));
+    ScriptedDialogs dialogs;
+    auto window = OpenWindow(dialogs);
+    OpenImage1(*window, dialogs, image);
+    dialogs.openAnswers << image;
+    Click(Child<QPushButton>(window.get(), "Button2"));  // Image 2 is a candidate too
+    auto* bar = Child<QProgressBar>(window.get(), "ProgressBarStatus");
+    QVERIFY(!bar->isVisible());
+
+    QList<int> values;
+    int maximum = -1;
+    QTimer ticker;
+    ticker.setInterval(1);
+    connect(&ticker, &QTimer::timeout, window.get(), [&] {
+      if (!bar->isVisible() || bar->maximum() == 0) return;
+      maximum = bar->maximum();
+      if (values.isEmpty() || values.last() != bar->value()) values << bar->value();
+    });
+    ticker.start();
+    const QString title = window->windowTitle();
+    Analyze(*window);
+    ticker.stop();
+
+    const int candidates = static_cast<int>(window->Session().Candidates().size());
+    QVERIFY(candidates > 3);  // the JPEG qualities, PNG and Image 2
+    QCOMPARE(bar->maximum(), candidates);
+    QCOMPARE(bar->value(), candidates);
+    QCOMPARE(maximum, candidates);
+    QVERIFY(!values.isEmpty());
+    QVERIFY(std::is_sorted(values.begin(), values.end()));
+    QVERIFY(!bar->isVisible());
+    QCOMPARE(window->windowTitle(), title);
+  }
 }
 
 QTEST_MAIN(AnalysisTest)
