@@ -281,16 +281,29 @@ void BatchTest::closingStopsAfterTheCurrentFile() {
 }
 
 void BatchTest::parallelRunEndsShowingWhatTheSerialRunShows() {
-  // The last file listed: one the JPEG coder shrinks (its best choice goes to Image 2), or one
-  // that cannot be read.
+  // The last file listed: one that shrinks (its best choice goes to Image 2), or one that
+  // cannot be read; with the internal JPEG coder only, or with an external converter too, whose
+  // passes empty Image 2 (its row stays when the loads do not clear it).
+  const QString internal = "[Analyze]\nGifCheck=0\nPngCheck=0\nJpgUserQuality=80\n";
+  const QString noConverter = "[Converters]\nConvertersCount=0\n";
+  const QString converter =
+      "[Converters]\nConvertersCount=1\nName1=IM\nExtension1=jpg\nFileName1=/usr/bin/convert\n"
+      "Parameters1=<InputFile> -quality 95 <OutputFile>\nColor1=40191\nChecked1=1\n";
   struct Case {
     const char* lastFile;
     bool readable;
+    QString ini;
   };
-  for (const Case& c : {Case{"d.bmp", true}, Case{"z.bmp", false}}) {
+  const QList<Case> cases = {
+      {"d.bmp", true, internal + noConverter + "[Options]\n"},
+      {"z.bmp", false, internal + noConverter + "[Options]\n"},
+      {"d.bmp", true, internal + converter + "[Options]\n"},
+      {"z.bmp", false, internal + converter + "[Options]\nClear2=0\n"},
+  };
+  for (const Case& c : cases) {
     QList<QStringList> shown;
     for (const char* jobs : {"1", "3"}) {
-      AppHome home(QString(kQuickBatch) + "[Options]\nJobs=" + jobs + "\n");
+      AppHome home(c.ini + "Jobs=" + jobs + "\n");
       const Folders folders = MakeFolders(home);
       const QString last = folders.input + "/" + c.lastFile;
       if (c.readable)
@@ -299,7 +312,7 @@ void BatchTest::parallelRunEndsShowingWhatTheSerialRunShows() {
         WriteText(last, "not a bitmap either");
       ScriptedDialogs dialogs;
       auto window = OpenWindow(dialogs);
-      // A picture in Image 2 before the run: the loads of the run clear it.
+      // A picture in Image 2 before the run.
       QVERIFY(WritePatternBmp(home.Path("before.bmp"), 20, 20));
       QVERIFY(window->Session().LoadImage2(home.Path("before.bmp").toStdString()));
       SetFolders(window.get(), folders);
@@ -312,16 +325,12 @@ void BatchTest::parallelRunEndsShowingWhatTheSerialRunShows() {
       QCOMPARE(bar->value(), 5);
       QVERIFY(!bar->isVisible());
       shown << ShownState(*window);
+      auto* rows = Child<QTreeWidget>(window.get(), "ListView1");
       if (c.readable) {
-        QCOMPARE(Child<QTreeWidget>(window.get(), "ListView1")->topLevelItem(0)->text(1),
-                 QString("d.bmp"));
-        QVERIFY(Child<QTreeWidget>(window.get(), "ListView1")
-                    ->topLevelItem(1)
-                    ->text(1)
-                    .startsWith("Best: Int JPG_"));
+        QCOMPARE(rows->topLevelItem(0)->text(1), QString("d.bmp"));
+        QVERIFY(rows->topLevelItem(1)->text(1).startsWith("Best: "));
       } else {
-        QCOMPARE(Child<QTreeWidget>(window.get(), "ListView1")->topLevelItem(0)->text(1),
-                 QString("Not loaded..."));
+        QCOMPARE(rows->topLevelItem(0)->text(1), QString("Not loaded..."));
         QVERIFY(Child<QLabel>(window.get(), "LabelLastError")->text().startsWith("Not an image: "));
       }
     }
