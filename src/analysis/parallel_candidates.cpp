@@ -33,6 +33,9 @@ struct Task {
   FormatManagerState output;
   uint32_t written = 0;
   std::vector<std::string> messages;
+  // A converter pass's decoded output, shown as Image 2 when the pass is committed (as the
+  // serial run shows each output while it measures it); kept only while few are waiting.
+  std::unique_ptr<Dib> shown;
 
   std::atomic<int> status{kPending};
   std::atomic<bool> cancel{false};
@@ -61,7 +64,16 @@ struct RunShared {
   CandidateOptions options;
   const CandidatePlan* plan = nullptr;
   FormatManagerSettings settings{};
+  // The outputs kept for showing (Task::shown) and how many may wait at once: one a worker.
+  std::atomic<int>* shownCount = nullptr;
+  int shownLimit = 0;
 };
+
+void DropShown(Task& task, const RunShared& shared) {
+  if (!task.shown) return;
+  task.shown.reset();
+  shared.shownCount->fetch_sub(1);
+}
 
 // The work of one job on the calling thread, with a manager of its own started from `input`.
 void DoWork(Task& task, const RunShared& shared, const FormatManagerState& input,
@@ -85,6 +97,10 @@ void DoWork(Task& task, const RunShared& shared, const FormatManagerState& input
       task.outcome = WorkConverterPass(shared.options, *task.converter,
                                        shared.plan->inputs->PathFor(task.converter->Input), out,
                                        task.quality, shared.plan->timeout, slot, &host);
+      if (!slot.IsEmpty() && shared.shownCount) {
+        if (shared.shownCount->fetch_add(1) < shared.shownLimit) task.shown = slot.ReleaseHandle();
+        if (!task.shown) shared.shownCount->fetch_sub(1);
+      }
       break;
     }
   }
@@ -131,6 +147,9 @@ ParallelRunReport RunCandidatesInParallel(RunContext& context, const CandidatePl
   RunShared shared;
   shared.options = OptionsOf(context);
   shared.plan = &plan;
+  std::atomic<int> shownCount{0};
+  shared.shownCount = &shownCount;
+  shared.shownLimit = workers;
   TpelImageFileMgr& programManager = ImageFileManager();
   shared.settings = FormatManagerSettings::Of(programManager);
 
@@ -167,6 +186,7 @@ ParallelRunReport RunCandidatesInParallel(RunContext& context, const CandidatePl
   CompletionSignal finished;
   FormatManagerState chain = start;
   bool image2Done = !plan.image2;
+  bool image2Shows = false;  // a pass's output is shown there
   bool ended = false;
   size_t next = 0;
   std::string shownTitle;
@@ -258,6 +278,7 @@ ParallelRunReport RunCandidatesInParallel(RunContext& context, const CandidatePl
         if (task.dropped) {
           if (status == kPending || status == kRunning) break;  // its files are still in use
           RemovePassFolder(task);
+          DropShown(task, shared);
           ++next;
           continue;
         }
@@ -268,8 +289,14 @@ ParallelRunReport RunCandidatesInParallel(RunContext& context, const CandidatePl
         }
         if (task.kind == CandidateKind::Converter) {
           for (const std::string& message : task.messages) context.host.ShowMessage(message);
-          // Image 2 is the slot every pass reads into: it ends the run empty once one ran.
-          if (!image2.IsEmpty()) {
+          // Image 2 is the slot every pass reads into: it shows this pass's output, and it ends
+          // the run empty once one ran.
+          if (task.shown) {
+            image2.AttachHandle(std::move(task.shown));
+            shownCount.fetch_sub(1);  // the run's Image 2 holds it now
+            image2Shows = true;
+            context.host.Notify(HostEvent::Image2Changed);
+          } else if (!image2.IsEmpty()) {
             image2.Clear();
             context.host.Notify(HostEvent::Image2Changed);
           }
@@ -327,6 +354,10 @@ ParallelRunReport RunCandidatesInParallel(RunContext& context, const CandidatePl
     pool.DropPending();
   }
   for (std::unique_ptr<Task>& t : tasks) RemovePassFolder(*t);
+  if (image2Shows && !image2.IsEmpty()) {
+    image2.Clear();
+    context.host.Notify(HostEvent::Image2Changed);
+  }
   const auto [done, total] = finishedOfTotal();
   reportProgress(done, total);
   programManager.SetState(chain);

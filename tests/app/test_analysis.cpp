@@ -85,6 +85,7 @@ class AnalysisTest : public QObject {
   void closingDuringARunWaitsForItsEnd();
   void commandsThatCannotActAreDisabledDuringARun();
   void progressBarCountsTheCandidates();
+  void converterOutputsShowAsImage2();
   void ssimCriterionInTheWindow();
 };
 
@@ -578,7 +579,7 @@ void AnalysisTest::progressBarCountsTheCandidates() {
   for (const char* jobs : {"1", "3"}) {
     AppHome home(QString(kNoConverters) + "[Analyze]\nGifCheck=0\n[Options]\nJobs=" + jobs + "\n");
     const QString image = home.Path("pattern.bmp");
-    QVERIFY(WritePatternBmp(image, 96, 64));
+    QVERIFY(WritePatternBmp(image, 480, 360));
     ScriptedDialogs dialogs;
     auto window = OpenWindow(dialogs);
     OpenImage1(*window, dialogs, image);
@@ -610,6 +611,39 @@ void AnalysisTest::progressBarCountsTheCandidates() {
     QVERIFY(std::is_sorted(values.begin(), values.end()));
     QVERIFY(!bar->isVisible());
     QCOMPARE(window->windowTitle(), title);
+  }
+}
+
+void AnalysisTest::converterOutputsShowAsImage2() {
+  // ImageMagick at every quality of the sequence: Image 2 shows the outputs while the run goes
+  // on, one after the other or from a pool of workers, and the run ends with it empty.
+  for (const char* jobs : {"1", "3"}) {
+    AppHome home(QString("[Analyze]\nJpgCheck=0\nGifCheck=0\nPngCheck=0\nJpgUserQuality=40\n"
+                         "[Converters]\nConvertersCount=1\nName1=IM\nExtension1=jpg\n"
+                         "FileName1=/usr/bin/convert\n"
+                         "Parameters1=<InputFile> -quality <Quality> <OutputFile>\n"
+                         "Color1=40191\nChecked1=1\n[Options]\nBestTo2=0\nJobs=") +
+                 jobs + "\n");
+    const QString image = home.Path("pattern.bmp");
+    QVERIFY(WritePatternBmp(image, 240, 180));
+    ScriptedDialogs dialogs;
+    auto window = OpenWindow(dialogs);
+    OpenImage1(*window, dialogs, image);
+    auto* view2 = Child<TpelImageCtrl>(window.get(), "pelImageCtrl2");
+    QVERIFY(!view2->HasImage());
+    int ticksShowingAnOutput = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    connect(&ticker, &QTimer::timeout, window.get(), [&] {
+      if (view2->HasImage() && window->Session().Image2().Width() == 240) ++ticksShowingAnOutput;
+    });
+    ticker.start();
+    Analyze(*window);
+    ticker.stop();
+    QVERIFY2(ticksShowingAnOutput > 0, jobs);
+    QVERIFY(window->Session().Candidates().size() > 3);
+    QVERIFY(window->Session().Image2().IsEmpty());
+    QVERIFY(!view2->HasImage());
   }
 }
 
