@@ -101,6 +101,8 @@ bool AnalysisSession::Analyze() {
   context.xAxis = s.xAxisIndex;
   context.yAxis = s.yAxisIndex;
   context.similarityAxis = SimilarityOnAxis(s.xAxisIndex, s.yAxisIndex);
+  // The batch's host counts files, not the candidates of each file.
+  context.reportProgress = !batchMode_;
   display_.ResetResults();
   Notify(HostEvent::DisplayChanged);
   context.Pump();
@@ -180,8 +182,6 @@ bool AnalysisSession::Analyze() {
   ConverterInputs inputs(context.workFolder, *context.reference, converterInput);
   const bool image2Candidate = !batchMode_ && s.im2Check && !image2_->IsEmpty();
   const int workers = WorkerCountFor(s.jobs);
-  // The batch's host counts files, not the candidates of each file.
-  context.reportProgress = !batchMode_;
   if (workers <= 1) {
     context.candidatesTotal = CandidateCount(context, image2Candidate);
     context.ReportProgress();
