@@ -264,9 +264,14 @@ TEST_F(ParallelSession, ProgressCountsTheCandidatesWithoutThePassesAfterOneThatG
     const int candidates = static_cast<int>(session.Candidates().size());
     ASSERT_FALSE(host.progress.empty());
     EXPECT_EQ(host.progress.back(), std::make_pair(candidates, candidates));
+    // What is left only shrinks. A pass that finished before an earlier one of its converter
+    // gave up leaves the count with the passes taken off, as it leaves the title.
     for (size_t i = 1; i < host.progress.size(); ++i) {
-      EXPECT_GE(host.progress[i].first, host.progress[i - 1].first) << i;
-      EXPECT_LE(host.progress[i].second, host.progress[i - 1].second) << i;
+      const auto [done, total] = host.progress[i];
+      const auto [doneBefore, totalBefore] = host.progress[i - 1];
+      EXPECT_LE(total, totalBefore) << i;
+      EXPECT_LE(total - done, totalBefore - doneBefore) << i;
+      if (total == totalBefore) EXPECT_GE(done, doneBefore) << i;
     }
     if (jobs == 1) {
       // Counted in full before the first candidate; the missing converter's later passes are
