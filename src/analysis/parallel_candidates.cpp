@@ -296,6 +296,7 @@ ParallelRunReport RunCandidatesInParallel(RunContext& context, const CandidatePl
             shownCount.fetch_sub(1);  // the run's Image 2 holds it now
             image2Shows = true;
             context.host.Notify(HostEvent::Image2Changed);
+            context.Pump();  // each output is seen, also when several passes commit at once
           } else if (!image2.IsEmpty()) {
             image2.Clear();
             context.host.Notify(HostEvent::Image2Changed);
