@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "analysis/analysis_session.h"
+#include "analysis/candidate_work.h"
 #include "analysis/converter_inputs.h"
 #include "analysis/converter_stage.h"
 #include "analysis/image2_candidate.h"
@@ -35,6 +36,7 @@ class RunHost final : public AnalysisHost {
   void ShowMessage(const std::string& text) override { outer_.ShowMessage(text); }
   std::string Title() override { return outer_.Title(); }
   void SetTitle(const std::string& title) override { outer_.SetTitle(title); }
+  void Progress(int done, int total) override { outer_.Progress(done, total); }
   bool AskYesNo(const std::string& question) override { return outer_.AskYesNo(question); }
   void Notify(HostEvent event, int index) override { outer_.Notify(event, index); }
   void RunWork(const std::function<void()>& work) override { outer_.RunWork(work); }
@@ -43,6 +45,19 @@ class RunHost final : public AnalysisHost {
   AnalysisHost& outer_;
   const bool& stopRequested_;
 };
+
+// The candidates a whole run measures, in the serial order.
+int CandidateCount(const RunContext& context, bool image2Candidate) {
+  const Settings& s = context.settings;
+  size_t count = 0;
+  if (s.jpgCheck) count += QualitySequence(context.startQuality, context.step, !s.jpgVar).size();
+  if (s.gifCheck) ++count;
+  if (s.pngCheck) ++count;
+  if (image2Candidate) ++count;
+  for (const TConverterInfo& converter : s.converters.CheckedConverters())
+    count += ConverterQualities(converter, context.startQuality, context.step).size();
+  return static_cast<int>(count);
+}
 
 }  // namespace
 
@@ -86,6 +101,8 @@ bool AnalysisSession::Analyze() {
   context.xAxis = s.xAxisIndex;
   context.yAxis = s.yAxisIndex;
   context.similarityAxis = SimilarityOnAxis(s.xAxisIndex, s.yAxisIndex);
+  // The batch's host counts files, not the candidates of each file.
+  context.reportProgress = !batchMode_;
   display_.ResetResults();
   Notify(HostEvent::DisplayChanged);
   context.Pump();
@@ -169,10 +186,15 @@ bool AnalysisSession::Analyze() {
   ConverterInputs inputs(context.workFolder, *context.reference, converterInput);
   const bool image2Candidate = !batchMode_ && s.im2Check && !image2_->IsEmpty();
   if (workers <= 1) {
+    context.candidatesTotal = CandidateCount(context, image2Candidate);
+    context.ReportProgress();
     if (s.jpgCheck) RunInternalJpeg(context);
     if (s.gifCheck && context.StillRunning()) RunInternalGif(context);
     if (s.pngCheck && context.StillRunning()) RunInternalPng(context);
-    if (image2Candidate && context.StillRunning()) RunImage2Candidate(context, *image2_);
+    if (image2Candidate && context.StillRunning()) {
+      RunImage2Candidate(context, *image2_);
+      context.CandidateFinished();
+    }
     for (const TConverterInfo& converter : s.converters.CheckedConverters())
       RunConverterStage(context, converter, inputs.PathFor(converter.Input), *image2_, timeout);
   } else {

@@ -3,8 +3,10 @@
 #include "analysis/image_resample.h"
 #include "analysis/information_row.h"
 #include "analysis/option_checks.h"
+#include "analysis/result_file_move.h"
 #include "base/error_codes.h"
 #include "base/user_messages.h"
+#include "platform/file_util.h"
 #include "platform/program_folder.h"
 
 namespace pelmora {
@@ -151,6 +153,76 @@ bool AnalysisSession::LoadImage2(const std::string& path) {
   }
   if (settings_.switchTo1) Notify(HostEvent::ShowImagesPage);
   return true;
+}
+
+void AnalysisSession::UseSettingsAndGraph(Settings settings, GraphModel graph) {
+  settings_ = std::move(settings);
+  graph_ = std::move(graph);
+}
+
+void AnalysisSession::TakeBatchFile(AnalysisSession& file) {
+  if (running_ || file.running_) return;
+  if (file.image1_->IsEmpty()) {
+    // The file could not be read: what LoadImage1 leaves then.
+    graph_.Clear();
+    Notify(HostEvent::GraphCleared);
+    best_.DropData();
+    display_.saveEnabled = false;
+    display_.ResetResults();
+    image1_ = std::make_unique<TpelImage>();
+    row1_ = {kNotLoadedImage1};
+    row1Crc_.clear();
+    Notify(HostEvent::Image1Changed);
+    display_.lastError = file.display_.lastError;
+    Notify(HostEvent::DisplayChanged);
+    return;
+  }
+  image1_ = std::move(file.image1_);
+  file.image1_ = std::make_unique<TpelImage>();
+  row1_ = file.row1_;
+  row1Crc_ = file.row1Crc_;
+  Notify(HostEvent::Image1Loaded);
+
+  // Image 2 as the serial run leaves it: the best choice stored there, or else emptied by the
+  // load ("Clear Image 2 after Image 1 is loaded") or by the converters' passes, which read
+  // their outputs into it.
+  const Settings& fileSettings = file.settings_;
+  if (file.display_.saveEnabled && fileSettings.bestTo2) {
+    image2_ = std::move(file.image2_);
+    file.image2_ = std::make_unique<TpelImage>();
+    row2_ = file.row2_;
+    Notify(HostEvent::Image2Changed);
+  } else if (fileSettings.clear2) {
+    image2_->Clear();
+    row2_ = {kNotLoadedImage1};
+    Notify(HostEvent::Image2Changed);
+  } else if (!fileSettings.converters.CheckedConverters().empty()) {
+    image2_->Clear();
+    Notify(HostEvent::Image2Changed);
+  }
+
+  graph_.TakeDrawing(std::move(file.graph_));
+  Notify(HostEvent::GraphCleared);
+  Notify(HostEvent::GraphChanged);
+
+  // The best file moves into this session's folder, where the best choice names it; one that
+  // is gone (the batch placed it) leaves no stale file of that name behind.
+  PrepareWorkFolder();
+  const std::string fileBest = file.best_.BestFilePath();
+  best_ = std::move(file.best_);
+  best_.SetFolder(workFolder_.Path());
+  RemoveFile(best_.BestFilePath());
+  if (!fileBest.empty() && RegularFileExists(fileBest))
+    MoveResultFile(fileBest, best_.BestFilePath());
+  file.best_ = BestChoice();
+
+  display_ = file.display_;
+  image1FileSize_ = file.image1FileSize_;
+  resizeFactor_ = file.resizeFactor_;
+  candidates_ = std::move(file.candidates_);
+  reference_ = file.reference_;
+  lastParallelReport_ = file.lastParallelReport_;
+  Notify(HostEvent::DisplayChanged);
 }
 
 void AnalysisSession::ClearImage1() {

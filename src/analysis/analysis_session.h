@@ -111,6 +111,17 @@ class AnalysisSession {
   // receives the name used.
   SaveOutcome SaveBest(const std::string& chosenName, std::string* savedAs = nullptr);
 
+  // ---- a file of a parallel batch ----
+  // Sets up a session that loads and analyses one file of the batch: `settings` as they stand,
+  // and `graph` (the batch's session's graph, emptied), so that the converters' series keep
+  // their indexes and the file's results can be taken over.
+  void UseSettingsAndGraph(Settings settings, GraphModel graph);
+  // What loading and analysing the file leaves in this session in a serial batch, taken from
+  // `file` (set up as above, its LoadImage1 and Analyze done): Image 1 and row "1", the error
+  // label, or the results of its analysis (graph, best choice and its file, display, and
+  // Image 2 as the run left it). `file` keeps nothing worth showing.
+  void TakeBatchFile(AnalysisSession& file);
+
   // ---- state the window and the batch read ----
   const AnalysisDisplay& Display() const { return display_; }
   const BestChoice& Best() const { return best_; }

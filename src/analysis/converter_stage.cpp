@@ -18,7 +18,10 @@ uint64_t LargestConverterOutput(int width, int height) {
 void RunConverterStage(RunContext& context, const TConverterInfo& converter,
                        const std::string& inputPath, TpelImage& image2,
                        std::chrono::milliseconds timeout) {
-  for (const int q : ConverterQualities(converter, context.startQuality, context.step)) {
+  const std::vector<int> qualities =
+      ConverterQualities(converter, context.startQuality, context.step);
+  for (size_t pass = 0; pass < qualities.size(); ++pass) {
+    const int q = qualities[pass];
     if (!context.StillRunning()) break;
     context.SetTitle(CandidatePhrase(CandidateKind::Converter, q, &converter));
     context.Pump();
@@ -30,7 +33,13 @@ void RunConverterStage(RunContext& context, const TConverterInfo& converter,
     image2.Clear();
     context.host.Notify(HostEvent::Image2Changed);
     RemoveFile(out);
-    if (outcome.gaveUp) break;
+    if (outcome.gaveUp) {
+      // The passes after it are never measured.
+      context.candidatesTotal -= static_cast<int>(qualities.size() - pass - 1);
+      context.CandidateFinished();
+      break;
+    }
+    context.CandidateFinished();
   }
 }
 

@@ -1,6 +1,7 @@
 #include "analysis/graph_model.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "analysis/option_checks.h"
 #include "analysis/option_lists.h"
@@ -47,6 +48,12 @@ void GraphModel::Clear() {
   for (GraphSeries& s : series_) s.points.clear();
   title_ = {{kZoomHint, kSilver}};
   ++clearCount_;
+}
+
+void GraphModel::TakeDrawing(GraphModel drawn) {
+  const int clears = clearCount_;
+  *this = std::move(drawn);
+  clearCount_ = clears + 1;
 }
 
 void GraphModel::SetAxisTitles(int xAxis, int yAxis, SimilarityCriterion criterion) {

@@ -71,6 +71,9 @@ class GraphModel {
 
   // Every series loses its points, the zoom is undone, the title is the zoom hint in silver.
   void Clear();
+  // The series, points and titles of `drawn`, a copy of this graph that a run drew on: its
+  // series are this graph's. A view undoes its zoom, as after Clear.
+  void TakeDrawing(GraphModel drawn);
   void SetTitle(std::vector<TitleLine> lines) { title_ = std::move(lines); }
   // The axis titles from the two axis choices (0..3); kept until the next analysis. Under the
   // SSIM criterion the similarity axis is titled "SSIM".

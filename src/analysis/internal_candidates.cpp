@@ -15,6 +15,7 @@ void RunInternalJpeg(RunContext& context) {
     context.Pump();
     CandidateOutcome outcome = WorkInternalJpeg(OptionsOf(context), q, &context.host);
     CommitInternalJpeg(context, q, outcome);
+    context.CandidateFinished();
   }
 }
 
@@ -22,6 +23,7 @@ void RunInternalGif(RunContext& context) {
   context.SetTitle(CandidatePhrase(CandidateKind::Gif, 0, nullptr));
   CandidateOutcome outcome = WorkInternalGif(OptionsOf(context), &context.host);
   CommitInternalGif(context, outcome);
+  context.CandidateFinished();
 }
 
 void RunInternalPng(RunContext& context) {
@@ -29,6 +31,7 @@ void RunInternalPng(RunContext& context) {
   CandidateOutcome outcome =
       WorkInternalPng(OptionsOf(context), &context.host, [&context] { context.Pump(); });
   CommitInternalPng(context, outcome);
+  context.CandidateFinished();
 }
 
 }  // namespace pelmora

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 
 #include "analysis/candidate_work.h"
 #include "analysis/image2_candidate.h"
@@ -32,6 +33,9 @@ struct Task {
   FormatManagerState output;
   uint32_t written = 0;
   std::vector<std::string> messages;
+  // A converter pass's decoded output, shown as Image 2 when the pass is committed (as the
+  // serial run shows each output while it measures it); kept only while few are waiting.
+  std::unique_ptr<Dib> shown;
 
   std::atomic<int> status{kPending};
   std::atomic<bool> cancel{false};
@@ -60,7 +64,16 @@ struct RunShared {
   CandidateOptions options;
   const CandidatePlan* plan = nullptr;
   FormatManagerSettings settings{};
+  // The outputs kept for showing (Task::shown) and how many may wait at once: one a worker.
+  std::atomic<int>* shownCount = nullptr;
+  int shownLimit = 0;
 };
+
+void DropShown(Task& task, const RunShared& shared) {
+  if (!task.shown) return;
+  task.shown.reset();
+  shared.shownCount->fetch_sub(1);
+}
 
 // The work of one job on the calling thread, with a manager of its own started from `input`.
 void DoWork(Task& task, const RunShared& shared, const FormatManagerState& input,
@@ -84,6 +97,10 @@ void DoWork(Task& task, const RunShared& shared, const FormatManagerState& input
       task.outcome = WorkConverterPass(shared.options, *task.converter,
                                        shared.plan->inputs->PathFor(task.converter->Input), out,
                                        task.quality, shared.plan->timeout, slot, &host);
+      if (!slot.IsEmpty() && shared.shownCount) {
+        if (shared.shownCount->fetch_add(1) < shared.shownLimit) task.shown = slot.ReleaseHandle();
+        if (!task.shown) shared.shownCount->fetch_sub(1);
+      }
       break;
     }
   }
@@ -130,6 +147,9 @@ ParallelRunReport RunCandidatesInParallel(RunContext& context, const CandidatePl
   RunShared shared;
   shared.options = OptionsOf(context);
   shared.plan = &plan;
+  std::atomic<int> shownCount{0};
+  shared.shownCount = &shownCount;
+  shared.shownLimit = workers;
   TpelImageFileMgr& programManager = ImageFileManager();
   shared.settings = FormatManagerSettings::Of(programManager);
 
@@ -166,9 +186,31 @@ ParallelRunReport RunCandidatesInParallel(RunContext& context, const CandidatePl
   CompletionSignal finished;
   FormatManagerState chain = start;
   bool image2Done = !plan.image2;
+  bool image2Shows = false;  // a pass's output is shown there
   bool ended = false;
   size_t next = 0;
   std::string shownTitle;
+  // The jobs finished, of those not dropped.
+  auto finishedOfTotal = [&tasks] {
+    std::pair<int, int> count{0, 0};
+    for (std::unique_ptr<Task>& t : tasks) {
+      if (t->dropped) continue;
+      ++count.second;
+      if (t->status.load() == kDone) ++count.first;
+    }
+    return count;
+  };
+  // The host's count takes in Image 2, measured by this thread in its turn.
+  const int image2Count = plan.image2 ? 1 : 0;
+  auto reportProgress = [&](int done, int total) {
+    done += image2Done && plan.image2 ? 1 : 0;
+    total += image2Count;
+    if (done == context.candidatesDone && total == context.candidatesTotal) return;
+    context.candidatesDone = done;
+    context.candidatesTotal = total;
+    context.ReportProgress();
+  };
+  context.candidatesDone = -1;
   {
     WorkerPool pool(workers);
     for (std::unique_ptr<Task>& owned : tasks) {
@@ -236,6 +278,7 @@ ParallelRunReport RunCandidatesInParallel(RunContext& context, const CandidatePl
         if (task.dropped) {
           if (status == kPending || status == kRunning) break;  // its files are still in use
           RemovePassFolder(task);
+          DropShown(task, shared);
           ++next;
           continue;
         }
@@ -246,8 +289,15 @@ ParallelRunReport RunCandidatesInParallel(RunContext& context, const CandidatePl
         }
         if (task.kind == CandidateKind::Converter) {
           for (const std::string& message : task.messages) context.host.ShowMessage(message);
-          // Image 2 is the slot every pass reads into: it ends the run empty once one ran.
-          if (!image2.IsEmpty()) {
+          // Image 2 is the slot every pass reads into: it shows this pass's output, and it ends
+          // the run empty once one ran.
+          if (task.shown) {
+            image2.AttachHandle(std::move(task.shown));
+            shownCount.fetch_sub(1);  // the run's Image 2 holds it now
+            image2Shows = true;
+            context.host.Notify(HostEvent::Image2Changed);
+            context.Pump();  // each output is seen, also when several passes commit at once
+          } else if (!image2.IsEmpty()) {
             image2.Clear();
             context.host.Notify(HostEvent::Image2Changed);
           }
@@ -285,12 +335,7 @@ ParallelRunReport RunCandidatesInParallel(RunContext& context, const CandidatePl
       if (ended || (next == tasks.size() && image2Done)) break;
 
       // Progress: the candidate the run waits for, and how many are finished.
-      int done = 0, total = 0;
-      for (std::unique_ptr<Task>& t : tasks) {
-        if (t->dropped) continue;
-        ++total;
-        if (t->status.load() == kDone) ++done;
-      }
+      const auto [done, total] = finishedOfTotal();
       std::string phrase = ": analyzing Image 2...";
       if (next < tasks.size() && !(next == image2Position && !image2Done))
         phrase = CandidatePhrase(tasks[next]->kind, tasks[next]->quality, tasks[next]->converter);
@@ -300,6 +345,7 @@ ParallelRunReport RunCandidatesInParallel(RunContext& context, const CandidatePl
         context.SetTitle(title);
         shownTitle = title;
       }
+      reportProgress(done, total);
       seen = finished.WaitFor(seen, std::chrono::milliseconds(10));
       context.Pump();
     }
@@ -309,6 +355,12 @@ ParallelRunReport RunCandidatesInParallel(RunContext& context, const CandidatePl
     pool.DropPending();
   }
   for (std::unique_ptr<Task>& t : tasks) RemovePassFolder(*t);
+  if (image2Shows && !image2.IsEmpty()) {
+    image2.Clear();
+    context.host.Notify(HostEvent::Image2Changed);
+  }
+  const auto [done, total] = finishedOfTotal();
+  reportProgress(done, total);
   programManager.SetState(chain);
   return report;
 }

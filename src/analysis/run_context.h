@@ -46,10 +46,22 @@ struct RunContext {
   uint64_t image1FileSize = 1;
   ErrorLogImage image1;  // what "Errors.log" says of Image 1
   std::vector<CandidateRecord> candidates;
+  // The candidates finished of those the run measures (a converter's passes after one that gave
+  // up are not among them), for the host's progress count. A batch counts files instead.
+  bool reportProgress = true;
+  int candidatesDone = 0;
+  int candidatesTotal = 0;
 
   bool StillRunning() { return host.StillRunning(); }
   void Pump() { host.ProcessEvents(); }
   void SetTitle(const std::string& phrase) { host.SetTitle(title + phrase); }
+  void ReportProgress() {
+    if (reportProgress) host.Progress(candidatesDone, candidatesTotal);
+  }
+  void CandidateFinished() {
+    ++candidatesDone;
+    ReportProgress();
+  }
   double SizePercent(uint64_t size) const {
     return static_cast<double>(size) * 100.0 / static_cast<double>(image1FileSize);
   }

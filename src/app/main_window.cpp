@@ -3,6 +3,8 @@
 // binding to the parts, and the end (settings written once).
 #include "app/main_window.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -243,10 +245,13 @@ void TForm1::LongOperationsChanged() {
     progressBar_->setRange(0, 0);
     progressBar_->setTextVisible(false);
     progressBar_->show();
+    progressCounted_ = false;
   } else if (!busy && busyCursor_) {
     QApplication::restoreOverrideCursor();
     busyCursor_ = false;
+    // The bar keeps its last count while hidden.
     progressBar_->hide();
+    progressCounted_ = false;
     statusLabel_->clear();
   }
   if (!busy && closePending_) QTimer::singleShot(0, this, &QWidget::close);
@@ -274,7 +279,7 @@ void TForm1::ShowTitleProgress(const QString& title) {
   static const QRegularExpression percent("^(\\d+)%$");
   const QRegularExpressionMatch match = percent.match(phrase);
   if (match.hasMatch()) {
-    if (!batch_->Running()) {
+    if (!progressCounted_) {
       progressBar_->setRange(0, 100);
       progressBar_->setValue(match.captured(1).toInt());
     }
@@ -282,6 +287,15 @@ void TForm1::ShowTitleProgress(const QString& title) {
   }
   phrase[0] = phrase[0].toUpper();
   statusLabel_->setText(phrase);
+}
+
+void TForm1::ShowProgressCount(int done, int total) {
+  if (!context_->Busy()) return;
+  progressCounted_ = true;
+  progressBar_->setRange(0, std::max(0, total));
+  progressBar_->setValue(std::clamp(done, 0, std::max(0, total)));
+  progressBar_->setFormat("%v of %m");
+  progressBar_->setTextVisible(true);
 }
 
 void TForm1::Timer1Timer() {
@@ -316,16 +330,7 @@ void TForm1::HostNotify(HostEvent event, int index) {
     case HostEvent::OptionsChanged: ShowSettings(); break;
     case HostEvent::ShowImagesPage: ActionImagesExecute(0); break;
     case HostEvent::ShowAnalysisPage: ActionImagesExecute(1); break;
-    case HostEvent::BatchListChanged:
-      batchPage_->ShowBatchList(index);
-      if (batch_->Running()) {
-        // Files done of all listed.
-        progressBar_->setRange(0, static_cast<int>(batch_->Rows().size()));
-        progressBar_->setValue(std::max(0, batch_->CurrentRow()));
-        progressBar_->setFormat("%v of %m");
-        progressBar_->setTextVisible(true);
-      }
-      break;
+    case HostEvent::BatchListChanged: batchPage_->ShowBatchList(index); break;
     case HostEvent::BatchCountersChanged: batchPage_->ShowBatchCounters(); break;
   }
 }

@@ -60,6 +60,10 @@ class TForm1 final : public QMainWindow {
   // The window title changed as a progress line: its phrase after the program's name is the
   // stage shown in the status bar ("analyzing int JPG 44..."), a bare "NN%" the progress.
   void ShowTitleProgress(const QString& title);
+  // The count of a running analysis (candidates finished) or batch (files finished) in the
+  // status bar's progress bar; it replaces the bar's percentage and busy indicator until the
+  // long operation ends.
+  void ShowProgressCount(int done, int total);
   // What a drop at `position` (window coordinates) would do: open the file as Image 1 or
   // Image 2, or list a folder on the Batch tab; nothing for anything else.
   enum class DropAction { None, Image1, Image2, BatchFolder };
@@ -121,6 +125,7 @@ class TForm1 final : public QMainWindow {
   QMenu* recentFilesMenu_ = nullptr;
   QLabel* statusLabel_ = nullptr;
   QProgressBar* progressBar_ = nullptr;
+  bool progressCounted_ = false;  // the bar shows a count (ShowProgressCount)
   bool busyCursor_ = false;
   TextViewer* help_ = nullptr;
 

@@ -26,6 +26,8 @@ void WindowHost::SetTitle(const std::string& title) {
   window_.ShowTitleProgress(text);
 }
 
+void WindowHost::Progress(int done, int total) { window_.ShowProgressCount(done, total); }
+
 bool WindowHost::AskYesNo(const std::string& question) {
   return window_.Dialogs().AskYesNo(&window_, QString::fromStdString(question));
 }

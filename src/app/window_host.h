@@ -1,6 +1,7 @@
 // WindowHost: the core's host when the main window drives it. Events are pumped through Qt's
 // event loop, messages and questions go through the window's dialogs, the window title is the
-// progress line, and notifications make the window redraw what changed.
+// progress line (and the count goes to the status bar's progress bar), and notifications make the
+// window redraw what changed.
 #pragma once
 
 #include "base/analysis_host.h"
@@ -19,6 +20,7 @@ class WindowHost final : public AnalysisHost {
   void ShowMessage(const std::string& text) override;
   std::string Title() override;
   void SetTitle(const std::string& title) override;
+  void Progress(int done, int total) override;
   bool AskYesNo(const std::string& question) override;
   void Notify(HostEvent event, int index) override;
   // On a worker thread, while this thread goes on handling the window's events.

@@ -1,7 +1,8 @@
 // AnalysisHost: how the core talks to whoever drives it (the window, the command line, tests).
 // Long operations call ProcessEvents between steps and check StillRunning; messages, the
-// progress title and Yes/No questions go through here instead of dialogs. Notify tells the host
-// which part of the engine's state changed, so that a window can redraw it from the engine.
+// progress title and count, and Yes/No questions go through here instead of dialogs. Notify
+// tells the host which part of the engine's state changed, so that a window can redraw it from
+// the engine.
 #pragma once
 
 #include <functional>
@@ -36,6 +37,9 @@ class AnalysisHost {
   // The window title, used as a progress line.
   virtual std::string Title() { return title_; }
   virtual void SetTitle(const std::string& title) { title_ = title; }
+  // How far the running operation is: `done` of `total` candidates finished (an analysis) or
+  // files finished (a batch). Reported when a count changes; the title says the same in words.
+  virtual void Progress(int done, int total) {}
   // A Yes/No confirmation; true means Yes.
   virtual bool AskYesNo(const std::string& question) { return false; }
   // Something the host shows changed; `index` names the graph series or the batch row when the

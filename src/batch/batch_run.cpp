@@ -109,6 +109,7 @@ void BatchRunner::Process() {
   stopRequested_ = false;
   session_.SetBatchMode(true);
   Notify(HostEvent::BatchListChanged);
+  host_.Progress(0, static_cast<int>(rows_.size()));
   const bool sameFolder = SameBatchFolder(input, output);
   const int workers = WorkerCountFor(s.jobs);
   if (workers > 1 && rows_.size() > 1) {
@@ -119,6 +120,7 @@ void BatchRunner::Process() {
       // touched, instead of being "analysed" by runs that measure nothing.
       if (stopRequested_ || !host_.StillRunning()) break;
       ProcessRow(i, input, output, sameFolder);
+      host_.Progress(static_cast<int>(i + 1), static_cast<int>(rows_.size()));
       Notify(HostEvent::BatchCountersChanged);
       host_.ProcessEvents();
     }

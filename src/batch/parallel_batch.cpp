@@ -57,7 +57,7 @@ struct FileJob {
   FormatManagerState managerState;
 };
 
-void AnalyseFile(FileJob& job, const Settings& settings, int candidateJobs,
+void AnalyseFile(FileJob& job, const Settings& settings, const GraphModel& graph, int candidateJobs,
                  const FormatManagerSettings& managerSettings, const std::atomic<bool>& abort) {
   // A read leaves in the manager every setting a write takes from it, so a fresh manager
   // gives this file what the serial run's shared one gives it once the file is loaded.
@@ -69,17 +69,15 @@ void AnalyseFile(FileJob& job, const Settings& settings, int candidateJobs,
   job.session = std::make_unique<AnalysisSession>(*job.host);
   Settings fileSettings = settings;
   fileSettings.jobs = candidateJobs;
-  job.session->UseSettings(std::move(fileSettings));
+  job.session->UseSettingsAndGraph(std::move(fileSettings), graph);
   job.session->SetBatchMode(true);
   job.opened = job.session->LoadImage1(job.inputPath);
   if (!job.opened) {
     job.readError = manager.LastError();
   } else {
+    // The pictures stay until the commit: the batch's session shows them then.
     job.session->Analyze();
     job.cutShort = abort.load();
-    // The row needs the results, not the pictures.
-    job.session->ClearImage1();
-    job.session->ClearImage2();
   }
   job.logs = logs.Take();
   job.managerState = manager.State();
@@ -93,8 +91,10 @@ void ParallelBatch::Run(BatchRunner& runner, const std::string& inputFolder,
   AnalysisSession& mainSession = runner.session_;
   std::vector<BatchRow>& rows = runner.rows_;
   // Each file is loaded in a session of its own; the window's Image 1 is emptied as before
-  // every file of the serial run.
+  // every file of the serial run, and shows each file once it is committed.
   mainSession.ClearImage1();
+  GraphModel graph = mainSession.Graph();
+  graph.Clear();
 
   // The checks every analysis makes of its option texts, made once: the files' sessions get
   // the checked texts, and the messages wait for the first file that opens.
@@ -120,6 +120,13 @@ void ParallelBatch::Run(BatchRunner& runner, const std::string& inputFolder,
   const std::string title = host.Title();
   bool lastCommitted = false;
   FormatManagerState lastState;
+  auto finishedFiles = [&jobs] {
+    size_t done = 0;
+    for (const std::unique_ptr<FileJob>& job : jobs)
+      if (job->status.load() == kFinished) ++done;
+    return done;
+  };
+  size_t reported = 0;  // the batch runner reported none finished
   {
     WorkerPool pool(workers);
     size_t started = 0, committed = 0;
@@ -140,8 +147,8 @@ void ParallelBatch::Run(BatchRunner& runner, const std::string& inputFolder,
         const size_t filesAfter = jobs.size() - started - 1;
         const int candidateJobs =
             filesAfter < static_cast<size_t>(workers) ? workers - static_cast<int>(filesAfter) : 1;
-        pool.Submit([job, candidateJobs, &settings, &managerSettings, &abort, &finished] {
-          AnalyseFile(*job, settings, candidateJobs, managerSettings, abort);
+        pool.Submit([job, candidateJobs, &settings, &graph, &managerSettings, &abort, &finished] {
+          AnalyseFile(*job, settings, graph, candidateJobs, managerSettings, abort);
           job->status.store(kFinished);
           finished.Post();
         });
@@ -187,9 +194,11 @@ void ParallelBatch::Run(BatchRunner& runner, const std::string& inputFolder,
         } else if (runner.PlaceResult(row, *job.session, job.inputPath, outputFolder, sameFolder)) {
           runner.RowFinished(row, before);
         }
+        // What the serial run shows after this file, the last file shown at the end.
+        mainSession.TakeBatchFile(*job.session);
         runner.Notify(HostEvent::BatchListChanged, runner.current_);
         runner.Notify(HostEvent::BatchCountersChanged);
-        job.session.reset();  // its work folder and best file go now
+        job.session.reset();  // its work folder goes now
         job.host.reset();
         ++committed;
       }
@@ -199,9 +208,11 @@ void ParallelBatch::Run(BatchRunner& runner, const std::string& inputFolder,
       }
       if (committed == started && (noMoreStarts || started == jobs.size())) break;
 
-      size_t done = 0;
-      for (size_t i = 0; i < started; ++i)
-        if (jobs[i]->status.load() == kFinished) ++done;
+      const size_t done = finishedFiles();
+      if (done != reported) {
+        reported = done;
+        host.Progress(static_cast<int>(done), static_cast<int>(jobs.size()));
+      }
       host.SetTitle(title + ": analyzing " + rows[committed].fileName + " (" +
                     std::to_string(done) + " of " + std::to_string(jobs.size()) +
                     " files done)...");
@@ -210,6 +221,8 @@ void ParallelBatch::Run(BatchRunner& runner, const std::string& inputFolder,
     }
     pool.DropPending();
   }
+  if (finishedFiles() != reported)
+    host.Progress(static_cast<int>(finishedFiles()), static_cast<int>(jobs.size()));
   host.SetTitle(title);
   // The program's manager ends as the last file's analysis left its own.
   if (lastCommitted) ImageFileManager().SetState(lastState);

@@ -8,7 +8,9 @@
 // it shows the messages, writes the log lines, fills the row, places the output (temporary
 // file and rename, input removed only afterwards when the folders are equal) and counts.
 // Placing in list order on one thread keeps the equal-folders rules exactly as they are when
-// one file follows the other.
+// one file follows the other. The batch's own session then takes over what the file's session
+// shows (Image 1, the graph, the best choice, Image 2), so the window shows each file as it is
+// committed and ends as the serial run ends; a finished file keeps its pictures until then.
 //
 // The option texts an analysis checks are checked once before the workers start, and their
 // messages are shown with the first file that was opened, as the serial run shows them.

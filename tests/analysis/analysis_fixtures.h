@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/analysis_session.h"
@@ -29,6 +30,7 @@ class SessionHost : public RecordingHost {
     if (onEvents) onEvents();
   }
   void Notify(HostEvent event, int index) override { notified.push_back(event); }
+  void Progress(int done, int total) override { progress.emplace_back(done, total); }
   bool Notified(HostEvent event) const {
     for (HostEvent e : notified)
       if (e == event) return true;
@@ -36,6 +38,7 @@ class SessionHost : public RecordingHost {
   }
   std::function<void()> onEvents;
   std::vector<HostEvent> notified;
+  std::vector<std::pair<int, int>> progress;  // done, total
 };
 
 // A 24- or 32-bit picture: pixel (x, y from the top) has the colour colour(x, y) = 0x00RRGGBB.

@@ -4,6 +4,7 @@
 // real pictures, with and without reduction, after reads that leave encoder state behind
 // (progressive JPEG, interlaced PNG), and with fake converters that finish out of order, tie on
 // size, or fail in every way. Stop during a parallel run keeps a prefix of the serial results.
+// Both count the finished candidates for the host's progress bar.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -240,6 +241,45 @@ TEST_F(ParallelSession, ManagerEndsInTheSerialStateAndPredictionsHold) {
     EXPECT_EQ(results[0][i].name, results[1][i].name);
     EXPECT_EQ(results[0][i].size, results[1][i].size) << results[0][i].name;
     EXPECT_EQ(results[0][i].rgb, results[1][i].rgb) << results[0][i].name;
+  }
+}
+
+TEST_F(ParallelSession, ProgressCountsTheCandidatesWithoutThePassesAfterOneThatGaveUp) {
+  Settings s = test::QuietSettings();
+  s.jpgCheck = true;
+  s.pngCheck = true;
+  test::AddChecked(s, test::FakeConverter("Copy", test::Script(dir_, "c.sh", "cp \"$1\" \"$2\""),
+                                          "<InputFile> <OutputFile> <Quality>"));
+  // Cannot start: its first pass gives up and the others are never run.
+  test::AddChecked(s, test::FakeConverter("Missing", dir_.File("missing.sh"),
+                                          "<InputFile> <OutputFile> <Quality>"));
+  for (const int jobs : {1, 3}) {
+    SCOPED_TRACE(jobs);
+    test::SessionHost host;
+    AnalysisSession session(host);
+    s.jobs = jobs;
+    session.UseSettings(s);
+    ASSERT_TRUE(session.LoadImage1(image_));
+    ASSERT_TRUE(session.Analyze());
+    const int candidates = static_cast<int>(session.Candidates().size());
+    ASSERT_FALSE(host.progress.empty());
+    EXPECT_EQ(host.progress.back(), std::make_pair(candidates, candidates));
+    // What is left only shrinks. A pass that finished before an earlier one of its converter
+    // gave up leaves the count with the passes taken off, as it leaves the title.
+    for (size_t i = 1; i < host.progress.size(); ++i) {
+      const auto [done, total] = host.progress[i];
+      const auto [doneBefore, totalBefore] = host.progress[i - 1];
+      EXPECT_LE(total, totalBefore) << i;
+      EXPECT_LE(total - done, totalBefore - doneBefore) << i;
+      if (total == totalBefore) EXPECT_GE(done, doneBefore) << i;
+    }
+    if (jobs == 1) {
+      // Counted in full before the first candidate; the missing converter's later passes are
+      // taken off when its first one gives up.
+      EXPECT_EQ(host.progress.front().first, 0);
+      EXPECT_GT(host.progress.front().second, candidates);
+      EXPECT_EQ(host.progress.size(), static_cast<size_t>(candidates) + 1);
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 // their labels, Image 2 and its row), Stop, a large image that keeps the window responsive,
 // Save of internal and external results, the reduction's title, invalid option texts, and the
 // graph's zoom.
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -11,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -81,6 +84,8 @@ class AnalysisTest : public QObject {
   void failingConverterFillsTheErrorLabelAndLog();
   void closingDuringARunWaitsForItsEnd();
   void commandsThatCannotActAreDisabledDuringARun();
+  void progressBarCountsTheCandidates();
+  void converterOutputsShowAsImage2();
   void ssimCriterionInTheWindow();
 };
 
@@ -567,6 +572,79 @@ void AnalysisTest::ssimCriterionInTheWindow() {
   QCOMPARE(Child<QLineEdit>(window.get(), "EditUserSimilarity")->text(), QString("99"));
   QCOMPARE(Child<QComboBox>(window.get(), "ComboBoxY")->currentText(), QString("Similarity, %"));
   QVERIFY(dialogs.messages.isEmpty());
+}
+
+void AnalysisTest::progressBarCountsTheCandidates() {
+  // One candidate after the other, and on a pool of workers.
+  for (const char* jobs : {"1", "3"}) {
+    AppHome home(QString(kNoConverters) + "[Analyze]\nGifCheck=0\n[Options]\nJobs=" + jobs + "\n");
+    const QString image = home.Path("pattern.bmp");
+    QVERIFY(WritePatternBmp(image, 480, 360));
+    ScriptedDialogs dialogs;
+    auto window = OpenWindow(dialogs);
+    OpenImage1(*window, dialogs, image);
+    dialogs.openAnswers << image;
+    Click(Child<QPushButton>(window.get(), "Button2"));  // Image 2 is a candidate too
+    auto* bar = Child<QProgressBar>(window.get(), "ProgressBarStatus");
+    QVERIFY(!bar->isVisible());
+
+    QList<int> values;
+    int maximum = -1;
+    QTimer ticker;
+    ticker.setInterval(1);
+    connect(&ticker, &QTimer::timeout, window.get(), [&] {
+      if (!bar->isVisible() || bar->maximum() == 0) return;
+      maximum = bar->maximum();
+      if (values.isEmpty() || values.last() != bar->value()) values << bar->value();
+    });
+    ticker.start();
+    const QString title = window->windowTitle();
+    Analyze(*window);
+    ticker.stop();
+
+    const int candidates = static_cast<int>(window->Session().Candidates().size());
+    QVERIFY(candidates > 3);  // the JPEG qualities, PNG and Image 2
+    QCOMPARE(bar->maximum(), candidates);
+    QCOMPARE(bar->value(), candidates);
+    QCOMPARE(maximum, candidates);
+    QVERIFY(!values.isEmpty());
+    QVERIFY(std::is_sorted(values.begin(), values.end()));
+    QVERIFY(!bar->isVisible());
+    QCOMPARE(window->windowTitle(), title);
+  }
+}
+
+void AnalysisTest::converterOutputsShowAsImage2() {
+  // ImageMagick at every quality of the sequence: Image 2 shows the outputs while the run goes
+  // on, one after the other or from a pool of workers, and the run ends with it empty.
+  for (const char* jobs : {"1", "3"}) {
+    AppHome home(QString("[Analyze]\nJpgCheck=0\nGifCheck=0\nPngCheck=0\nJpgUserQuality=40\n"
+                         "[Converters]\nConvertersCount=1\nName1=IM\nExtension1=jpg\n"
+                         "FileName1=/usr/bin/convert\n"
+                         "Parameters1=<InputFile> -quality <Quality> <OutputFile>\n"
+                         "Color1=40191\nChecked1=1\n[Options]\nBestTo2=0\nJobs=") +
+                 jobs + "\n");
+    const QString image = home.Path("pattern.bmp");
+    QVERIFY(WritePatternBmp(image, 240, 180));
+    ScriptedDialogs dialogs;
+    auto window = OpenWindow(dialogs);
+    OpenImage1(*window, dialogs, image);
+    auto* view2 = Child<TpelImageCtrl>(window.get(), "pelImageCtrl2");
+    QVERIFY(!view2->HasImage());
+    int ticksShowingAnOutput = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    connect(&ticker, &QTimer::timeout, window.get(), [&] {
+      if (view2->HasImage() && window->Session().Image2().Width() == 240) ++ticksShowingAnOutput;
+    });
+    ticker.start();
+    Analyze(*window);
+    ticker.stop();
+    QVERIFY2(ticksShowingAnOutput > 0, jobs);
+    QVERIFY(window->Session().Candidates().size() > 3);
+    QVERIFY(window->Session().Image2().IsEmpty());
+    QVERIFY(!view2->HasImage());
+  }
 }
 
 QTEST_MAIN(AnalysisTest)

@@ -17,6 +17,8 @@
 
 #include "analysis/analysis_session.h"
 #include "app/folder_chooser.h"
+#include "app/graph_chart.h"
+#include "app/image_view.h"
 #include "app_fixture.h"
 #include "batch/batch_run.h"
 
@@ -72,6 +74,33 @@ void SetFolders(QWidget* window, const Folders& folders) {
 
 QString Counter(QWidget* window, const char* name) { return Child<QLabel>(window, name)->text(); }
 
+// What the window shows of Image 1, Image 2 and the analysis: the information rows, the two
+// pictures, the points of every graph series and the title, the best choice with its boxes,
+// the error label and Save.
+QStringList ShownState(TForm1& window) {
+  QStringList shown;
+  auto* rows = Child<QTreeWidget>(&window, "ListView1");
+  for (int row = 0; row < rows->topLevelItemCount(); ++row) {
+    QStringList cells;
+    for (int column = 0; column < rows->columnCount(); ++column)
+      cells << rows->topLevelItem(row)->text(column);
+    shown << cells.join('|');
+  }
+  for (const char* view : {"pelImageCtrl1", "pelImageCtrl2"})
+    shown << QString("%1 %2").arg(view).arg(Child<TpelImageCtrl>(&window, view)->HasImage());
+  for (int series = 0; series < window.Chart().SeriesCount(); ++series)
+    shown << QString("series %1: %2 points")
+                 .arg(series)
+                 .arg(window.Chart().SeriesPoints(series).size());
+  shown << window.Chart().TitleHtml();
+  for (const char* label : {"LabelBestChoice", "LabelSize", "LabelLastError"})
+    shown << Child<QLabel>(&window, label)->text();
+  for (const char* box : {"Edit1", "Edit2", "EditSsim"})
+    shown << Child<QLineEdit>(&window, box)->text();
+  shown << QString("Save %1").arg(Child<QPushButton>(&window, "ButtonSave")->isEnabled());
+  return shown;
+}
+
 }  // namespace
 
 class BatchTest : public QObject {
@@ -82,6 +111,8 @@ class BatchTest : public QObject {
   void processWritesEveryFile();
   void stopAfterTheCurrentFile();
   void closingStopsAfterTheCurrentFile();
+  void parallelRunEndsShowingWhatTheSerialRunShows();
+  void parallelStopShowsTheLastFileFinished();
   void folderWhoseNameIsNotUtf8();
   void doubleClickShowsTheFileAndItsResult();
   void folderChooserSelectsAndReportsAFolder();
@@ -247,6 +278,91 @@ void BatchTest::closingStopsAfterTheCurrentFile() {
   QCOMPARE(QDir(folders.output).entryList(QDir::Files), QStringList{"a.jpg"});
   QTRY_VERIFY(!window->isVisible());
   QVERIFY(ReadText(home.Path("Pelmora.ini")).contains("[Batch]"));
+}
+
+void BatchTest::parallelRunEndsShowingWhatTheSerialRunShows() {
+  // The last file listed: one that shrinks (its best choice goes to Image 2), or one that
+  // cannot be read; with the internal JPEG coder only, or with an external converter too, whose
+  // passes empty Image 2 (its row stays when the loads do not clear it).
+  const QString internal = "[Analyze]\nGifCheck=0\nPngCheck=0\nJpgUserQuality=80\n";
+  const QString noConverter = "[Converters]\nConvertersCount=0\n";
+  const QString converter =
+      "[Converters]\nConvertersCount=1\nName1=IM\nExtension1=jpg\nFileName1=/usr/bin/convert\n"
+      "Parameters1=<InputFile> -quality 95 <OutputFile>\nColor1=40191\nChecked1=1\n";
+  struct Case {
+    const char* lastFile;
+    bool readable;
+    QString ini;
+  };
+  const QList<Case> cases = {
+      {"d.bmp", true, internal + noConverter + "[Options]\n"},
+      {"z.bmp", false, internal + noConverter + "[Options]\n"},
+      {"d.bmp", true, internal + converter + "[Options]\n"},
+      {"z.bmp", false, internal + converter + "[Options]\nClear2=0\n"},
+  };
+  for (const Case& c : cases) {
+    QList<QStringList> shown;
+    for (const char* jobs : {"1", "3"}) {
+      AppHome home(c.ini + "Jobs=" + jobs + "\n");
+      const Folders folders = MakeFolders(home);
+      const QString last = folders.input + "/" + c.lastFile;
+      if (c.readable)
+        QVERIFY(WritePatternBmp(last, 72, 48));
+      else
+        WriteText(last, "not a bitmap either");
+      ScriptedDialogs dialogs;
+      auto window = OpenWindow(dialogs);
+      // A picture in Image 2 before the run.
+      QVERIFY(WritePatternBmp(home.Path("before.bmp"), 20, 20));
+      QVERIFY(window->Session().LoadImage2(home.Path("before.bmp").toStdString()));
+      SetFolders(window.get(), folders);
+      Click(Child<QPushButton>(window.get(), "ButtonProcess"));
+      QCOMPARE(Counter(window.get(), "LabelProcessed"),
+               QString(c.readable ? "Processed: 4" : "Processed: 3"));
+      // Every file counted as finished; the bar is hidden once the run is over.
+      auto* bar = Child<QProgressBar>(window.get(), "ProgressBarStatus");
+      QCOMPARE(bar->maximum(), 5);
+      QCOMPARE(bar->value(), 5);
+      QVERIFY(!bar->isVisible());
+      shown << ShownState(*window);
+      auto* rows = Child<QTreeWidget>(window.get(), "ListView1");
+      if (c.readable) {
+        QCOMPARE(rows->topLevelItem(0)->text(1), QString("d.bmp"));
+        QVERIFY(rows->topLevelItem(1)->text(1).startsWith("Best: "));
+      } else {
+        QCOMPARE(rows->topLevelItem(0)->text(1), QString("Not loaded..."));
+        QVERIFY(Child<QLabel>(window.get(), "LabelLastError")->text().startsWith("Not an image: "));
+      }
+    }
+    QCOMPARE(shown[1], shown[0]);
+  }
+}
+
+void BatchTest::parallelStopShowsTheLastFileFinished() {
+  AppHome home(QString(kQuickBatch) + "[Options]\nJobs=2\n");
+  const Folders folders = MakeFolders(home);
+  // Readable files only, more than the workers take up at once.
+  QFile::remove(folders.input + "/broken.bmp");
+  QVERIFY(WritePatternBmp(folders.input + "/d.bmp", 72, 48));
+  QVERIFY(WritePatternBmp(folders.input + "/e.bmp", 64, 40));
+  ScriptedDialogs dialogs;
+  auto window = OpenWindow(dialogs);
+  SetFolders(window.get(), folders);
+  auto* process = Child<QPushButton>(window.get(), "ButtonProcess");
+  QTimer::singleShot(0, window.get(), [&] { Click(process); });
+  Click(process);
+  // The files in progress were finished; Image 1 shows the last of them, as after a Stop of
+  // the serial run.
+  int last = -1;
+  for (int row = 0; row < 5; ++row)
+    if (!Row(window.get(), row)[3].isEmpty()) last = row;
+  QVERIFY(last >= 0 && last < 4);
+  QCOMPARE(Child<QTreeWidget>(window.get(), "ListView1")->topLevelItem(0)->text(1),
+           Row(window.get(), last)[0]);
+  QCOMPARE(window->Chart().SeriesPoints(0).isEmpty(), false);
+  QCOMPARE(Child<QLabel>(window.get(), "LabelBestChoice")->text(), Row(window.get(), last)[3]);
+  QVERIFY(!Child<QProgressBar>(window.get(), "ProgressBarStatus")->isVisible());
+  QCOMPARE(Child<QProgressBar>(window.get(), "ProgressBarStatus")->value(), last + 1);
 }
 
 void BatchTest::folderWhoseNameIsNotUtf8() {

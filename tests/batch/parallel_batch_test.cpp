@@ -1,7 +1,8 @@
 // A batch with several files at once gives what the serial batch gives: the rows in list order,
 // the counters and saved bytes, the bytes of every written file, "BestStat.log" and
 // "Errors.log", also when the output folder is the input folder; Stop lets the files in
-// progress finish and starts no other; the option messages come once.
+// progress finish and starts no other; the option messages come once. The batch's session ends
+// showing the last file as after the serial run, and the host counts the finished files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -175,6 +176,67 @@ TEST_F(ParallelBatchSession, StopFinishesTheFilesInProgressAndStartsNoOther) {
   for (const auto& entry : fs::directory_iterator(home_.File("TmpImg")))
     left += entry.is_directory();
   EXPECT_LE(left, 1u);  // the window's own session may have one
+}
+
+// What a window shows of the session: the rows, the pictures' sizes, the graph, the display and
+// the best choice.
+std::string ShownState(AnalysisSession& session) {
+  std::ostringstream out;
+  for (const ListRow* row : {&session.Row1(), &session.Row2()}) {
+    for (const std::string& cell : *row) out << cell << "|";
+    out << "\n";
+  }
+  out << session.Image1().Width() << "x" << session.Image1().Height() << " "
+      << session.Image2().Width() << "x" << session.Image2().Height() << "\n";
+  for (const GraphSeries& series : session.Graph().Series()) {
+    for (const GraphPoint& p : series.points) out << p.x << "," << p.y << "," << p.label << " ";
+    out << "\n";
+  }
+  for (const TitleLine& line : session.Graph().TitleLines()) out << line.text << "\n";
+  const AnalysisDisplay& d = session.Display();
+  out << d.bestChoice.text << "|" << d.rgb.text << "|" << d.gray.text << "|" << d.ssim.text << "|"
+      << d.size << "|" << d.saveEnabled << "|" << d.lastError.text << "|" << d.analyzeCaption
+      << "\n";
+  out << session.Best().BestName << " " << session.Best().BestSize << " "
+      << session.Best().BestExtension << " " << session.Best().CanSave() << " "
+      << session.Candidates().size() << " " << session.ResizeFactor() << " "
+      << session.Image1FileSize() << "\n";
+  return out.str();
+}
+
+TEST_F(ParallelBatchSession, TheSessionEndsAsAfterTheSerialRunAndTheFilesAreCounted) {
+  for (const bool brokenLast : {false, true}) {
+    SCOPED_TRACE(brokenLast);
+    if (brokenLast) std::ofstream(in_ + "/z.bmp") << "BM broken";
+    std::string shown[2];
+    for (int run = 0; run < 2; ++run) {
+      test::SessionHost host;
+      AnalysisSession session(host);
+      BatchRunner runner(session, host);
+      Settings s = BatchSettings(run == 0 ? 1 : 3);
+      s.bestTo2 = true;
+      s.outputFolder = dir_.File("out" + std::to_string(brokenLast) + std::to_string(run));
+      fs::create_directories(s.outputFolder);
+      session.UseSettings(s);
+      runner.Process();
+      shown[run] = ShownState(session);
+      const int files = brokenLast ? 9 : 8;
+      ASSERT_FALSE(host.progress.empty());
+      EXPECT_EQ(host.progress.front(), std::make_pair(0, files));
+      EXPECT_EQ(host.progress.back(), std::make_pair(files, files));
+      for (size_t i = 1; i < host.progress.size(); ++i) {
+        EXPECT_GT(host.progress[i].first, host.progress[i - 1].first) << i;
+        EXPECT_EQ(host.progress[i].second, files) << i;  // no candidate counts of the files
+      }
+      // The best file the session names is its own, not one the batch placed.
+      if (!session.Best().BestName.empty() && session.Best().BestData.empty() &&
+          session.Display().saveEnabled)
+        EXPECT_EQ(session.Best().BestFilePath().rfind(session.WorkFolderPath(), 0), 0u);
+    }
+    EXPECT_EQ(shown[1], shown[0]);
+    EXPECT_NE(shown[0].find(brokenLast ? "Not loaded..." : "p7.bmp"), std::string::npos)
+        << shown[0];
+  }
 }
 
 TEST_F(ParallelBatchSession, TheHostStoppingCommitsOnlyTheFilesBeforeTheFirstCutShort) {
