@@ -41,9 +41,11 @@ AnalysisSession::LoadedFile AnalysisSession::ReadImageFile(const std::string& pa
   LoadedFile loaded;
   loaded.image = std::make_unique<TpelImage>();
   // Reading and the row's CRC-32 and colour count touch only the new image and the file.
-  host_.RunWork([&loaded, &path] {
+  const bool countColours = host_.ShowsInformationRows();
+  host_.RunWork([&loaded, &path, countColours] {
     loaded.error = loaded.image->LoadFromFile(path);
-    if (!loaded.image->IsEmpty()) loaded.row = MakeInformationRow(*loaded.image, path);
+    if (!loaded.image->IsEmpty())
+      loaded.row = MakeInformationRow(*loaded.image, path, countColours);
   });
   return loaded;
 }

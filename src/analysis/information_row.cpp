@@ -26,7 +26,7 @@ std::string FormatCrc32(uint32_t crc) {
   return text;
 }
 
-InformationRow MakeInformationRow(TpelImage& image, const std::string& path) {
+InformationRow MakeInformationRow(TpelImage& image, const std::string& path, bool countColours) {
   InformationRow row;
   const size_t slash = path.find_last_of('/');
   row.fileName = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -34,15 +34,19 @@ InformationRow MakeInformationRow(TpelImage& image, const std::string& path) {
   row.width = image.Width();
   row.height = std::abs(image.Height());
   row.bitCount = image.BitCount();
-  // The file's CRC-32 is read while the colours are counted: the two take about as long.
-  std::future<std::optional<uint32_t>> crc;
-  try {
-    crc = std::async(std::launch::async, [&path] { return FileCrc32(path); });
-  } catch (const std::system_error&) {
-    // No thread to be had: read it after the count.
+  if (!countColours) {
+    row.crc32 = FileCrc32(path);
+  } else {
+    // The file's CRC-32 is read while the colours are counted: the two take about as long.
+    std::future<std::optional<uint32_t>> crc;
+    try {
+      crc = std::async(std::launch::async, [&path] { return FileCrc32(path); });
+    } catch (const std::system_error&) {
+      // No thread to be had: read it after the count.
+    }
+    row.colorsUsed = image.ColorsUsed();
+    row.crc32 = crc.valid() ? crc.get() : FileCrc32(path);
   }
-  row.colorsUsed = image.ColorsUsed();
-  row.crc32 = crc.valid() ? crc.get() : FileCrc32(path);
   if (row.crc32) row.crc32Text = FormatCrc32(*row.crc32);
   return row;
 }

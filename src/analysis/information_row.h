@@ -24,7 +24,9 @@ struct InformationRow {
 // round(bytes x 100 / 1024) / 100 with halves to even, always two decimals: 1536 -> "1.50".
 std::string FormatSizeKB(uint64_t bytes);
 std::string FormatCrc32(uint32_t crc);
-// The row of a loaded image read from path (its FileSize must be set by the read).
-InformationRow MakeInformationRow(TpelImage& image, const std::string& path);
+// The row of a loaded image read from path (its FileSize must be set by the read); without
+// `countColours`, colorsUsed stays 0.
+InformationRow MakeInformationRow(TpelImage& image, const std::string& path,
+                                  bool countColours = true);
 
 }  // namespace pelmora

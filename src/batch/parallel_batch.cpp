@@ -24,13 +24,16 @@ namespace {
 // only when the whole batch is cut short.
 class FileHost final : public AnalysisHost {
  public:
-  explicit FileHost(const std::atomic<bool>& abort) : abort_(abort) {}
+  FileHost(const std::atomic<bool>& abort, bool showsRows) : abort_(abort), showsRows_(showsRows) {}
   bool StillRunning() override { return !abort_.load(); }
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  // As the batch's own host: its session takes over the rows of the files.
+  bool ShowsInformationRows() override { return showsRows_; }
   std::vector<std::string> messages;
 
  private:
   const std::atomic<bool>& abort_;
+  bool showsRows_;
 };
 
 // Collects the messages of the option checks made before the workers start.
@@ -58,14 +61,15 @@ struct FileJob {
 };
 
 void AnalyseFile(FileJob& job, const Settings& settings, const GraphModel& graph, int candidateJobs,
-                 const FormatManagerSettings& managerSettings, const std::atomic<bool>& abort) {
+                 const FormatManagerSettings& managerSettings, const std::atomic<bool>& abort,
+                 bool showsRows) {
   // A read leaves in the manager every setting a write takes from it, so a fresh manager
   // gives this file what the serial run's shared one gives it once the file is loaded.
   TpelImageFileMgr manager;
   managerSettings.ApplyTo(manager);
   ThreadFormatManager scope(manager);
   LogDeferral logs;
-  job.host = std::make_unique<FileHost>(abort);
+  job.host = std::make_unique<FileHost>(abort, showsRows);
   job.session = std::make_unique<AnalysisSession>(*job.host);
   Settings fileSettings = settings;
   fileSettings.jobs = candidateJobs;
@@ -115,6 +119,7 @@ void ParallelBatch::Run(BatchRunner& runner, const std::string& inputFolder,
     jobs.back()->inputPath = BatchFilePath(inputFolder, rows[i].fileName);
   }
 
+  const bool showsRows = host.ShowsInformationRows();
   std::atomic<bool> abort{false};
   CompletionSignal finished;
   const std::string title = host.Title();
@@ -147,8 +152,9 @@ void ParallelBatch::Run(BatchRunner& runner, const std::string& inputFolder,
         const size_t filesAfter = jobs.size() - started - 1;
         const int candidateJobs =
             filesAfter < static_cast<size_t>(workers) ? workers - static_cast<int>(filesAfter) : 1;
-        pool.Submit([job, candidateJobs, &settings, &graph, &managerSettings, &abort, &finished] {
-          AnalyseFile(*job, settings, graph, candidateJobs, managerSettings, abort);
+        pool.Submit([job, candidateJobs, showsRows, &settings, &graph, &managerSettings, &abort,
+                     &finished] {
+          AnalyseFile(*job, settings, graph, candidateJobs, managerSettings, abort, showsRows);
           job->status.store(kFinished);
           finished.Post();
         });

@@ -67,6 +67,27 @@ TEST_F(Session, LoadingImage1ResetsGraphAndBestChoiceAndFillsRow1) {
   EXPECT_EQ(session_.Row2(), ListRow{"Not loaded"});
 }
 
+// A host that shows no information rows (the command line's) gets no colour count, but the
+// CRC-32 that keys BestStat.log is still read.
+TEST_F(Session, AHostWithoutRowsGetsTheCrcButNoColourCount) {
+  ASSERT_TRUE(session_.LoadImage1(blocks_));
+  const ListRow shown = session_.Row1();
+  ASSERT_EQ(shown.size(), 7u);
+  EXPECT_NE(shown[5], "0");
+
+  struct RowlessHost : test::SessionHost {
+    bool ShowsInformationRows() override { return false; }
+  } rowless;
+  AnalysisSession session(rowless);
+  session.UseSettings(session_.settings());
+  ASSERT_TRUE(session.LoadImage1(blocks_));
+  ListRow expected = shown;
+  expected[5] = "0";
+  EXPECT_EQ(session.Row1(), expected);
+  EXPECT_EQ(session.Image1Crc32Text(), session_.Image1Crc32Text());
+  EXPECT_EQ(session.Image1Crc32Text().size(), 8u);
+}
+
 TEST_F(Session, CompareAdaptsImage2AndPlotsItsPoint) {
   ASSERT_TRUE(session_.LoadImage1(blocks_));
   ASSERT_TRUE(session_.Analyze());
