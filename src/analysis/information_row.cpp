@@ -2,10 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <future>
-#include <system_error>
 
 #include "analysis/file_crc32.h"
+#include "platform/parallel_bands.h"
 
 namespace pelmora {
 
@@ -38,14 +37,12 @@ InformationRow MakeInformationRow(TpelImage& image, const std::string& path, boo
     row.crc32 = FileCrc32(path);
   } else {
     // The file's CRC-32 is read while the colours are counted: the two take about as long.
-    std::future<std::optional<uint32_t>> crc;
-    try {
-      crc = std::async(std::launch::async, [&path] { return FileCrc32(path); });
-    } catch (const std::system_error&) {
-      // No thread to be had: read it after the count.
-    }
-    row.colorsUsed = image.ColorsUsed();
-    row.crc32 = crc.valid() ? crc.get() : FileCrc32(path);
+    RunBands(2, [&](int index) {
+      if (index == 0)
+        row.colorsUsed = image.ColorsUsed();
+      else
+        row.crc32 = FileCrc32(path);
+    });
   }
   if (row.crc32) row.crc32Text = FormatCrc32(*row.crc32);
   return row;

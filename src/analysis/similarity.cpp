@@ -1,16 +1,14 @@
 #include "analysis/similarity.h"
 
-#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "analysis/difference_sums.h"
 #include "analysis/structural_similarity.h"
 #include "platform/bitmap_convert.h"
+#include "platform/parallel_bands.h"
 
 namespace pelmora {
 
@@ -92,24 +90,14 @@ double MeasureSimilarityOnThreads(const Dib& a, const Dib& b, double* gray, int 
   const int width = viewA->Width();
   const int height = viewA->Height();
   if (height != viewB->Height() || width != viewB->Width()) return 0;
-  const int bands = std::clamp(threads, 1, std::max(1, height / kMinRowsPerBand));
+  const int bands = BandCount(height, threads, kMinRowsPerBand);
   std::vector<DifferenceSums> sums(static_cast<size_t>(bands));
-  auto band = [&](int index) {
-    const int first = static_cast<int>(int64_t{height} * index / bands);
-    const int end = static_cast<int>(int64_t{height} * (index + 1) / bands);
+  RunBands(bands, [&](int index) {
+    const auto [first, end] = BandRows(height, index, bands);
     for (int r = first; r < end; ++r)
       AddRowDifferences(viewA->StoredRow(r), viewB->StoredRow(r), static_cast<size_t>(width),
                         sums[static_cast<size_t>(index)]);
-  };
-  std::vector<std::thread> helpers;
-  try {
-    for (int index = 1; index < bands; ++index) helpers.emplace_back(band, index);
-  } catch (const std::system_error&) {
-    // No thread to be had: this thread sums the bands that have none.
-    for (int index = static_cast<int>(helpers.size()) + 1; index < bands; ++index) band(index);
-  }
-  band(0);
-  for (std::thread& helper : helpers) helper.join();
+  });
   DifferenceSums total;
   for (const DifferenceSums& s : sums) {
     total.rgb += s.rgb;

@@ -1,16 +1,14 @@
 #include "imaging/image_transform.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <numbers>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "base/error_codes.h"
+#include "platform/parallel_bands.h"
 
 namespace pelmora {
 
@@ -265,33 +263,11 @@ ErrorCode TpelImageTransform::FillRows(const Dib& source, Dib& result, const Inv
       interpolate(pixels, coordinates, result.RowFromTop(r));
     }
   };
-  const int bands = std::clamp(Threads, 1, std::max(1, height / kMinRowsPerBand));
-  if (bands == 1) {
-    fillBand(0, height);
-    return ecNone;
-  }
-  auto band = [&](int index) {
-    fillBand(static_cast<int>(int64_t{height} * index / bands),
-             static_cast<int>(int64_t{height} * (index + 1) / bands));
-  };
-  std::atomic<bool> outOfMemory{false};
-  auto guarded = [&](int index) {
-    try {
-      band(index);
-    } catch (const std::bad_alloc&) {
-      outOfMemory.store(true);
-    }
-  };
-  std::vector<std::thread> helpers;
-  try {
-    for (int index = 1; index < bands; ++index) helpers.emplace_back(guarded, index);
-  } catch (const std::system_error&) {
-    // No thread to be had: this thread makes the bands that have none.
-    for (int index = static_cast<int>(helpers.size()) + 1; index < bands; ++index) guarded(index);
-  }
-  guarded(0);
-  for (std::thread& helper : helpers) helper.join();
-  if (outOfMemory.load()) throw std::bad_alloc();
+  const int bands = BandCount(height, Threads, kMinRowsPerBand);
+  RunBands(bands, [&](int index) {
+    const auto [first, end] = BandRows(height, index, bands);
+    fillBand(first, end);
+  });
   return ecNone;
 }
 

@@ -1,11 +1,8 @@
 // The writing side of TpelJPEGImage: samples, forward transform, scan script and markers.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <memory>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "base/compression_codes.h"
@@ -17,6 +14,7 @@
 #include "codecs/jpeg/jpeg_image.h"
 #include "codecs/jpeg/jpeg_markers.h"
 #include "codecs/jpeg/jpeg_tables.h"
+#include "platform/parallel_bands.h"
 
 namespace pelmora {
 
@@ -412,37 +410,14 @@ std::shared_ptr<const JpegForwardPlan> TpelJPEGImage::MakeForwardPlan(const Dib&
     // Every block is written once by whichever band holds it, so the bands' order does not
     // matter; the run's threads split the MCU rows in equal bands.
     const int mcuRows = encoder.components[0]->McuRows;
-    const int bands = std::clamp(threads, 1, std::max(1, mcuRows / kMinMcuRowsPerBand));
-    auto transform = [&](int band) {
-      const int first = static_cast<int>(int64_t{mcuRows} * band / bands);
-      const int end = static_cast<int>(int64_t{mcuRows} * (band + 1) / bands);
+    const int bands = BandCount(mcuRows, threads, kMinMcuRowsPerBand);
+    RunBands(bands, [&](int band) {
+      const auto [first, end] = BandRows(mcuRows, band, bands);
       if (componentCount == 3)
         encoder.TransformColour(keep, first, end);
       else
         encoder.TransformGray(keep, first, end);
-    };
-    if (bands == 1) {
-      transform(0);
-    } else {
-      std::atomic<bool> outOfMemory{false};
-      std::vector<std::thread> helpers;
-      auto guarded = [&](int band) {
-        try {
-          transform(band);
-        } catch (const std::bad_alloc&) {
-          outOfMemory.store(true);
-        }
-      };
-      try {
-        for (int band = 1; band < bands; ++band) helpers.emplace_back(guarded, band);
-      } catch (const std::system_error&) {
-        // No thread to be had: this thread does the bands that have none.
-        for (int band = static_cast<int>(helpers.size()) + 1; band < bands; ++band) guarded(band);
-      }
-      guarded(0);
-      for (std::thread& helper : helpers) helper.join();
-      if (outOfMemory.load()) throw std::bad_alloc();
-    }
+    });
     plan->source = &dib;
     plan->pixels = dib.bits.data();
     plan->width = dib.Width();
