@@ -271,7 +271,9 @@ TEST_F(ParallelSession, ProgressCountsTheCandidatesWithoutThePassesAfterOneThatG
       const auto [doneBefore, totalBefore] = host.progress[i - 1];
       EXPECT_LE(total, totalBefore) << i;
       EXPECT_LE(total - done, totalBefore - doneBefore) << i;
-      if (total == totalBefore) EXPECT_GE(done, doneBefore) << i;
+      if (total == totalBefore) {
+        EXPECT_GE(done, doneBefore) << i;
+      }
     }
     if (jobs == 1) {
       // Counted in full before the first candidate; the missing converter's later passes are
