@@ -81,7 +81,7 @@ TForm1::TForm1(UserDialogs& dialogs, const QStringList& arguments, QWidget* pare
       pages[i]->setObjectName(QString("TabSheet%1").arg(i + 1));
       pageControl_->addTab(pages[i], captions[i]);
     }
-    statusBar()->insertPermanentWidget(0, imagesPage_->ZoomLabel());
+    statusBar()->addPermanentWidget(imagesPage_->ZoomLabel());
     connect(pageControl_, &QTabWidget::currentChanged, this, [this](int index) {
       if (index >= 0 && index < 5) viewActions_[index]->setChecked(true);
       imagesPage_->ZoomLabel()->setVisible(index == 0);
