@@ -37,6 +37,7 @@ class RunHost final : public AnalysisHost {
   std::string Title() override { return outer_.Title(); }
   void SetTitle(const std::string& title) override { outer_.SetTitle(title); }
   void Progress(int done, int total) override { outer_.Progress(done, total); }
+  bool ShowsImages() override { return outer_.ShowsImages(); }
   bool AskYesNo(const std::string& question) override { return outer_.AskYesNo(question); }
   void Notify(HostEvent event, int index) override { outer_.Notify(event, index); }
   void RunWork(const std::function<void()>& work) override { outer_.RunWork(work); }

@@ -41,7 +41,7 @@ AnalysisSession::LoadedFile AnalysisSession::ReadImageFile(const std::string& pa
   LoadedFile loaded;
   loaded.image = std::make_unique<TpelImage>();
   // Reading and the row's CRC-32 and colour count touch only the new image and the file.
-  const bool countColours = host_.ShowsInformationRows();
+  const bool countColours = host_.ShowsImages();
   host_.RunWork([&loaded, &path, countColours] {
     loaded.error = loaded.image->LoadFromFile(path);
     if (!loaded.image->IsEmpty())
@@ -103,14 +103,18 @@ int AnalysisSession::Interpolation() const {
   return InterpolationOrBilinear(settings_.interpolation);
 }
 
-bool AnalysisSession::LoadImage1(const std::string& path) {
-  if (running_) return false;
+void AnalysisSession::DropResults() {
   graph_.Clear();
   Notify(HostEvent::GraphCleared);
   best_.DropData();
   display_.saveEnabled = false;
   display_.ResetResults();
   Notify(HostEvent::DisplayChanged);
+}
+
+bool AnalysisSession::LoadImage1(const std::string& path) {
+  if (running_) return false;
+  DropResults();
 
   // The slot drops its image, then the file is read into a new one.
   image1_ = std::make_unique<TpelImage>();
@@ -166,15 +170,8 @@ void AnalysisSession::TakeBatchFile(AnalysisSession& file) {
   if (running_ || file.running_) return;
   if (file.image1_->IsEmpty()) {
     // The file could not be read: what LoadImage1 leaves then.
-    graph_.Clear();
-    Notify(HostEvent::GraphCleared);
-    best_.DropData();
-    display_.saveEnabled = false;
-    display_.ResetResults();
-    image1_ = std::make_unique<TpelImage>();
-    row1_ = {kNotLoadedImage1};
-    row1Crc_.clear();
-    Notify(HostEvent::Image1Changed);
+    DropResults();
+    ClearImage1();
     display_.lastError = file.display_.lastError;
     Notify(HostEvent::DisplayChanged);
     return;
@@ -195,9 +192,7 @@ void AnalysisSession::TakeBatchFile(AnalysisSession& file) {
     row2_ = file.row2_;
     Notify(HostEvent::Image2Changed);
   } else if (fileSettings.clear2) {
-    image2_->Clear();
-    row2_ = {kNotLoadedImage1};
-    Notify(HostEvent::Image2Changed);
+    ClearImage2();
   } else if (!fileSettings.converters.CheckedConverters().empty()) {
     image2_->Clear();
     Notify(HostEvent::Image2Changed);

@@ -153,6 +153,9 @@ class AnalysisSession {
   void StoreBestInImage2();
   // Makes the work folder when there is none (or it was removed since).
   void PrepareWorkFolder();
+  // What a new Image 1 leaves of the last results: an empty graph and best choice, the result
+  // boxes reset, Save disabled.
+  void DropResults();
 
   AnalysisHost& host_;
   WorkFolder workFolder_;

@@ -148,7 +148,7 @@ ParallelRunReport RunCandidatesInParallel(RunContext& context, const CandidatePl
   shared.options = OptionsOf(context);
   shared.plan = &plan;
   std::atomic<int> shownCount{0};
-  shared.shownCount = &shownCount;
+  if (context.host.ShowsImages()) shared.shownCount = &shownCount;
   shared.shownLimit = workers;
   TpelImageFileMgr& programManager = ImageFileManager();
   shared.settings = FormatManagerSettings::Of(programManager);

@@ -40,9 +40,11 @@ class AnalysisHost {
   // How far the running operation is: `done` of `total` candidates finished (an analysis) or
   // files finished (a batch). Reported when a count changes; the title says the same in words.
   virtual void Progress(int done, int total) {}
-  // False for a host that never shows the images' information rows (name, size, dimensions,
-  // colours, CRC-32): their colour count, the one cell that walks every pixel, is then not made.
-  virtual bool ShowsInformationRows() { return true; }
+  // False for a host that never shows the images, their information rows or the converter
+  // outputs (the command line). Work done only to show them is then left out: the rows' colour
+  // count (the one cell that walks every pixel), the pictures a parallel batch would keep for its
+  // session to show, the converter outputs a parallel analysis would keep for Image 2.
+  virtual bool ShowsImages() { return true; }
   // A Yes/No confirmation; true means Yes.
   virtual bool AskYesNo(const std::string& question) { return false; }
   // Something the host shows changed; `index` names the graph series or the batch row when the

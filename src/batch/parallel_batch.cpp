@@ -24,16 +24,17 @@ namespace {
 // only when the whole batch is cut short.
 class FileHost final : public AnalysisHost {
  public:
-  FileHost(const std::atomic<bool>& abort, bool showsRows) : abort_(abort), showsRows_(showsRows) {}
+  FileHost(const std::atomic<bool>& abort, bool showsImages)
+      : abort_(abort), showsImages_(showsImages) {}
   bool StillRunning() override { return !abort_.load(); }
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
-  // As the batch's own host: its session takes over the rows of the files.
-  bool ShowsInformationRows() override { return showsRows_; }
+  // As the batch's own host: its session takes over what the files' sessions show.
+  bool ShowsImages() override { return showsImages_; }
   std::vector<std::string> messages;
 
  private:
   const std::atomic<bool>& abort_;
-  bool showsRows_;
+  bool showsImages_;
 };
 
 // Collects the messages of the option checks made before the workers start.
@@ -62,14 +63,14 @@ struct FileJob {
 
 void AnalyseFile(FileJob& job, const Settings& settings, const GraphModel& graph, int candidateJobs,
                  const FormatManagerSettings& managerSettings, const std::atomic<bool>& abort,
-                 bool showsRows) {
+                 bool showsImages) {
   // A read leaves in the manager every setting a write takes from it, so a fresh manager
   // gives this file what the serial run's shared one gives it once the file is loaded.
   TpelImageFileMgr manager;
   managerSettings.ApplyTo(manager);
   ThreadFormatManager scope(manager);
   LogDeferral logs;
-  job.host = std::make_unique<FileHost>(abort, showsRows);
+  job.host = std::make_unique<FileHost>(abort, showsImages);
   job.session = std::make_unique<AnalysisSession>(*job.host);
   Settings fileSettings = settings;
   fileSettings.jobs = candidateJobs;
@@ -79,9 +80,14 @@ void AnalyseFile(FileJob& job, const Settings& settings, const GraphModel& graph
   if (!job.opened) {
     job.readError = manager.LastError();
   } else {
-    // The pictures stay until the commit: the batch's session shows them then.
+    // The pictures stay until the commit when the batch's session shows them then; the row
+    // itself needs the results, not the pictures.
     job.session->Analyze();
     job.cutShort = abort.load();
+    if (!showsImages) {
+      job.session->ClearImage1();
+      job.session->ClearImage2();
+    }
   }
   job.logs = logs.Take();
   job.managerState = manager.State();
@@ -119,7 +125,7 @@ void ParallelBatch::Run(BatchRunner& runner, const std::string& inputFolder,
     jobs.back()->inputPath = BatchFilePath(inputFolder, rows[i].fileName);
   }
 
-  const bool showsRows = host.ShowsInformationRows();
+  const bool showsImages = host.ShowsImages();
   std::atomic<bool> abort{false};
   CompletionSignal finished;
   const std::string title = host.Title();
@@ -152,9 +158,9 @@ void ParallelBatch::Run(BatchRunner& runner, const std::string& inputFolder,
         const size_t filesAfter = jobs.size() - started - 1;
         const int candidateJobs =
             filesAfter < static_cast<size_t>(workers) ? workers - static_cast<int>(filesAfter) : 1;
-        pool.Submit([job, candidateJobs, showsRows, &settings, &graph, &managerSettings, &abort,
+        pool.Submit([job, candidateJobs, showsImages, &settings, &graph, &managerSettings, &abort,
                      &finished] {
-          AnalyseFile(*job, settings, graph, candidateJobs, managerSettings, abort, showsRows);
+          AnalyseFile(*job, settings, graph, candidateJobs, managerSettings, abort, showsImages);
           job->status.store(kFinished);
           finished.Post();
         });
@@ -201,7 +207,7 @@ void ParallelBatch::Run(BatchRunner& runner, const std::string& inputFolder,
           runner.RowFinished(row, before);
         }
         // What the serial run shows after this file, the last file shown at the end.
-        mainSession.TakeBatchFile(*job.session);
+        if (showsImages) mainSession.TakeBatchFile(*job.session);
         runner.Notify(HostEvent::BatchListChanged, runner.current_);
         runner.Notify(HostEvent::BatchCountersChanged);
         job.session.reset();  // its work folder goes now

@@ -10,7 +10,8 @@
 // Placing in list order on one thread keeps the equal-folders rules exactly as they are when
 // one file follows the other. The batch's own session then takes over what the file's session
 // shows (Image 1, the graph, the best choice, Image 2), so the window shows each file as it is
-// committed and ends as the serial run ends; a finished file keeps its pictures until then.
+// committed and ends as the serial run ends; a finished file keeps its pictures until then
+// (a host that shows no images, the command line's, has them dropped once the file is analysed).
 //
 // The option texts an analysis checks are checked once before the workers start, and their
 // messages are shown with the first file that was opened, as the serial run shows them.

@@ -13,8 +13,8 @@ class CliHost : public AnalysisHost {
   explicit CliHost(bool answerYes = false) : answerYes_(answerYes) {}
   void ShowMessage(const std::string& text) override;
   bool AskYesNo(const std::string& question) override;
-  // The commands print no information row (`info` makes its own).
-  bool ShowsInformationRows() override { return false; }
+  // The commands show no picture and no information row (`info` makes its own).
+  bool ShowsImages() override { return false; }
 
  private:
   bool answerYes_;

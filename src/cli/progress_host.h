@@ -19,8 +19,8 @@ class ProgressHost : public AnalysisHost {
   void ShowMessage(const std::string& text) override;
   bool AskYesNo(const std::string& question) override;
   void SetTitle(const std::string& title) override;
-  // analyze and batch print no information row.
-  bool ShowsInformationRows() override { return false; }
+  // analyze and batch show no picture and no information row.
+  bool ShowsImages() override { return false; }
 
   // The batch's position: a bar and the file name in front of the title.
   void SetBatchPosition(size_t done, size_t total, const std::string& fileName);

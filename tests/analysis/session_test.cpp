@@ -76,7 +76,7 @@ TEST_F(Session, AHostWithoutRowsGetsTheCrcButNoColourCount) {
   EXPECT_NE(shown[5], "0");
 
   struct RowlessHost : test::SessionHost {
-    bool ShowsInformationRows() override { return false; }
+    bool ShowsImages() override { return false; }
   } rowless;
   AnalysisSession session(rowless);
   session.UseSettings(session_.settings());
