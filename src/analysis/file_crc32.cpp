@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "platform/byte_order.h"
 #include "platform/stream.h"
 
 namespace pelmora {
@@ -29,10 +30,6 @@ const SlicedTables& Tables() {
   return tables;
 }
 
-uint32_t LittleEndian32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
 }  // namespace
 
 const uint32_t* Crc32Table() { return Tables()[0].data(); }
@@ -42,8 +39,8 @@ uint32_t Crc32Update(uint32_t reg, std::span<const uint8_t> bytes) {
   const uint8_t* p = bytes.data();
   size_t left = bytes.size();
   for (; left >= 8; left -= 8, p += 8) {
-    const uint32_t one = LittleEndian32(p) ^ reg;
-    const uint32_t two = LittleEndian32(p + 4);
+    const uint32_t one = Le32(p) ^ reg;
+    const uint32_t two = Le32(p + 4);
     reg = t[7][one & 0xFF] ^ t[6][(one >> 8) & 0xFF] ^ t[5][(one >> 16) & 0xFF] ^ t[4][one >> 24] ^
           t[3][two & 0xFF] ^ t[2][(two >> 8) & 0xFF] ^ t[1][(two >> 16) & 0xFF] ^ t[0][two >> 24];
   }

@@ -281,9 +281,8 @@ uint32_t TpelImage::ColorsUsed() const {
     const uint8_t* p = dib.StoredRow(r);
     if (bits == 15 || bits == 16) {
       for (int x = 0; x < width; ++x, p += 2) {
-        const unsigned word = p[0] | (p[1] << 8);
-        mark((((word & 31) << 3) << 16) | ((((word >> 5) & 31) << 3) << 8) |
-             (((word >> 10) & 31) << 3));
+        // Five bits a channel: the 15 low bits are the colour (bit 15 is not part of it).
+        mark((p[0] | (p[1] << 8)) & 0x7FFFu);
       }
     } else {
       const int step = bits / 8;

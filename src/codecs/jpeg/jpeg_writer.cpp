@@ -26,10 +26,14 @@ using jpeg::ScanSpec;
 constexpr int kMinMcuRowsPerBand = 8;
 
 // The writer keeps its blocks in zigzag order, the order the entropy coder walks them.
+void NaturalToZigzag(const int16_t* natural, int16_t* out) {
+  for (int k = 0; k < 64; ++k) out[k] = natural[jpeg::kZigzagToNatural[k]];
+}
+
 void ForwardToZigzag(const TpelDCT& dct, const uint8_t* samples, ptrdiff_t stride, int16_t* out) {
   alignas(32) int16_t natural[64];
   dct.Forward(samples, stride, natural);
-  for (int k = 0; k < 64; ++k) out[k] = natural[jpeg::kZigzagToNatural[k]];
+  NaturalToZigzag(natural, out);
 }
 
 struct Encoder {
@@ -276,8 +280,7 @@ void Encoder::QuantisePlan() {
     for (int row = 0; row < c.BlockRows; ++row)
       for (int column = 0; column < c.BlockColumns; ++column) {
         c.Dct.Quantise(p.Block(row, column), natural);
-        int16_t* out = c.Block(row, column);
-        for (int k = 0; k < 64; ++k) out[k] = natural[jpeg::kZigzagToNatural[k]];
+        NaturalToZigzag(natural, c.Block(row, column));
       }
   }
 }
