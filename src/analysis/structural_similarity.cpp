@@ -43,43 +43,71 @@ __attribute__((always_inline)) inline void LumaRowBody(const uint8_t* a, double*
 }
 
 // Down the columns: the planes of the 11 rows filtered into the outputs. The window is
-// symmetric: w[k] (row k + row 10 - k) for k < 5, plus w[5] row 5, summed in that order. Two
-// rows of a pair and their weight at a time, so that every output is read and written once per
-// pair.
-__attribute__((always_inline)) inline void VerticalPair(
-    const double* __restrict a, const double* __restrict b, const double* __restrict c,
-    const double* __restrict d, double wk, double* __restrict ox, double* __restrict oy,
-    double* __restrict oxx, double* __restrict oyy, double* __restrict oxy, size_t width) {
-  for (size_t i = 0; i < width; ++i) {
-    ox[i] += wk * (a[i] + b[i]);
-    oy[i] += wk * (c[i] + d[i]);
-    oxx[i] += wk * (a[i] * a[i] + b[i] * b[i]);
-    oyy[i] += wk * (c[i] * c[i] + d[i] * d[i]);
-    oxy[i] += wk * (a[i] * c[i] + b[i] * d[i]);
-  }
+// symmetric: w[5] row 5, plus w[k] (row k + row 10 - k) for k < 5, summed in that order. All 11
+// rows are taken for each column at once, so that each output is written once and stays in a
+// register while it is summed.
+struct ColumnSums {
+  double x, y, xx, yy, xy;
+};
+
+__attribute__((always_inline)) inline void AddPair(double a, double b, double c, double d,
+                                                   double wk, ColumnSums& s) {
+  s.x += wk * (a + b);
+  s.y += wk * (c + d);
+  s.xx += wk * (a * a + b * b);
+  s.yy += wk * (c * c + d * d);
+  s.xy += wk * (a * c + b * d);
 }
 
 __attribute__((always_inline)) inline void VerticalBody(const double* const* xs,
                                                         const double* const* ys, const double* w,
                                                         double* const* out, size_t width) {
+  static_assert(kSsimRadius == 5, "the pairs below are written out for a radius of 5");
   double* __restrict ox = out[0];
   double* __restrict oy = out[1];
   double* __restrict oxx = out[2];
   double* __restrict oyy = out[3];
   double* __restrict oxy = out[4];
-  const double* __restrict xm = xs[kSsimRadius];
-  const double* __restrict ym = ys[kSsimRadius];
+  const double* __restrict x0 = xs[0];
+  const double* __restrict x1 = xs[1];
+  const double* __restrict x2 = xs[2];
+  const double* __restrict x3 = xs[3];
+  const double* __restrict x4 = xs[4];
+  const double* __restrict x5 = xs[5];
+  const double* __restrict x6 = xs[6];
+  const double* __restrict x7 = xs[7];
+  const double* __restrict x8 = xs[8];
+  const double* __restrict x9 = xs[9];
+  const double* __restrict x10 = xs[10];
+  const double* __restrict y0 = ys[0];
+  const double* __restrict y1 = ys[1];
+  const double* __restrict y2 = ys[2];
+  const double* __restrict y3 = ys[3];
+  const double* __restrict y4 = ys[4];
+  const double* __restrict y5 = ys[5];
+  const double* __restrict y6 = ys[6];
+  const double* __restrict y7 = ys[7];
+  const double* __restrict y8 = ys[8];
+  const double* __restrict y9 = ys[9];
+  const double* __restrict y10 = ys[10];
   const double wm = w[kSsimRadius];
+  const double w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3], w4 = w[4];
+#pragma GCC ivdep
   for (size_t i = 0; i < width; ++i) {
-    ox[i] = wm * xm[i];
-    oy[i] = wm * ym[i];
-    oxx[i] = wm * (xm[i] * xm[i]);
-    oyy[i] = wm * (ym[i] * ym[i]);
-    oxy[i] = wm * (xm[i] * ym[i]);
+    const double xm = x5[i];
+    const double ym = y5[i];
+    ColumnSums s{wm * xm, wm * ym, wm * (xm * xm), wm * (ym * ym), wm * (xm * ym)};
+    AddPair(x0[i], x10[i], y0[i], y10[i], w0, s);
+    AddPair(x1[i], x9[i], y1[i], y9[i], w1, s);
+    AddPair(x2[i], x8[i], y2[i], y8[i], w2, s);
+    AddPair(x3[i], x7[i], y3[i], y7[i], w3, s);
+    AddPair(x4[i], x6[i], y4[i], y6[i], w4, s);
+    ox[i] = s.x;
+    oy[i] = s.y;
+    oxx[i] = s.xx;
+    oyy[i] = s.yy;
+    oxy[i] = s.xy;
   }
-  for (int k = 0; k < kSsimRadius; ++k)
-    VerticalPair(xs[k], xs[kSsimWindow - 1 - k], ys[k], ys[kSsimWindow - 1 - k], w[k], ox, oy, oxx,
-                 oyy, oxy, width);
 }
 
 __attribute__((always_inline)) inline double IndexAt(double ux, double uy, double uxx, double uyy,

@@ -1,6 +1,6 @@
-// ZeroedAllocator: a vector allocator that takes its memory from calloc and leaves elements
-// default-initialised. Large pixel blocks come from fresh zero pages of the kernel, so a bitmap
-// starts zero-filled without a separate pass over every byte before the decoder writes it.
+// ZeroedAllocator: a vector allocator that takes zero-filled memory (AllocateBlock: calloc, or
+// large pages for blocks of megabytes) and leaves elements default-initialised, so a bitmap
+// starts zero-filled without a second pass over every byte before the decoder writes it.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,8 @@
 #include <new>
 #include <type_traits>
 #include <utility>
+
+#include "platform/large_blocks.h"
 
 namespace pelmora {
 
@@ -23,7 +25,8 @@ class ZeroedAllocator {
   ZeroedAllocator(const ZeroedAllocator<U>&) noexcept {}
 
   T* allocate(std::size_t n) {
-    void* p = std::calloc(n == 0 ? 1 : n, sizeof(T));
+    if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+    void* p = AllocateBlock(n * sizeof(T), BlockFill::kZeroed);
     if (!p) throw std::bad_alloc();
     return static_cast<T*>(p);
   }

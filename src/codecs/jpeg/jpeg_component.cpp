@@ -1,5 +1,7 @@
 #include "codecs/jpeg/jpeg_component.h"
 
+#include <new>
+
 #include "base/error_codes.h"
 
 namespace pelmora {
@@ -26,8 +28,13 @@ ErrorCode TpelJPEGComponent::SetGeometry(int maxH, int maxV, int width, int heig
 
 void TpelJPEGComponent::AllocateCoefficients(bool zeroed) {
   const size_t count = static_cast<size_t>(BlockRows) * BlockColumns * 64;
-  Coefficients = zeroed ? std::make_unique<int16_t[]>(count)
-                        : std::make_unique_for_overwrite<int16_t[]>(count);
+  if (zeroed) {
+    Coefficients.reset(
+        static_cast<int16_t*>(AllocateBlock(count * sizeof(int16_t), BlockFill::kZeroed)));
+    if (!Coefficients) throw std::bad_alloc();
+  } else {
+    Coefficients = MakeUninitialisedArray<int16_t>(count);
+  }
 }
 
 void TpelJPEGComponent::AllocatePlane(int rows) {

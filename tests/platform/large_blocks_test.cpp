@@ -1,0 +1,62 @@
+// Blocks of every size: zero-filled when asked (also when the memory was used and given back
+// before), writable to their last byte, and aligned to the large page from 1 MB on (where the
+// build is not checking bounds).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/large_blocks.h"
+#include "platform/zeroed_allocator.h"
+
+namespace pelmora {
+namespace {
+
+bool AllZero(const uint8_t* bytes, size_t count) {
+  return std::all_of(bytes, bytes + count, [](uint8_t b) { return b == 0; });
+}
+
+TEST(LargeBlocks, ZeroedBlocksAreZeroEvenWhereMemoryWasUsedBefore) {
+  for (const size_t bytes : {size_t{0}, size_t{1}, size_t{4095}, (size_t{1} << 20) - 1,
+                             size_t{1} << 20, kLargePageBytes + 1, size_t{9} << 20}) {
+    SCOPED_TRACE(bytes);
+    for (int round = 0; round < 3; ++round) {
+      // A dirty block of the same size given back first, so that the next one may reuse it.
+      auto dirty = MakeUninitialisedArray<uint8_t>(std::max<size_t>(bytes, 1));
+      std::memset(dirty.get(), 0xAB, std::max<size_t>(bytes, 1));
+      dirty.reset();
+      std::unique_ptr<uint8_t[], FreeBlock> block(
+          static_cast<uint8_t*>(AllocateBlock(bytes, BlockFill::kZeroed)));
+      ASSERT_NE(block, nullptr);
+      EXPECT_TRUE(AllZero(block.get(), bytes));
+      if (bytes > 0) block[bytes - 1] = 1;
+    }
+  }
+}
+
+TEST(LargeBlocks, BlocksOfAMegabyteOrMoreStartOnALargePage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "under AddressSanitizer every block is an exact malloc block";
+#else
+  for (const size_t bytes : {size_t{1} << 20, size_t{3} << 20, size_t{12} << 20}) {
+    auto block = MakeUninitialisedArray<float>(bytes / sizeof(float));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block.get()) % kLargePageBytes, 0u) << bytes;
+  }
+#endif
+}
+
+TEST(LargeBlocks, ZeroedVectorsGrowWithZerosAndAbsurdSizesThrow) {
+  std::vector<uint8_t, ZeroedAllocator<uint8_t>> bits;
+  for (const size_t size : {size_t{100}, size_t{3} << 20, size_t{5} << 20}) {
+    bits.resize(size);
+    EXPECT_TRUE(AllZero(bits.data(), size));
+    std::fill(bits.begin(), bits.end(), uint8_t{7});
+    bits.clear();
+  }
+  EXPECT_THROW(MakeUninitialisedArray<double>(static_cast<size_t>(-1) / 4), std::bad_alloc);
+  EXPECT_EQ(AllocateBlock(static_cast<size_t>(-1) - 10, BlockFill::kZeroed), nullptr);
+}
+
+}  // namespace
+}  // namespace pelmora
