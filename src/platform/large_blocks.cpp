@@ -2,7 +2,8 @@
 
 #include <sys/mman.h>
 
-#include <cstring>
+#include <cstdint>
+#include <cstdlib>
 
 namespace pelmora {
 
@@ -20,30 +21,56 @@ constexpr bool kExactBlocks = false;
 constexpr bool kExactBlocks = false;
 #endif
 
-// From 1 MB on, a block takes whole large pages; what its last one holds beyond the block (less
-// than 2 MB) is the price of 256 page faults or more.
+// From 1 MB on, a block is mapped in whole large pages; what its last one holds beyond the block
+// (less than 2 MB, and only once touched) is the price of 256 page faults or more.
 constexpr std::size_t kLargeBlockBytes = std::size_t{1} << 20;
 
-std::size_t RoundUpToLargePages(std::size_t bytes) {
+bool IsMapped(std::size_t bytes) {
+  return !kExactBlocks && bytes >= kLargeBlockBytes &&
+         bytes <= static_cast<std::size_t>(-1) / 2 - kLargePageBytes;
+}
+
+std::size_t MappedLength(std::size_t bytes) {
   return (bytes + kLargePageBytes - 1) / kLargePageBytes * kLargePageBytes;
+}
+
+// A mapping of `length` bytes starting on a large page: one page more is mapped, and what lies
+// before and after the aligned part is unmapped again.
+void* MapAligned(std::size_t length) {
+  const std::size_t reserved = length + kLargePageBytes;
+  void* start = mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (start == MAP_FAILED) return nullptr;
+  const auto first = reinterpret_cast<std::uintptr_t>(start);
+  const std::uintptr_t aligned = (first + kLargePageBytes - 1) / kLargePageBytes * kLargePageBytes;
+  if (aligned > first) munmap(start, aligned - first);
+  const std::uintptr_t end = first + reserved;
+  if (end > aligned + length)
+    munmap(reinterpret_cast<void*>(aligned + length), end - aligned - length);
+  return reinterpret_cast<void*>(aligned);
 }
 
 }  // namespace
 
 void* AllocateBlock(std::size_t bytes, BlockFill fill) {
-  if (bytes == 0) bytes = 1;
-  if (kExactBlocks || bytes < kLargeBlockBytes || bytes > static_cast<std::size_t>(-1) / 2) {
-    return fill == BlockFill::kZeroed ? std::calloc(bytes, 1) : std::malloc(bytes);
+  if (!IsMapped(bytes)) {
+    const std::size_t size = bytes == 0 ? 1 : bytes;
+    return fill == BlockFill::kZeroed ? std::calloc(size, 1) : std::malloc(size);
   }
-  // Aligned to and a whole number of large pages, so that every page of the block can be a
-  // large one; the advice is taken before the first touch, and ignored where the kernel has no
-  // such pages or they are switched off.
-  const std::size_t rounded = RoundUpToLargePages(bytes);
-  void* block = nullptr;
-  if (posix_memalign(&block, kLargePageBytes, rounded) != 0) return nullptr;
-  madvise(block, rounded, MADV_HUGEPAGE);
-  if (fill == BlockFill::kZeroed) std::memset(block, 0, bytes);
+  const std::size_t length = MappedLength(bytes);
+  void* block = MapAligned(length);
+  // Ignored where the kernel has no such pages or they are switched off. Fresh anonymous pages
+  // read as zeros, so a zero-filled block needs no pass of its own.
+  if (block) madvise(block, length, MADV_HUGEPAGE);
   return block;
+}
+
+void FreeBlock(void* block, std::size_t bytes) noexcept {
+  if (!block) return;
+  if (IsMapped(bytes)) {
+    munmap(block, MappedLength(bytes));
+  } else {
+    std::free(block);
+  }
 }
 
 }  // namespace pelmora

@@ -1,12 +1,13 @@
-// Memory for blocks of megabytes (pixel rows, transform outputs), asked of the kernel in 2 MB
+// Memory for blocks of megabytes (pixel rows, transform outputs), mapped from the kernel in 2 MB
 // pages where it allows that (transparent huge pages on request, MADV_HUGEPAGE): the first touch
 // of 2 MB is then one page fault instead of 512, which on virtual machines costs more than the
-// work done on the block. Smaller blocks, and builds under AddressSanitizer (whose bounds checks
-// must see each block's exact size), take plain malloc/calloc memory. Release with std::free.
+// work done on the block. Such a block comes zero-filled from the kernel, is touched only where
+// it is used, and goes back to the kernel when freed. Smaller blocks, and builds under
+// AddressSanitizer (whose bounds checks must see each block's exact size), take plain
+// malloc/calloc memory.
 #pragma once
 
 #include <cstddef>
-#include <cstdlib>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -17,21 +18,28 @@ inline constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
 
 enum class BlockFill { kZeroed, kUninitialised };
 
-// nullptr when the memory cannot be had.
+// nullptr when the memory cannot be had. Give it back with FreeBlock and the same size.
 void* AllocateBlock(std::size_t bytes, BlockFill fill);
+void FreeBlock(void* block, std::size_t bytes) noexcept;
 
-struct FreeBlock {
-  void operator()(void* block) const noexcept { std::free(block); }
+// A deleter that remembers the size the block was asked for.
+struct BlockDeleter {
+  std::size_t bytes = 0;
+  void operator()(void* block) const noexcept { FreeBlock(block, bytes); }
 };
 
-// An array of `count` T that is not initialised, for plain numbers only.
 template <typename T>
-std::unique_ptr<T[], FreeBlock> MakeUninitialisedArray(std::size_t count) {
+using BlockArray = std::unique_ptr<T[], BlockDeleter>;
+
+// An array of `count` T, zero-filled or not; for plain numbers only. Throws std::bad_alloc.
+template <typename T>
+BlockArray<T> MakeBlockArray(std::size_t count, BlockFill fill) {
   static_assert(std::is_trivial_v<T>, "only for plain numbers");
   if (count > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
-  void* block = AllocateBlock(count * sizeof(T), BlockFill::kUninitialised);
+  const std::size_t bytes = count * sizeof(T);
+  void* block = AllocateBlock(bytes, fill);
   if (!block) throw std::bad_alloc();
-  return std::unique_ptr<T[], FreeBlock>(static_cast<T*>(block));
+  return BlockArray<T>(static_cast<T*>(block), BlockDeleter{bytes});
 }
 
 }  // namespace pelmora

@@ -30,7 +30,7 @@ class ZeroedAllocator {
     if (!p) throw std::bad_alloc();
     return static_cast<T*>(p);
   }
-  void deallocate(T* p, std::size_t) noexcept { std::free(p); }
+  void deallocate(T* p, std::size_t n) noexcept { FreeBlock(p, n * sizeof(T)); }
 
   // Growing the vector keeps the zeros calloc gave; copies and fills still write their values.
   template <typename U>

@@ -23,12 +23,10 @@ TEST(LargeBlocks, ZeroedBlocksAreZeroEvenWhereMemoryWasUsedBefore) {
     SCOPED_TRACE(bytes);
     for (int round = 0; round < 3; ++round) {
       // A dirty block of the same size given back first, so that the next one may reuse it.
-      auto dirty = MakeUninitialisedArray<uint8_t>(std::max<size_t>(bytes, 1));
+      auto dirty = MakeBlockArray<uint8_t>(std::max<size_t>(bytes, 1), BlockFill::kUninitialised);
       std::memset(dirty.get(), 0xAB, std::max<size_t>(bytes, 1));
       dirty.reset();
-      std::unique_ptr<uint8_t[], FreeBlock> block(
-          static_cast<uint8_t*>(AllocateBlock(bytes, BlockFill::kZeroed)));
-      ASSERT_NE(block, nullptr);
+      const BlockArray<uint8_t> block = MakeBlockArray<uint8_t>(bytes, BlockFill::kZeroed);
       EXPECT_TRUE(AllZero(block.get(), bytes));
       if (bytes > 0) block[bytes - 1] = 1;
     }
@@ -40,7 +38,7 @@ TEST(LargeBlocks, BlocksOfAMegabyteOrMoreStartOnALargePage) {
   GTEST_SKIP() << "under AddressSanitizer every block is an exact malloc block";
 #else
   for (const size_t bytes : {size_t{1} << 20, size_t{3} << 20, size_t{12} << 20}) {
-    auto block = MakeUninitialisedArray<float>(bytes / sizeof(float));
+    const auto block = MakeBlockArray<float>(bytes / sizeof(float), BlockFill::kUninitialised);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(block.get()) % kLargePageBytes, 0u) << bytes;
   }
 #endif
@@ -54,8 +52,10 @@ TEST(LargeBlocks, ZeroedVectorsGrowWithZerosAndAbsurdSizesThrow) {
     std::fill(bits.begin(), bits.end(), uint8_t{7});
     bits.clear();
   }
-  EXPECT_THROW(MakeUninitialisedArray<double>(static_cast<size_t>(-1) / 4), std::bad_alloc);
+  EXPECT_THROW(MakeBlockArray<double>(static_cast<size_t>(-1) / 4, BlockFill::kZeroed),
+               std::bad_alloc);
   EXPECT_EQ(AllocateBlock(static_cast<size_t>(-1) - 10, BlockFill::kZeroed), nullptr);
+  EXPECT_THROW(MakeBlockArray<uint8_t>(size_t{1} << 50, BlockFill::kUninitialised), std::bad_alloc);
 }
 
 }  // namespace

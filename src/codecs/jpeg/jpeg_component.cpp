@@ -1,7 +1,5 @@
 #include "codecs/jpeg/jpeg_component.h"
 
-#include <new>
-
 #include "base/error_codes.h"
 
 namespace pelmora {
@@ -28,13 +26,8 @@ ErrorCode TpelJPEGComponent::SetGeometry(int maxH, int maxV, int width, int heig
 
 void TpelJPEGComponent::AllocateCoefficients(bool zeroed) {
   const size_t count = static_cast<size_t>(BlockRows) * BlockColumns * 64;
-  if (zeroed) {
-    Coefficients.reset(
-        static_cast<int16_t*>(AllocateBlock(count * sizeof(int16_t), BlockFill::kZeroed)));
-    if (!Coefficients) throw std::bad_alloc();
-  } else {
-    Coefficients = MakeUninitialisedArray<int16_t>(count);
-  }
+  Coefficients =
+      MakeBlockArray<int16_t>(count, zeroed ? BlockFill::kZeroed : BlockFill::kUninitialised);
 }
 
 void TpelJPEGComponent::AllocatePlane(int rows) {

@@ -47,7 +47,7 @@ class TpelJPEGComponent {
   TpelDCT Dct;
   // 64 per block: zigzag order in the writer (the order of its entropy coder), natural order in
   // the reader (the order of its inverse transform).
-  std::unique_ptr<int16_t[], FreeBlock> Coefficients;
+  BlockArray<int16_t> Coefficients;
   std::vector<uint8_t> Samples;
 
   // Scan state.

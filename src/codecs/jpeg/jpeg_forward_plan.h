@@ -40,7 +40,7 @@ class JpegForwardPlan {
     int blockColumns = 0;
     // blockRows x blockColumns blocks of 64, natural order (not zeroed first: every block is
     // written once, and zeroing megabytes is a measurable part of making the plan).
-    std::unique_ptr<float[], FreeBlock> outputs;
+    BlockArray<float> outputs;
     float* Block(int row, int column) {
       return outputs.get() + (static_cast<size_t>(row) * blockColumns + column) * 64;
     }

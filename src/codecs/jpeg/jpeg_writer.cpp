@@ -402,8 +402,8 @@ std::shared_ptr<const JpegForwardPlan> TpelJPEGImage::MakeForwardPlan(const Dib&
       JpegForwardPlan::Component& p = plan->components.emplace_back();
       p.blockRows = c->BlockRows;
       p.blockColumns = c->BlockColumns;
-      p.outputs =
-          MakeUninitialisedArray<float>(static_cast<size_t>(c->BlockRows) * c->BlockColumns * 64);
+      p.outputs = MakeBlockArray<float>(static_cast<size_t>(c->BlockRows) * c->BlockColumns * 64,
+                                        BlockFill::kUninitialised);
     }
     auto keep = [&plan](TpelJPEGComponent& c, int row, int column, const uint8_t* samples,
                         ptrdiff_t stride) {
