@@ -60,7 +60,9 @@ void* AllocateBlock(std::size_t bytes, BlockFill fill) {
   void* block = MapAligned(length);
   // Ignored where the kernel has no such pages or they are switched off. Fresh anonymous pages
   // read as zeros, so a zero-filled block needs no pass of its own.
+#if defined(MADV_HUGEPAGE)
   if (block) madvise(block, length, MADV_HUGEPAGE);
+#endif
   return block;
 }
 

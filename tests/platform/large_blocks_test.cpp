@@ -52,10 +52,14 @@ TEST(LargeBlocks, ZeroedVectorsGrowWithZerosAndAbsurdSizesThrow) {
     std::fill(bits.begin(), bits.end(), uint8_t{7});
     bits.clear();
   }
+  // A count whose bytes overflow is refused before any memory is asked for.
   EXPECT_THROW(MakeBlockArray<double>(static_cast<size_t>(-1) / 4, BlockFill::kZeroed),
                std::bad_alloc);
+#if !defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer's allocator stops the program on such sizes instead of failing.
   EXPECT_EQ(AllocateBlock(static_cast<size_t>(-1) - 10, BlockFill::kZeroed), nullptr);
   EXPECT_THROW(MakeBlockArray<uint8_t>(size_t{1} << 50, BlockFill::kUninitialised), std::bad_alloc);
+#endif
 }
 
 }  // namespace
