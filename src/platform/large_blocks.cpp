@@ -4,22 +4,11 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 
 namespace pelmora {
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kExactBlocks = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kExactBlocks = true;
-#else
-constexpr bool kExactBlocks = false;
-#endif
-#else
-constexpr bool kExactBlocks = false;
-#endif
 
 // From 1 MB on, a block is mapped in whole large pages; what its last one holds beyond the block
 // (less than 2 MB, and only once touched) is the price of 256 page faults or more.
@@ -63,6 +52,13 @@ void* AllocateBlock(std::size_t bytes, BlockFill fill) {
 #if defined(MADV_HUGEPAGE)
   if (block) madvise(block, length, MADV_HUGEPAGE);
 #endif
+  return block;
+}
+
+void* AllocateElements(std::size_t count, std::size_t size, BlockFill fill) {
+  if (size != 0 && count > static_cast<std::size_t>(-1) / size) throw std::bad_alloc();
+  void* block = AllocateBlock(count * size, fill);
+  if (!block) throw std::bad_alloc();
   return block;
 }
 

@@ -16,11 +16,28 @@ namespace pelmora {
 
 inline constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
 
+// True in builds under AddressSanitizer: every block is then an exact malloc/calloc block.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kExactBlocks = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kExactBlocks = true;
+#else
+inline constexpr bool kExactBlocks = false;
+#endif
+#else
+inline constexpr bool kExactBlocks = false;
+#endif
+
 enum class BlockFill { kZeroed, kUninitialised };
 
 // nullptr when the memory cannot be had. Give it back with FreeBlock and the same size.
 void* AllocateBlock(std::size_t bytes, BlockFill fill);
 void FreeBlock(void* block, std::size_t bytes) noexcept;
+
+// `count` elements of `size` bytes; throws std::bad_alloc when their bytes overflow or the
+// memory cannot be had. For allocators and arrays of plain numbers.
+void* AllocateElements(std::size_t count, std::size_t size, BlockFill fill);
 
 // A deleter that remembers the size the block was asked for.
 struct BlockDeleter {
@@ -35,11 +52,8 @@ using BlockArray = std::unique_ptr<T[], BlockDeleter>;
 template <typename T>
 BlockArray<T> MakeBlockArray(std::size_t count, BlockFill fill) {
   static_assert(std::is_trivial_v<T>, "only for plain numbers");
-  if (count > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
-  const std::size_t bytes = count * sizeof(T);
-  void* block = AllocateBlock(bytes, fill);
-  if (!block) throw std::bad_alloc();
-  return BlockArray<T>(static_cast<T*>(block), BlockDeleter{bytes});
+  return BlockArray<T>(static_cast<T*>(AllocateElements(count, sizeof(T), fill)),
+                       BlockDeleter{count * sizeof(T)});
 }
 
 }  // namespace pelmora

@@ -34,14 +34,11 @@ TEST(LargeBlocks, ZeroedBlocksAreZeroEvenWhereMemoryWasUsedBefore) {
 }
 
 TEST(LargeBlocks, BlocksOfAMegabyteOrMoreStartOnALargePage) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "under AddressSanitizer every block is an exact malloc block";
-#else
+  if (kExactBlocks) GTEST_SKIP() << "under AddressSanitizer every block is an exact malloc block";
   for (const size_t bytes : {size_t{1} << 20, size_t{3} << 20, size_t{12} << 20}) {
     const auto block = MakeBlockArray<float>(bytes / sizeof(float), BlockFill::kUninitialised);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(block.get()) % kLargePageBytes, 0u) << bytes;
   }
-#endif
 }
 
 TEST(LargeBlocks, ZeroedVectorsGrowWithZerosAndAbsurdSizesThrow) {
@@ -55,11 +52,12 @@ TEST(LargeBlocks, ZeroedVectorsGrowWithZerosAndAbsurdSizesThrow) {
   // A count whose bytes overflow is refused before any memory is asked for.
   EXPECT_THROW(MakeBlockArray<double>(static_cast<size_t>(-1) / 4, BlockFill::kZeroed),
                std::bad_alloc);
-#if !defined(__SANITIZE_ADDRESS__)
   // AddressSanitizer's allocator stops the program on such sizes instead of failing.
-  EXPECT_EQ(AllocateBlock(static_cast<size_t>(-1) - 10, BlockFill::kZeroed), nullptr);
-  EXPECT_THROW(MakeBlockArray<uint8_t>(size_t{1} << 50, BlockFill::kUninitialised), std::bad_alloc);
-#endif
+  if (!kExactBlocks) {
+    EXPECT_EQ(AllocateBlock(static_cast<size_t>(-1) - 10, BlockFill::kZeroed), nullptr);
+    EXPECT_THROW(MakeBlockArray<uint8_t>(size_t{1} << 50, BlockFill::kUninitialised),
+                 std::bad_alloc);
+  }
 }
 
 }  // namespace
