@@ -10,6 +10,7 @@
 #include "analysis/similarity.h"
 #include "base/error_codes.h"
 #include "codecs/format_manager.h"
+#include "codecs/jpeg/jpeg_written_blocks.h"
 #include "converters/converter_runner.h"
 #include "platform/file_util.h"
 #include "platform/halftone_convert.h"
@@ -107,6 +108,8 @@ CandidateOutcome WorkInternalJpeg(const CandidateOptions& options, int quality,
   manager.SetQuality(quality);
   MemoryStream work;
   manager.JpegPlan = options.jpegPlan;
+  // The read-back below reads exactly these bytes: it may take the coefficients from the write.
+  manager.JpegBlocks = std::make_shared<JpegWrittenBlocks>();
   manager.SaveToStream(&work, ffJPEG, options.reference);
   manager.JpegPlan.reset();
   record.name = "Int JPG_" + std::to_string(quality);
@@ -119,6 +122,7 @@ CandidateOutcome WorkInternalJpeg(const CandidateOptions& options, int quality,
   } else if (manager.LastError() != ecNone && record.error.empty()) {
     record.error = std::string(ErrorText(manager.LastError()));
   }
+  manager.JpegBlocks.reset();
   KeepBytesIfItMayWin(options, work, outcome);
   return outcome;
 }

@@ -20,6 +20,7 @@ std::unique_ptr<TpelImageFile> MakeCodec(ImageFileFormat format, const CodecOpti
     case ffJPEG: {
       auto jpeg = std::make_unique<TpelJPEGImage>(options.subsamplingMode);
       jpeg->ForwardPlan = options.jpegForwardPlan;
+      jpeg->WrittenBlocks = options.jpegWrittenBlocks;
       return jpeg;
     }
     case ffPNG: return std::make_unique<TpelPNGImage>();

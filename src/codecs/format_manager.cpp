@@ -66,7 +66,7 @@ std::unique_ptr<TpelImageFile> TpelImageFileMgr::Make(ImageFileFormat format) {
   if (format >= ffUnknown) return nullptr;
   std::unique_ptr<TpelImageFile> codec;
   try {
-    codec = MakeCodec(format, CodecOptions{SubsamplingMode, TiffOption, JpegPlan});
+    codec = MakeCodec(format, CodecOptions{SubsamplingMode, TiffOption, JpegPlan, JpegBlocks});
   } catch (const std::bad_alloc&) {
     return nullptr;
   }

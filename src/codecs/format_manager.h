@@ -19,6 +19,7 @@
 namespace pelmora {
 
 class JpegForwardPlan;
+struct JpegWrittenBlocks;
 
 // What a codec may take from the manager when it is made.
 struct CodecOptions {
@@ -26,6 +27,8 @@ struct CodecOptions {
   uint8_t tiffOption = 1;       // TIFF and CRI
   // JPEG writes: the transform of the picture being written, when it was made once.
   std::shared_ptr<const JpegForwardPlan> jpegForwardPlan;
+  // JPEG writes fill it, JPEG reads of the bytes written take their blocks from it.
+  std::shared_ptr<JpegWrittenBlocks> jpegWrittenBlocks;
 };
 
 // The codec class for a format code, or null for codes without one.
@@ -93,6 +96,11 @@ class TpelImageFileMgr {
   // same bytes with it as without it: a setting of speed, not part of the state. Whoever sets it
   // keeps that DIB's pixels unchanged until it is reset.
   std::shared_ptr<const JpegForwardPlan> JpegPlan;
+  // Also a setting of speed, for a JPEG written to a stream and read back at once: the write
+  // fills the record, and the read of those bytes takes the coefficients from it instead of
+  // decoding them (codecs/jpeg/jpeg_written_blocks.h); the pixels, the state and the errors are
+  // those of reading the bytes. Whoever sets it reads back only the bytes just written, unchanged.
+  std::shared_ptr<JpegWrittenBlocks> JpegBlocks;
 
   // What the operations left behind, taken from one manager and given to another, so that work
   // done on another thread starts from the state the serial order would have given it.

@@ -62,6 +62,13 @@ void* AllocateElements(std::size_t count, std::size_t size, BlockFill fill) {
   return block;
 }
 
+std::size_t ReleaseBlockFront(void* block, std::size_t bytes, std::size_t passed) noexcept {
+  if (!block || !IsMapped(bytes)) return 0;
+  const std::size_t whole = (passed < bytes ? passed : bytes) / kLargePageBytes * kLargePageBytes;
+  if (whole == 0 || madvise(block, whole, MADV_DONTNEED) != 0) return 0;
+  return whole;
+}
+
 void FreeBlock(void* block, std::size_t bytes) noexcept {
   if (!block) return;
   if (IsMapped(bytes)) {

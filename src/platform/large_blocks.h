@@ -35,6 +35,13 @@ enum class BlockFill { kZeroed, kUninitialised };
 void* AllocateBlock(std::size_t bytes, BlockFill fill);
 void FreeBlock(void* block, std::size_t bytes) noexcept;
 
+// Gives the whole 2 MB pages of a mapped block that lie below offset `passed` back to the system
+// while the block lives on, for a block read once from front to back whose front is done with;
+// those bytes read as zeros afterwards. Returns the offset below which the block's memory is
+// now given back (a multiple of kLargePageBytes, 0 for a block that is not mapped: below a
+// megabyte, or under AddressSanitizer, a block keeps its memory until it is freed).
+std::size_t ReleaseBlockFront(void* block, std::size_t bytes, std::size_t passed) noexcept;
+
 // `count` elements of `size` bytes; throws std::bad_alloc when their bytes overflow or the
 // memory cannot be had. For allocators and arrays of plain numbers.
 void* AllocateElements(std::size_t count, std::size_t size, BlockFill fill);

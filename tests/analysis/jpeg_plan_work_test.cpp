@@ -1,12 +1,15 @@
 // The internal JPEG work hands the run's transform plan to the writer: every figure, the kept
 // stream and the format manager's state are those of the same work without a plan, and the
-// manager does not keep the plan after the write.
+// manager does not keep the plan after the write. Its read-back takes the coefficients from the
+// write: every figure is that of the file written and read back through the reader.
 #include <gtest/gtest.h>
 
 #include "analysis/analysis_fixtures.h"
 #include "analysis/candidate_work.h"
+#include "analysis/similarity.h"
 #include "codecs/format_manager.h"
 #include "codecs/jpeg/jpeg_forward_plan.h"
+#include "platform/stream.h"
 
 namespace pelmora {
 namespace {
@@ -15,16 +18,19 @@ struct Worked {
   CandidateOutcome outcome;
   FormatManagerState state;
   bool managerKeptPlan = false;
+  bool managerKeptBlocks = false;
 };
 
-Worked Work(const CandidateOptions& options, int quality) {
+// Compression 22 is what a progressive Image 1 leaves behind: the writes are progressive then.
+Worked Work(const CandidateOptions& options, int quality, uint8_t compression = 22) {
   TpelImageFileMgr manager;
-  manager.Compression = 22;  // left behind by a progressive Image 1: the writes are progressive
+  manager.Compression = compression;
   ThreadFormatManager scope(manager);
   Worked w;
   w.outcome = WorkInternalJpeg(options, quality, nullptr);
   w.state = manager.State();
   w.managerKeptPlan = manager.JpegPlan != nullptr;
+  w.managerKeptBlocks = manager.JpegBlocks != nullptr;
   return w;
 }
 
@@ -71,6 +77,54 @@ TEST(InternalJpegWork, ThePlanReachesTheWriterAndChangesNoFigure) {
     EXPECT_TRUE(SameImageInfo(with.state.info, without.state.info));
     EXPECT_FALSE(with.managerKeptPlan);
     EXPECT_FALSE(Work(fooled, quality).outcome.bytes == without.outcome.bytes);
+  }
+}
+
+TEST(InternalJpegWork, FiguresAreThoseOfTheFileReadBackAtEveryQuality) {
+  TpelImageFileMgr loader;
+  std::vector<std::unique_ptr<Dib>> references;
+  references.push_back(loader.LoadFromFile(test::DataPath("photos/chelsea.png")));
+  references.push_back(test::Picture(203, 141, 24, [](int x, int y) {
+    return (x * 255 / 203) << 16 | (y * 255 / 141) << 8 | (test::Noise(x, y) & 0x3F);
+  }));
+  references.push_back(test::Picture(77, 45, 24, test::Noise));
+  for (const auto& reference : references) {
+    ASSERT_TRUE(reference);
+    SCOPED_TRACE(reference->Width());
+    CandidateOptions options;
+    options.reference = reference.get();
+    options.userSimilarity = 0;  // every outcome keeps its stream
+    options.image1FileSize = 86000;
+    options.jpegPlan = JpegForwardPlan::Make(*reference);
+    for (const uint8_t compression : {uint8_t{0}, uint8_t{22}}) {
+      for (int quality = 1; quality <= 100; ++quality) {
+        SCOPED_TRACE(quality);
+        const Worked worked = Work(options, quality, compression);
+        // The file as a user gets it: written, then read by a manager of its own.
+        TpelImageFileMgr writer;
+        writer.SetQuality(quality);
+        writer.Compression = compression;
+        MemoryStream file;
+        writer.SaveToStream(&file, ffJPEG, reference.get());
+        ASSERT_EQ(writer.LastError(), ecNone);
+        TpelImageFileMgr reader;
+        file.Seek(0);
+        const std::unique_ptr<Dib> decoded = reader.LoadFromStream(&file, ffJPEG);
+        ASSERT_TRUE(decoded);
+        const SimilarityMeasures m = MeasureSimilarities(*reference, *decoded, false, nullptr);
+        const CandidateRecord& r = worked.outcome.record;
+        ASSERT_TRUE(worked.outcome.measured);
+        const std::vector<uint8_t> written(file.Data().begin(), file.Data().end());
+        ASSERT_TRUE(worked.outcome.bytes == written);
+        ASSERT_EQ(r.size, file.Data().size());
+        ASSERT_EQ(r.rgb, m.rgb);
+        ASSERT_EQ(r.gray, m.gray);
+        ASSERT_EQ(r.ssim, m.ssim);
+        ASSERT_EQ(worked.state.lastError, reader.LastError());
+        ASSERT_TRUE(SameImageInfo(worked.state.info, reader.State().info));
+        ASSERT_FALSE(worked.managerKeptBlocks);
+      }
+    }
   }
 }
 

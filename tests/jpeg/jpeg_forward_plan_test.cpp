@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <random>
 
 #include "codecs/format_manager.h"
@@ -19,7 +18,11 @@
 namespace pelmora {
 namespace {
 
-using test::DataPath;
+using test::GrayNoise;
+using test::Noise;
+using test::Picture;
+using test::SameState;
+using test::WriterPictures;
 
 class LevelGuard {
  public:
@@ -44,64 +47,6 @@ Written Write(const Dib& dib, int quality, bool progressive,
   MemoryStream stream;
   manager.SaveToStream(&stream, ffJPEG, &dib);
   return {std::vector<uint8_t>(stream.Data().begin(), stream.Data().end()), manager.State()};
-}
-
-std::unique_ptr<Dib> Load(const std::string& path) {
-  if (!std::filesystem::exists(path)) return nullptr;
-  TpelImageFileMgr manager;
-  return manager.LoadFromFile(path);
-}
-
-std::unique_ptr<Dib> Noise(int width, int height, int bitCount, uint32_t seed) {
-  std::vector<RgbQuad> table(256);
-  for (int i = 0; i < 256; ++i)  // a colour table that is not a gray ramp
-    table[i] = RgbQuad{static_cast<uint8_t>(i * 7), static_cast<uint8_t>(255 - i),
-                       static_cast<uint8_t>(i * 3), 0};
-  auto dib = Dib::Create(width, height, bitCount, table);
-  std::mt19937 rng(seed);
-  for (uint8_t& b : dib->bits) b = static_cast<uint8_t>(rng());
-  return dib;
-}
-
-std::unique_ptr<Dib> GrayNoise(int width, int height, bool whiteFirst, uint32_t seed) {
-  auto dib = test::GrayDib(width, height, whiteFirst);
-  std::mt19937 rng(seed);
-  for (uint8_t& b : dib->bits) b = static_cast<uint8_t>(rng() % 64 + (rng() & 1) * 160);
-  return dib;
-}
-
-struct Picture {
-  std::string name;
-  std::unique_ptr<Dib> dib;
-  size_t components;
-};
-
-std::vector<Picture> Pictures() {
-  std::vector<Picture> list;
-  auto add = [&](std::string name, std::unique_ptr<Dib> dib, size_t components) {
-    if (dib) list.push_back({std::move(name), std::move(dib), components});
-  };
-  add("chelsea 451x300", Load(DataPath("photos/chelsea.png")), 3);
-  add("camera 512x512 gray", Load(DataPath("photos/camera.png")), 1);
-  add("testorig 227x149", Load(DataPath("jpeg/testorig.jpg")), 3);
-  add("coffee 600x400", Load("/work/shared/testdata/photos/coffee.png"), 3);
-  add("1x1", Noise(1, 1, 24, 1), 3);
-  add("1x1 gray", GrayNoise(1, 1, false, 2), 1);
-  add("16x16", Noise(16, 16, 24, 3), 3);
-  add("17x33", Noise(17, 33, 24, 4), 3);
-  add("31x1", Noise(31, 1, 24, 5), 3);
-  add("1x47", Noise(1, 47, 24, 6), 3);
-  add("21x18 32-bit", Noise(21, 18, 32, 7), 3);
-  add("23x19 colour table", Noise(23, 19, 8, 8), 3);
-  add("13x29 gray white-first", GrayNoise(13, 29, true, 9), 1);
-  add("40x9 gray", GrayNoise(40, 9, false, 10), 1);
-  return list;
-}
-
-bool SameState(const FormatManagerState& a, const FormatManagerState& b) {
-  return a.compression == b.compression && a.quality == b.quality && a.interlaced == b.interlaced &&
-         a.lastError == b.lastError && SameImageInfo(a.info, b.info) &&
-         a.multiImage == b.multiImage && a.imageIndex == b.imageIndex;
 }
 
 TEST(JpegForwardPlan, SplitTransformGivesTheForwardBitsOnEveryPath) {
@@ -137,7 +82,7 @@ TEST(JpegForwardPlan, SplitTransformGivesTheForwardBitsOnEveryPath) {
 }
 
 TEST(JpegForwardPlan, WritesWithThePlanAreByteIdentical) {
-  const std::vector<Picture> pictures = Pictures();
+  const std::vector<Picture> pictures = WriterPictures();
   ASSERT_GE(pictures.size(), 12u);  // the photos of tests/data were read
   for (const Picture& picture : pictures) {
     SCOPED_TRACE(picture.name);
@@ -159,7 +104,7 @@ TEST(JpegForwardPlan, WritesWithThePlanAreByteIdentical) {
 }
 
 TEST(JpegForwardPlan, PlansMadeByManyThreadsHoldTheSameOutputs) {
-  std::vector<Picture> pictures = Pictures();
+  std::vector<Picture> pictures = WriterPictures();
   // Uneven bands: 44 MCU rows of colour, 88 block rows of gray.
   pictures.push_back({"37x700", Noise(37, 700, 24, 11), 3});
   pictures.push_back({"37x700 gray", GrayNoise(37, 700, false, 12), 1});
@@ -186,7 +131,7 @@ TEST(JpegForwardPlan, PlansMadeByManyThreadsHoldTheSameOutputs) {
 }
 
 TEST(JpegForwardPlan, PlanMadeOnOnePathServesEveryOther) {
-  const std::vector<Picture> pictures = Pictures();
+  const std::vector<Picture> pictures = WriterPictures();
   for (const Picture& picture : pictures) {
     if (picture.dib->Width() > 64 && picture.name.find("testorig") == std::string::npos) continue;
     SCOPED_TRACE(picture.name);

@@ -19,6 +19,23 @@ std::unique_ptr<Dib> GrayDib(int width, int height, bool whiteFirst = false);
 // A colour photo of tests/data/jpeg decoded by ImageMagick, or null without it.
 std::unique_ptr<Dib> LoadPhoto(const std::string& name);
 
+// Random pixels (an 8-bit DIB gets a colour table that is not a gray ramp), and random gray
+// levels in an 8-bit gray DIB.
+std::unique_ptr<Dib> Noise(int width, int height, int bitCount, uint32_t seed);
+std::unique_ptr<Dib> GrayNoise(int width, int height, bool whiteFirst, uint32_t seed);
+
+// Pictures the writer is held to: photos (colour and gray) and small synthetic ones of every
+// size class, pixel format and MCU edge case, with the number of components a write makes.
+struct Picture {
+  std::string name;
+  std::unique_ptr<Dib> dib;
+  size_t components;
+};
+std::vector<Picture> WriterPictures();
+
+// The format manager's state after two operations, member by member.
+bool SameState(const FormatManagerState& a, const FormatManagerState& b);
+
 struct WriteResult {
   std::vector<uint8_t> bytes;
   uint8_t error = 0;

@@ -41,6 +41,29 @@ TEST(LargeBlocks, BlocksOfAMegabyteOrMoreStartOnALargePage) {
   }
 }
 
+TEST(LargeBlocks, ReleasingTheFrontKeepsTheRest) {
+  // Mapped blocks give back whole 2 MB pages below the offset and keep everything above it;
+  // other blocks keep all of their memory and contents.
+  for (const size_t bytes : {size_t{4096}, size_t{5} << 20}) {
+    SCOPED_TRACE(bytes);
+    void* block = AllocateBlock(bytes, BlockFill::kUninitialised);
+    ASSERT_NE(block, nullptr);
+    auto* data = static_cast<uint8_t*>(block);
+    std::memset(data, 0xA5, bytes);
+    const bool mapped = bytes >= (size_t{1} << 20) && !kExactBlocks;
+    const size_t passed = kLargePageBytes + 12345;
+    const size_t released = ReleaseBlockFront(block, bytes, passed);
+    EXPECT_EQ(released, mapped ? kLargePageBytes : 0);
+    EXPECT_EQ(ReleaseBlockFront(block, bytes, kLargePageBytes - 1), 0u);  // no whole page
+    for (size_t i = 0; i < bytes; i += 4093) ASSERT_EQ(data[i], i < released ? 0 : 0xA5) << i;
+    EXPECT_EQ(data[bytes - 1], 0xA5);
+    // Past the end counts as the end: every whole page of the block.
+    EXPECT_EQ(ReleaseBlockFront(block, bytes, bytes * 2),
+              mapped ? bytes / kLargePageBytes * kLargePageBytes : 0);
+    FreeBlock(block, bytes);
+  }
+}
+
 TEST(LargeBlocks, ZeroedVectorsGrowWithZerosAndAbsurdSizesThrow) {
   std::vector<uint8_t, ZeroedAllocator<uint8_t>> bits;
   for (const size_t size : {size_t{100}, size_t{3} << 20, size_t{5} << 20}) {

@@ -8,6 +8,7 @@
 
 #include "codecs/image_file.h"
 #include "codecs/jpeg/jpeg_forward_plan.h"
+#include "codecs/jpeg/jpeg_written_blocks.h"
 
 namespace pelmora {
 
@@ -31,6 +32,11 @@ class TpelJPEGImage : public TpelImageFile {
   // Used by SaveToStream when it was made from SourceDib (JpegForwardPlan::MadeFrom), ignored
   // otherwise; the bytes written are the same either way.
   std::shared_ptr<const JpegForwardPlan> ForwardPlan;
+
+  // When set: a baseline write fills it with its coefficients (any other write empties it), and
+  // a read of the bytes that write produced takes its blocks from it instead of decoding the scan
+  // (jpeg_written_blocks.h). The pixels, the information and the errors are the same either way.
+  std::shared_ptr<JpegWrittenBlocks> WrittenBlocks;
 
   uint8_t SubsamplingMode = 1;
   // Three components are red, green and blue as they stand (JPEG strips of RGB TIFF files)

@@ -54,6 +54,12 @@ class Decoder {
   void Scan(size_t end);
 
   ErrorCode DecodeBaseline(BitReader& bits);
+  // The baseline loops over the scan's blocks; next(component, block row, block column, block)
+  // fills each block in natural order.
+  template <typename NextBlock>
+  ErrorCode BaselineBlocks(BitReader& bits, NextBlock&& next);
+  // The record of the write that made these bytes, when it describes the current scan exactly.
+  JpegWrittenBlocks* WrittenBlocksOfScan();
   ErrorCode DecodeProgressive(BitReader& bits);
   ErrorCode Restart(BitReader& bits);
   // Before each MCU: reads the restart marker when `untilRestart` MCUs have passed since the last.
@@ -435,6 +441,25 @@ void Decoder::Scan(size_t end) {
   BitReader bits(data_);
   bits.Reset(pos_);
   expectedRestart_ = 0;
+  if (JpegWrittenBlocks* record = WrittenBlocksOfScan()) {
+    // The blocks this scan codes, as the write that made these bytes quantised them; the record
+    // is used up by this read.
+    const ErrorCode e = BaselineBlocks(
+        bits, [record, this](TpelJPEGComponent& c, int row, int column, int16_t* block) {
+          size_t index = 0;  // the record lists the components in frame order
+          while (components_[index].get() != &c) ++index;
+          JpegWrittenBlocks::Component& kept = record->components[index];
+          // Rows of earlier MCU rows are done with (an MCU row holds V block rows of it).
+          if (column == 0) kept.ReleaseRowsBefore(row - row % kept.v);
+          const int16_t* zigzag = kept.Block(row, column);
+          for (int k = 0; k < 64; ++k) block[kZigzagToNatural[k]] = zigzag[k];
+          return ecNone;
+        });
+    if (e) Error() = e;
+    pos_ = record->scanEnd;
+    record->Clear();
+    return;
+  }
   const ErrorCode e = progressive_ ? DecodeProgressive(bits) : DecodeBaseline(bits);
   if (e) Error() = e;
   if (!e && bits.DnlSeen()) Error() = ecException;  // "JPEG, Unexpected DNL marker."
@@ -473,7 +498,8 @@ ErrorCode Decoder::RestartDue(BitReader& bits, int& untilRestart) {
   return ecNone;
 }
 
-ErrorCode Decoder::DecodeBaseline(BitReader& bits) {
+template <typename NextBlock>
+ErrorCode Decoder::BaselineBlocks(BitReader& bits, NextBlock&& next) {
   alignas(32) int16_t block[64];
   int untilRestart = restartInterval_;
   if (scan_.size() > 1) {
@@ -484,7 +510,7 @@ ErrorCode Decoder::DecodeBaseline(BitReader& bits) {
           for (int v = 0; v < c->V; ++v) {
             const int planeRow = scanBand_ ? v * 8 : (mr * c->V + v) * 8;
             for (int h = 0; h < c->H; ++h) {
-              if (const ErrorCode e = DecodeSequentialBlock(bits, *c, block)) return e;
+              if (const ErrorCode e = next(*c, mr * c->V + v, mc * c->H + h, block)) return e;
               c->Dct.Inverse(block, c->PlaneRow(planeRow) + (mc * c->H + h) * 8, c->RowBytes);
             }
           }
@@ -499,7 +525,7 @@ ErrorCode Decoder::DecodeBaseline(BitReader& bits) {
   for (int r = 0; r < c.OwnBlockRows; ++r) {
     for (int col = 0; col < c.OwnBlockColumns; ++col) {
       if (const ErrorCode e = RestartDue(bits, untilRestart)) return e;
-      if (const ErrorCode e = DecodeSequentialBlock(bits, c, block)) return e;
+      if (const ErrorCode e = next(c, r, col, block)) return e;
       c.Dct.Inverse(block, c.PlaneRow(band ? 0 : r * 8) + col * 8, c.RowBytes);
     }
     if (band) {
@@ -511,6 +537,36 @@ ErrorCode Decoder::DecodeBaseline(BitReader& bits) {
     }
   }
   return ecNone;
+}
+
+ErrorCode Decoder::DecodeBaseline(BitReader& bits) {
+  return BaselineBlocks(bits, [&bits](TpelJPEGComponent& c, int, int, int16_t* block) {
+    return DecodeSequentialBlock(bits, c, block);
+  });
+}
+
+JpegWrittenBlocks* Decoder::WrittenBlocksOfScan() {
+  JpegWrittenBlocks* record = codec_.WrittenBlocks.get();
+  if (!record || !record->filled || progressive_ || !scanBand_ || restartInterval_ != 0)
+    return nullptr;
+  // The bytes of that write: the same headers up to this scan's data, the same length, the EOI.
+  if (pos_ != record->scanBegin || record->headers.size() != record->scanBegin ||
+      record->scanEnd < record->scanBegin || record->fileBytes != record->scanEnd + 2 ||
+      !data_.Ensure(record->fileBytes) || data_.Ensure(record->fileBytes + 1) ||
+      std::memcmp(data_.data(), record->headers.data(), record->scanBegin) != 0 ||
+      data_[record->scanEnd] != 0xFF || data_[record->scanEnd + 1] != 0xD9)
+    return nullptr;
+  // Then the frame parsed from them is the written one; its geometry is checked all the same,
+  // since the blocks are indexed by it.
+  if (record->components.size() != components_.size()) return nullptr;
+  for (size_t i = 0; i < components_.size(); ++i) {
+    const TpelJPEGComponent& c = *components_[i];
+    const JpegWrittenBlocks::Component& kept = record->components[i];
+    if (kept.id != c.Id || kept.h != c.H || kept.v != c.V || kept.blockRows != c.BlockRows ||
+        kept.blockColumns != c.BlockColumns || !kept.zigzag)
+      return nullptr;
+  }
+  return record;
 }
 
 ErrorCode Decoder::DecodeProgressive(BitReader& bits) {

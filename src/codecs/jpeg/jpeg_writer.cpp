@@ -51,8 +51,13 @@ struct Encoder {
   std::vector<TpelJPEGComponent*> components;
   std::array<std::array<uint16_t, 64>, 2> quant{};
   TpelHuffmanJPEG dc[2], ac[2];
+  // Where the last sequential scan's entropy-coded data begins and ends in the output.
+  size_t scanBegin = 0, scanEnd = 0;
 
   ErrorCode Encode(std::vector<uint8_t>& out);
+  // After a baseline Encode of `out`: hands the coefficients, the headers and the scan's place
+  // to `record`.
+  void KeepBlocks(JpegWrittenBlocks& record, const std::vector<uint8_t>& out);
   // The components' geometry; with `coding`, also the tables, multipliers and coefficients.
   ErrorCode SetUpComponents(bool coding);
   // The sample blocks of the picture, each handed to block(component, block row, block column,
@@ -257,8 +262,29 @@ ErrorCode Encoder::WriteScan(std::vector<uint8_t>& out, const ScanSpec& scan, bo
     }
   }
   jpeg::WriteScanHeader(out, scan.components, scan.ss, scan.se, scan.ah, scan.al);
+  scanBegin = out.size();
   jpeg::BitWriter writer(out);
-  return jpeg::EncodeScan(scan, &writer);
+  const ErrorCode error = jpeg::EncodeScan(scan, &writer);
+  scanEnd = out.size();
+  return error;
+}
+
+void Encoder::KeepBlocks(JpegWrittenBlocks& record, const std::vector<uint8_t>& out) {
+  record.Clear();
+  for (TpelJPEGComponent* c : components) {
+    JpegWrittenBlocks::Component& kept = record.components.emplace_back();
+    kept.id = c->Id;
+    kept.h = c->H;
+    kept.v = c->V;
+    kept.blockRows = c->BlockRows;
+    kept.blockColumns = c->BlockColumns;
+    kept.zigzag = std::move(c->Coefficients);
+  }
+  record.headers.assign(out.begin(), out.begin() + static_cast<ptrdiff_t>(scanBegin));
+  record.scanBegin = scanBegin;
+  record.scanEnd = scanEnd;
+  record.fileBytes = out.size();
+  record.filled = true;
 }
 
 bool Encoder::PlanFits() const {
@@ -340,6 +366,7 @@ ErrorCode Encoder::Encode(std::vector<uint8_t>& out) {
 
 void TpelJPEGImage::SaveToStream(Stream* stream) {
   Error = ecNone;
+  if (WrittenBlocks) WrittenBlocks->Clear();
   if (!stream) return;
   Buffer.BigEndian = true;
   Buffer.Attach(stream);
@@ -368,6 +395,7 @@ void TpelJPEGImage::SaveToStream(Stream* stream) {
   Buffer.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
   Buffer.Flush();
   if (Buffer.WriteFailed()) Error = ecWriteError;
+  if (WrittenBlocks && !Error && !progressive) encoder.KeepBlocks(*WrittenBlocks, bytes);
 }
 
 int TpelJPEGImage::WrittenComponentCount() {
