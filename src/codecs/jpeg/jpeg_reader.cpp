@@ -438,10 +438,13 @@ void Decoder::Scan(size_t end) {
       fullPlanes_ = true;
     }
   }
+  // Before the bit reader is made: the check may read the rest of the stream, which moves the
+  // bytes the reader would point into.
+  JpegWrittenBlocks* record = WrittenBlocksOfScan();
   BitReader bits(data_);
   bits.Reset(pos_);
   expectedRestart_ = 0;
-  if (JpegWrittenBlocks* record = WrittenBlocksOfScan()) {
+  if (record) {
     // The blocks this scan codes, as the write that made these bytes quantised them; the record
     // is used up by this read.
     const ErrorCode e = BaselineBlocks(
