@@ -109,7 +109,7 @@ CandidateOutcome WorkInternalJpeg(const CandidateOptions& options, int quality,
   MemoryStream work;
   manager.JpegPlan = options.jpegPlan;
   // The read-back below reads exactly these bytes: it may take the coefficients from the write.
-  manager.JpegBlocks = std::make_shared<JpegWrittenBlocks>();
+  if (options.similarityAxis) manager.JpegBlocks = std::make_shared<JpegWrittenBlocks>();
   manager.SaveToStream(&work, ffJPEG, options.reference);
   manager.JpegPlan.reset();
   record.name = "Int JPG_" + std::to_string(quality);

@@ -79,7 +79,7 @@ TEST(JpegWrittenBlocks, TakingTheBlocksReadsWhatDecodingTheBytesReads) {
     for (int quality = 1; quality <= 100; ++quality) {
       SCOPED_TRACE(quality);
       const Written written = Write(*picture.dib, quality, false, plan);
-      ASSERT_TRUE(written.record->filled);
+      ASSERT_TRUE(written.record->Filled());
       ASSERT_EQ(written.record->components.size(), picture.components);
       const Read decoded = ReadBack(written.bytes, nullptr);
       ASSERT_TRUE(decoded.dib);
@@ -96,10 +96,10 @@ TEST(JpegWrittenBlocks, LargePicturesGiveTheirBlocksBackAsTheReadPassesThem) {
   const auto dib = test::Noise(1616, 1328, 24, 61);
   for (const int quality : {30, 95}) {
     const Written written = Write(*dib, quality, false);
-    ASSERT_TRUE(written.record->filled);
+    ASSERT_TRUE(written.record->Filled());
     const Read decoded = ReadBack(written.bytes, nullptr);
     ExpectSameRead(decoded, ReadBack(written.bytes, written.record));
-    EXPECT_FALSE(written.record->filled);  // used up by the read
+    EXPECT_FALSE(written.record->Filled());  // used up by the read
     EXPECT_TRUE(written.record->components.empty());
   }
 }
@@ -109,9 +109,9 @@ TEST(JpegWrittenBlocks, TheBlocksComeFromTheRecord) {
   // blocks gives the written ones. This is what shows the record is used at all.
   const auto dib = test::Noise(64, 48, 24, 41);
   const Written written = Write(*dib, 75, false);
-  ASSERT_TRUE(written.record->filled);
+  ASSERT_TRUE(written.record->Filled());
   std::vector<uint8_t> zeroed = written.bytes;
-  std::fill(zeroed.begin() + static_cast<ptrdiff_t>(written.record->scanBegin),
+  std::fill(zeroed.begin() + static_cast<ptrdiff_t>(written.record->ScanBegin()),
             zeroed.begin() + static_cast<ptrdiff_t>(written.record->scanEnd), uint8_t{0});
   const Read original = ReadBack(written.bytes, nullptr);
   const Read taken = ReadBack(zeroed, written.record);
@@ -122,7 +122,7 @@ TEST(JpegWrittenBlocks, TheBlocksComeFromTheRecord) {
 TEST(JpegWrittenBlocks, OtherBytesAreDecoded) {
   const auto dib = test::Noise(40, 24, 24, 51);
   const Written at75 = Write(*dib, 75, false);
-  ASSERT_TRUE(at75.record->filled);
+  ASSERT_TRUE(at75.record->Filled());
   // Bytes of another write: another quality (other tables and lengths), another picture of the
   // same size, the same bytes with data after them, and the same bytes cut short.
   const auto other = test::Noise(40, 24, 24, 52);
@@ -135,13 +135,13 @@ TEST(JpegWrittenBlocks, OtherBytesAreDecoded) {
     ExpectSameRead(decoded, ReadBack(bytes, at75.record));
   }
   // A progressive write or a failed one leaves the record empty.
-  EXPECT_FALSE(Write(*dib, 75, true).record->filled);
+  EXPECT_FALSE(Write(*dib, 75, true).record->Filled());
   TpelImageFileMgr manager;
   manager.JpegBlocks = at75.record;
   MemoryStream stream;
   manager.SaveToStream(&stream, ffJPEG, Dib::Create(8, 8, 16).get());
   EXPECT_NE(manager.LastError(), ecNone);
-  EXPECT_FALSE(at75.record->filled);
+  EXPECT_FALSE(at75.record->Filled());
 }
 
 }  // namespace

@@ -550,13 +550,12 @@ ErrorCode Decoder::DecodeBaseline(BitReader& bits) {
 
 JpegWrittenBlocks* Decoder::WrittenBlocksOfScan() {
   JpegWrittenBlocks* record = codec_.WrittenBlocks.get();
-  if (!record || !record->filled || progressive_ || !scanBand_ || restartInterval_ != 0)
+  if (!record || !record->Filled() || progressive_ || !scanBand_ || restartInterval_ != 0)
     return nullptr;
   // The bytes of that write: the same headers up to this scan's data, the same length, the EOI.
-  if (pos_ != record->scanBegin || record->headers.size() != record->scanBegin ||
-      record->scanEnd < record->scanBegin || record->fileBytes != record->scanEnd + 2 ||
-      !data_.Ensure(record->fileBytes) || data_.Ensure(record->fileBytes + 1) ||
-      std::memcmp(data_.data(), record->headers.data(), record->scanBegin) != 0 ||
+  if (pos_ != record->ScanBegin() || record->scanEnd < record->ScanBegin() ||
+      !data_.Ensure(record->FileBytes()) || data_.Ensure(record->FileBytes() + 1) ||
+      std::memcmp(data_.data(), record->headers.data(), record->ScanBegin()) != 0 ||
       data_[record->scanEnd] != 0xFF || data_[record->scanEnd + 1] != 0xD9)
     return nullptr;
   // Then the frame parsed from them is the written one; its geometry is checked all the same,

@@ -281,10 +281,7 @@ void Encoder::KeepBlocks(JpegWrittenBlocks& record, const std::vector<uint8_t>& 
     kept.zigzag = std::move(c->Coefficients);
   }
   record.headers.assign(out.begin(), out.begin() + static_cast<ptrdiff_t>(scanBegin));
-  record.scanBegin = scanBegin;
   record.scanEnd = scanEnd;
-  record.fileBytes = out.size();
-  record.filled = true;
 }
 
 bool Encoder::PlanFits() const {

@@ -42,16 +42,18 @@ struct JpegWrittenBlocks {
     }
   };
 
-  // False until a baseline write filled the record (a failed or progressive write leaves it so).
-  bool filled = false;
-  std::vector<Component> components;  // frame order
+  std::vector<Component> components;  // frame order; none until a baseline write filled it
   // The file's bytes from the SOI marker up to its scan's entropy-coded data.
   std::vector<uint8_t> headers;
-  // Offsets from the SOI marker: the first byte of the scan's entropy-coded data (headers.size()),
-  // the byte after it (the EOI marker), and the length of the whole file.
-  size_t scanBegin = 0;
+  // The offset from the SOI marker of the byte after the entropy-coded data: the EOI marker, the
+  // file's last two bytes.
   size_t scanEnd = 0;
-  size_t fileBytes = 0;
+
+  // False until a baseline write filled the record (a failed or progressive write leaves it so)
+  // and again once a read used it.
+  bool Filled() const { return !components.empty(); }
+  size_t ScanBegin() const { return headers.size(); }
+  size_t FileBytes() const { return scanEnd + 2; }
 
   void Clear() { *this = JpegWrittenBlocks(); }
 };
