@@ -37,6 +37,12 @@ LabelText NotAnImageText(const std::string& path, ErrorCode error) {
   return {kNotAnImage + reason, Quoted(path) + ": " + reason};
 }
 
+LabelText ReadOnlyInPartText(const std::string& path, ErrorCode error) {
+  LabelText text = NotAnImageText(path, error);
+  text.text = kReadOnlyInPart + text.text.substr(std::string(kNotAnImage).size());
+  return text;
+}
+
 AnalysisSession::LoadedFile AnalysisSession::ReadImageFile(const std::string& path) {
   LoadedFile loaded;
   loaded.image = std::make_unique<TpelImage>();
@@ -118,6 +124,7 @@ bool AnalysisSession::LoadImage1(const std::string& path) {
 
   // The slot drops its image, then the file is read into a new one.
   image1_ = std::make_unique<TpelImage>();
+  image1ReadError_ = ecNone;
   LoadedFile loaded = ReadImageFile(path);
   if (loaded.image->IsEmpty()) {
     row1_ = {kNotLoadedImage1};
@@ -128,8 +135,10 @@ bool AnalysisSession::LoadImage1(const std::string& path) {
     return false;
   }
   image1_ = std::move(loaded.image);
+  image1ReadError_ = loaded.error;
   if (settings_.clear2) ClearImage2();
-  display_.lastError = {kNoErrors, kNoErrors};
+  display_.lastError = loaded.error == ecNone ? LabelText{kNoErrors, kNoErrors}
+                                              : ReadOnlyInPartText(path, loaded.error);
   row1_ = CellsOf(loaded.row);
   row1Crc_ = loaded.row.crc32Text;
   Notify(HostEvent::Image1Loaded);
@@ -177,6 +186,7 @@ void AnalysisSession::TakeBatchFile(AnalysisSession& file) {
     return;
   }
   image1_ = std::move(file.image1_);
+  image1ReadError_ = file.image1ReadError_;
   file.image1_ = std::make_unique<TpelImage>();
   row1_ = file.row1_;
   row1Crc_ = file.row1Crc_;
@@ -225,6 +235,7 @@ void AnalysisSession::TakeBatchFile(AnalysisSession& file) {
 void AnalysisSession::ClearImage1() {
   if (running_) return;
   image1_ = std::make_unique<TpelImage>();
+  image1ReadError_ = ecNone;
   row1_ = {kNotLoadedImage1};
   row1Crc_.clear();
   Notify(HostEvent::Image1Changed);

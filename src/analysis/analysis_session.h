@@ -35,6 +35,10 @@ namespace pelmora {
 // reason, with the quoted path and the reason as its hint.
 inline constexpr const char* kNotAnImage = "Not an image: ";
 LabelText NotAnImageText(const std::string& path, ErrorCode error);
+// The error label after a file that a reader could read only in part (a truncated or damaged
+// file: the picture holds what came before the fault): "Read only in part: " + the reason.
+inline constexpr const char* kReadOnlyInPart = "Read only in part: ";
+LabelText ReadOnlyInPartText(const std::string& path, ErrorCode error);
 
 enum class SaveOutcome {
   Saved,
@@ -72,6 +76,8 @@ class AnalysisSession {
   const ListRow& Row1() const { return row1_; }
   const ListRow& Row2() const { return row2_; }
   const std::string& Image1Crc32Text() const { return row1Crc_; }
+  // Why Image 1's file was read only in part (ecNone when it was read whole, or is empty).
+  ErrorCode Image1ReadError() const { return image1ReadError_; }
 
   // Resets the graph and the best choice, then reads the file into a fresh Image 1 (through the
   // host's RunWork). False when nothing could be read (row "1" becomes "Not loaded...", the
@@ -166,6 +172,7 @@ class AnalysisSession {
   ListRow row1_{kNotLoadedImage1};
   ListRow row2_{kNotLoadedImage1};
   std::string row1Crc_;
+  ErrorCode image1ReadError_ = ecNone;
   BestChoice best_;
   AnalysisDisplay display_;
   uint64_t image1FileSize_ = 1;
