@@ -130,8 +130,20 @@ bool AnalysisSession::Analyze() {
       reduced = ResampledCopy(full, plan.width, plan.height, interpolation, nullptr, workers);
       if (reduced) reduced->SaveToFile(tmpResize);
     });
-    // Should the resampler fail (memory), the run measures the full-size image instead.
-    if (reduced) resizeFactor_ = plan.factor;
+    if (!reduced) {
+      // Going on at full size would take the memory the reduction exists to spare: the run
+      // stops and says why.
+      RemoveFile(tmpResize);
+      display_.lastError = ReductionFailedText(plan.width, plan.height);
+      host_.ShowMessage(display_.lastError.hint);
+      host_.SetTitle(context.title);
+      running_ = false;
+      stopRequested_ = false;
+      display_.analyzeCaption = "Analyze";
+      Notify(HostEvent::DisplayChanged);
+      return false;
+    }
+    resizeFactor_ = plan.factor;
   }
   const bool wasResized = reduced != nullptr;
 

@@ -71,6 +71,13 @@ ReductionPlan PlanReduction(int width, int height, const Settings& s) {
   return plan;
 }
 
+LabelText ReductionFailedText(int width, int height) {
+  const std::string size = std::to_string(width) + " x " + std::to_string(height);
+  return {"Not analyzed: Image 1 could not be reduced",
+          "Image 1 could not be reduced to " + size +
+              ": there is not enough memory for the reduced copy. The analysis was stopped."};
+}
+
 std::string ReductionTitle(double factor, double resizeLoss) {
   return "Image was AutoResized to " + ShortestDecimal(std::nearbyint(factor * 100)) +
          "%.  Lost about " + ShortestDecimal(std::nearbyint(resizeLoss * 100) / 100) + "%";

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "analysis/analysis_display.h"
 #include "analysis/settings.h"
 
 namespace pelmora {
@@ -32,6 +33,9 @@ ReductionPlan PlanReduction(int width, int height, const Settings& settings);
 // "Image was AutoResized to " + round(factor x 100) + "%.  Lost about " + L + "%", L the loss
 // rounded to two decimals.
 std::string ReductionTitle(double factor, double resizeLoss);
+
+// The error label and message when the reduced copy could not be made (memory): the run stops.
+LabelText ReductionFailedText(int width, int height);
 
 inline constexpr const char* kEvaluatedResized = "Evaluated in relation to resized Image 1";
 // The RGB box's hint after a reduced run: kEvaluatedResized, a line break, "In fact about " + S

@@ -114,6 +114,9 @@ void ReadOptions(const IniFile& ini, Settings& s) {
   if (s.converterTimeout < 1) s.converterTimeout = kDefaultConverterTimeoutSeconds;
   s.jobs = ini.ReadInteger(k, "Jobs", 0);
   if (s.jobs < 0) s.jobs = 0;
+  s.maxMegapixels = ini.ReadInteger(k, "MaxPixels", Settings::kDefaultMaxMegapixels);
+  if (s.maxMegapixels < 1 || s.maxMegapixels > Settings::kLargestMaxMegapixels)
+    s.maxMegapixels = Settings::kDefaultMaxMegapixels;
 }
 
 void ReadBatch(const IniFile& ini, Settings& s) {
@@ -224,6 +227,7 @@ bool SaveSettings(const std::string& path, const Settings& s, AnalysisHost* host
   ini.WriteString(o, "FileSizeGain", s.fileSizeGain);
   ini.WriteInteger(o, "ConverterTimeout", s.converterTimeout);
   ini.WriteInteger(o, "Jobs", s.jobs);
+  ini.WriteInteger(o, "MaxPixels", s.maxMegapixels);
 
   constexpr std::string_view b = "Batch";
   ini.WriteString(b, "InputFolder", s.inputFolder);

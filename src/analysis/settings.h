@@ -12,6 +12,7 @@
 
 #include "analysis/similarity_criterion.h"
 #include "base/analysis_host.h"
+#include "base/picture_limits.h"
 #include "converters/converter_list.h"
 #include "converters/converter_runner.h"
 
@@ -79,6 +80,13 @@ struct Settings {
   // what values below 1 read as) means every core the process may use. 1 works serially.
   // Every number the program reports is the same for any value.
   int32_t jobs = 0;
+  // The largest picture a reader may make, in megapixels (key "MaxPixels"): a file declaring a
+  // larger one is refused before anything is allocated, so no file decides the memory a run
+  // takes. Values below 1 read as the default.
+  static constexpr int32_t kDefaultMaxMegapixels =
+      static_cast<int32_t>(kDefaultMaxPixels / 1'000'000);
+  static constexpr int32_t kLargestMaxMegapixels = 100'000;
+  int32_t maxMegapixels = kDefaultMaxMegapixels;
 
   // "Batch".
   std::string inputFolder;

@@ -113,6 +113,20 @@ OptionsPage::OptionsPage(WindowContext& context, QWidget* parent)
   jobs->addStretch(1);
   layout->addLayout(jobs);
   connect(spinEditJobs_, &QSpinBox::valueChanged, &context_, &WindowContext::ReadControls);
+
+  spinEditMaxPixels_ = new QSpinBox;
+  spinEditMaxPixels_->setObjectName("SpinEditMaxPixels");
+  spinEditMaxPixels_->setRange(1, Settings::kLargestMaxMegapixels);
+  spinEditMaxPixels_->setSuffix(" megapixels");
+  spinEditMaxPixels_->setToolTip(
+      "A file declaring a larger picture is refused before its pixels are read, so that no "
+      "file can take more memory than such a picture needs");
+  auto* maxPixels = new QHBoxLayout;
+  maxPixels->addWidget(new QLabel("Largest picture read:"));
+  maxPixels->addWidget(spinEditMaxPixels_);
+  maxPixels->addStretch(1);
+  layout->addLayout(maxPixels);
+  connect(spinEditMaxPixels_, &QSpinBox::valueChanged, &context_, &WindowContext::ReadControls);
   layout->addStretch(1);
 
   auto* defaults = new QPushButton("Return to defaults");
@@ -182,6 +196,7 @@ void OptionsPage::ShowSettings(const Settings& s) {
   SelectIndex(comboBoxAspectRatio_, s.aspectRatio);
   editFileSizeGain_->setText(QString::fromStdString(s.fileSizeGain));
   spinEditJobs_->setValue(s.jobs);
+  spinEditMaxPixels_->setValue(s.maxMegapixels);
   UpdateOptionEnabling();
 }
 
@@ -203,6 +218,7 @@ void OptionsPage::ReadControls(Settings& s) const {
   s.aspectRatio = comboBoxAspectRatio_->currentIndex();
   s.fileSizeGain = editFileSizeGain_->text().toStdString();
   s.jobs = spinEditJobs_->value();
+  s.maxMegapixels = spinEditMaxPixels_->value();
 }
 
 }  // namespace pelmora

@@ -51,7 +51,8 @@ class OptionsPage final : public QWidget {
   QComboBox* comboBoxAspectRatio_ = nullptr;
   QComboBox* comboBoxInterpolation_ = nullptr;
   QLineEdit* editFileSizeGain_ = nullptr;
-  QSpinBox* spinEditJobs_ = nullptr;  // worker threads; 0 shows "All cores"
+  QSpinBox* spinEditJobs_ = nullptr;       // worker threads; 0 shows "All cores"
+  QSpinBox* spinEditMaxPixels_ = nullptr;  // the largest picture a reader may make
 };
 
 }  // namespace pelmora

@@ -45,8 +45,9 @@ std::vector<std::string> SplitList(const std::string& text) {
 
 const std::vector<std::string>& AnalysisValueOptions() {
   static const std::vector<std::string> options = {
-      "--similarity", "--quality",       "--step", "--image2", "--converters", "--x",        "--y",
-      "--max-size",   "--interpolation", "--gain", "--filter", "--jobs",       "--criterion"};
+      "--similarity", "--quality", "--step",      "--image2",        "--converters",
+      "--x",          "--y",       "--max-size",  "--interpolation", "--gain",
+      "--filter",     "--jobs",    "--criterion", "--max-pixels"};
   return options;
 }
 
@@ -79,7 +80,8 @@ const char* AnalysisOptionsHelp() {
          "  --gain PERCENT          minimum file size gain\n"
          "  --filter all-images|bmp|all   which files of the input folder (batch)\n"
          "  --jobs N                worker threads (default: every core this process may use;\n"
-         "                          1 works serially); the results are the same for any N\n";
+         "                          1 works serially); the results are the same for any N\n"
+         "  --max-pixels N          refuse pictures of more than N megapixels (default 200)\n";
 }
 
 bool ApplyAnalysisOptions(Arguments& args, Settings& s, std::string* error) {
@@ -92,6 +94,8 @@ bool ApplyAnalysisOptions(Arguments& args, Settings& s, std::string* error) {
   if (auto q = args.IntValue("--quality", 1, 100)) s.jpgUserQuality = *q;
   if (auto n = args.IntValue("--interpolation", 0, 4)) s.interpolation = *n;
   if (auto n = args.IntValue("--jobs", 1, 256)) s.jobs = *n;
+  if (auto n = args.IntValue("--max-pixels", 1, Settings::kLargestMaxMegapixels))
+    s.maxMegapixels = *n;
   if (!args.ok()) return fail(args.error());
   if (auto v = args.Value("--step")) {
     int index = -1;

@@ -16,9 +16,15 @@ Arguments::Arguments(const std::vector<std::string>& words,
   auto contains = [](const std::vector<std::string>& list, const std::string& w) {
     return std::find(list.begin(), list.end(), w) != list.end();
   };
+  bool optionsEnded = false;
   for (size_t i = 0; i < words.size(); ++i) {
     const std::string& w = words[i];
-    if (w.size() > 2 && w.rfind("--", 0) == 0) {
+    // "--" ends the options: a file named "--json" can still be given after it.
+    if (w == "--" && !optionsEnded) {
+      optionsEnded = true;
+      continue;
+    }
+    if (!optionsEnded && w.size() > 2 && w.rfind("--", 0) == 0) {
       if (contains(valueOptions, w)) {
         if (i + 1 >= words.size()) {
           error_ = "option " + w + " needs a value";

@@ -13,7 +13,8 @@ inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
 // Options and positional words of one command, parsed from its arguments. Options named in
-// `valueOptions` take the next word as their value; others are flags.
+// `valueOptions` take the next word as their value; others are flags. A word "--" ends the
+// options: every word after it is positional.
 class Arguments {
  public:
   Arguments(const std::vector<std::string>& words, const std::vector<std::string>& valueOptions,

@@ -63,8 +63,12 @@ void PrintJson(AnalysisSession& session, const std::string& path, const std::str
             << ", \"ssim\": " << (named ? OptionalJson(best.BestSsim) : "null")
             << ", \"extension\": " << (named ? JsonString(best.BestExtension) : "null")
             << ", \"sizeLine\": " << (named ? JsonString(display.size) : "null") << "},\n"
-            << " \"lastError\": " << JsonString(display.lastError.text) << ", "
-            << (saved.empty() ? "\"saved\": null" : JsonPathMembers("saved", saved)) << "}\n";
+            << " \"lastError\": " << JsonString(display.lastError.text) << ", \"readError\": "
+            << (session.Image1ReadError() == ecNone
+                    ? std::string("null")
+                    : JsonString(ErrorText(session.Image1ReadError())))
+            << ", " << (saved.empty() ? "\"saved\": null" : JsonPathMembers("saved", saved))
+            << "}\n";
 }
 
 void PrintTable(const AnalysisSession& session, const std::string& saved) {
@@ -88,6 +92,8 @@ void PrintTable(const AnalysisSession& session, const std::string& saved) {
   summary.push_back({"Gray similarity:", display.gray.text});
   summary.push_back({"SSIM:", display.ssim.text});
   summary.push_back({"File size:", display.size});
+  if (session.Image1ReadError() != ecNone)
+    summary.push_back({"Read error:", std::string(ErrorText(session.Image1ReadError()))});
   if (display.lastError.text != kNoErrors)
     summary.push_back({"Last error:", display.lastError.text});
   if (!saved.empty()) summary.push_back({"Saved:", saved});
@@ -129,13 +135,21 @@ int RunAnalyze(const std::vector<std::string>& words) {
                "\": " + std::string(ErrorText(ImageFileManager().LastError())));
     return kExitFailed;
   }
+  // A picture read only in part is analysed as far as it goes, but never silently: the run
+  // fails, says why, and writes no "optimised" copy of the damaged picture.
+  const ErrorCode readError = session.Image1ReadError();
+  if (readError != ecNone)
+    PrintError("warning: \"" + path +
+               "\" was read only in part: " + std::string(ErrorText(readError)));
   const bool ran = session.Analyze();
   host.Finish();
   if (!ran) return kExitFailed;
 
-  int status = kExitOk;
+  int status = readError == ecNone ? kExitOk : kExitFailed;
   std::string saved;
-  if (const std::optional<std::string> target = args.Value("--save")) {
+  if (readError != ecNone && args.Value("--save")) {
+    PrintError("not saved: \"" + path + "\" was read only in part");
+  } else if (const std::optional<std::string> target = args.Value("--save")) {
     std::string savedAs;
     switch (session.SaveBest(*target, &savedAs)) {
       case SaveOutcome::Saved: saved = savedAs; break;

@@ -40,8 +40,10 @@ void PrintUsage(std::ostream& out) {
 }
 
 bool AsksForHelp(const std::vector<std::string>& args) {
-  for (const std::string& a : args)
+  for (const std::string& a : args) {
+    if (a == "--") return false;  // after it, "--help" is a file name
     if (a == "--help" || a == "-h") return true;
+  }
   return false;
 }
 

@@ -69,6 +69,29 @@ TEST_F(Session, LoadingImage1ResetsGraphAndBestChoiceAndFillsRow1) {
 
 // A host that shows no information rows (the command line's) gets no colour count, but the
 // CRC-32 that keys BestStat.log is still read.
+TEST_F(Session, APictureReadOnlyInPartSaysSoInsteadOfNoErrors) {
+  TpelImage whole;
+  ASSERT_EQ(whole.LoadFromFile(blocks_), ecNone);
+  const std::string jpeg = dir_.File("whole.jpg");
+  ASSERT_EQ(whole.SaveToFile(jpeg), ecNone);
+  const std::string bytes = ReadWholeFile(jpeg).value_or("");
+  const std::string cut = dir_.File("cut.jpg");
+  std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+
+  ASSERT_TRUE(session_.LoadImage1(cut));
+  EXPECT_NE(session_.Image1ReadError(), ecNone);
+  EXPECT_EQ(session_.Display().lastError.text.rfind("Read only in part: ", 0), 0u)
+      << session_.Display().lastError.text;
+  EXPECT_NE(session_.Display().lastError.hint.find("cut.jpg"), std::string::npos);
+
+  ASSERT_TRUE(session_.LoadImage1(jpeg));
+  EXPECT_EQ(session_.Image1ReadError(), ecNone);
+  EXPECT_EQ(session_.Display().lastError.text, "No errors");
+  ASSERT_TRUE(session_.LoadImage1(cut));
+  session_.ClearImage1();
+  EXPECT_EQ(session_.Image1ReadError(), ecNone);
+}
+
 TEST_F(Session, AHostWithoutRowsGetsTheCrcButNoColourCount) {
   ASSERT_TRUE(session_.LoadImage1(blocks_));
   const ListRow shown = session_.Row1();

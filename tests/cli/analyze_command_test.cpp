@@ -122,6 +122,53 @@ TEST_F(AnalyzeCommand, WrongUsageAndUnreadableFiles) {
   EXPECT_NE(Errors().find("nothing to save: the best choice is \"Original\""), std::string::npos);
 }
 
+TEST_F(AnalyzeCommand, APictureReadOnlyInPartIsAnalysedButNeverSilentlyNorSaved) {
+  // A JPEG cut in its scan: the reader gives the rows before the cut and an error.
+  const std::string whole = dir_.File("whole.jpg");
+  std::string out;
+  ASSERT_EQ(test::RunCommand(Cli() + " convert " + test::ShellQuote(blocks_) + " " +
+                                 test::ShellQuote(whole) + " --quality 90",
+                             &out),
+            0);
+  const std::string bytes = ReadWholeFile(whole).value_or("");
+  ASSERT_GT(bytes.size(), 400u);
+  const std::string cut = dir_.File("cut.jpg");
+  std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+
+  const std::string saved = dir_.File("best.bmp");
+  EXPECT_EQ(Run(test::ShellQuote(cut) + " --json --no-converters --step 33 --save " +
+                    test::ShellQuote(saved),
+                &out),
+            1);
+  EXPECT_NE(Errors().find("was read only in part"), std::string::npos) << Errors();
+  EXPECT_NE(Errors().find("not saved"), std::string::npos) << Errors();
+  EXPECT_NE(out.find("\"readError\": \""), std::string::npos) << out;
+  EXPECT_NE(out.find("\"candidates\": [\n  {\"name\": \"Int JPG_40\""), std::string::npos) << out;
+  for (const char* ext : {".bmp", ".jpg", ".gif", ".png"})
+    EXPECT_FALSE(fs::exists(dir_.File(std::string("best") + ext))) << ext;
+
+  // The whole file has no read error.
+  ASSERT_EQ(Run(test::ShellQuote(whole) + " --json --no-converters --step 33", &out), 0);
+  EXPECT_NE(out.find("\"readError\": null"), std::string::npos) << out;
+}
+
+TEST_F(AnalyzeCommand, TwoDashesEndTheOptions) {
+  // A file whose name reads as an option is still a file after "--".
+  const std::string odd = dir_.File("--json");
+  fs::copy_file(blocks_, odd);
+  std::string out;
+  ASSERT_EQ(test::RunCommand("cd " + test::ShellQuote(dir_.File("")) + " && " + Cli() +
+                                 " analyze --no-converters --step 33 -- --json",
+                             &out),
+            0);
+  EXPECT_NE(out.find("Best choice:"), std::string::npos) << out;
+  ASSERT_EQ(test::RunCommand(
+                "cd " + test::ShellQuote(dir_.File("")) + " && " + Cli() + " info -- --json --help",
+                &out),
+            1);
+  EXPECT_NE(out.find("--json"), std::string::npos) << out;
+}
+
 TEST_F(AnalyzeCommand, RunsSharingAProgramFolderNeverMeet) {
   // Four pictures, each reduced (the converter reads the resized copy) and put through a
   // converter over three qualities, with the best result saved: at once they must give exactly
