@@ -6,6 +6,7 @@
 
 #include "analysis/analysis_fixtures.h"
 #include "analysis/reduction.h"
+#include "platform/large_blocks.h"
 #include "platform/program_folder.h"
 
 namespace pelmora {
@@ -137,6 +138,36 @@ TEST(Reduction, RunOnAReducedImage) {
   EXPECT_EQ(session.Graph().TitleLines()[0].text, kZoomHint);
   EXPECT_EQ(session.Graph().TitleLines()[0].color, kSilver);
   EXPECT_EQ(ReadWholeFile(log), image + "\n");
+}
+
+TEST(Reduction, AReductionThatCannotBeMadeStopsTheRun) {
+  // A 120-gigabyte target cannot be allocated; AddressSanitizer's allocator stops the program on
+  // such a request instead of failing it, so the case runs without it.
+  if (kExactBlocks) GTEST_SKIP() << "allocation failure is fatal under the sanitizer";
+  test::ProgramHome home;
+  test::TempDir dir;
+  const std::string image =
+      test::WriteBmp(dir.File("small.bmp"), test::Picture(64, 48, 24, test::Blocks));
+  Settings s = test::QuietSettings();
+  s.autoResize = true;
+  s.userMaxSizeIndex = 0;
+  s.customMaxX = "10";
+  s.customMaxY = "10";
+  s.autoSize = false;
+  s.aspectRatio = 3;  // "Don't keep": exactly the target
+  s.customTargetX = "200000";
+  s.customTargetY = "200000";
+  test::SessionHost host;
+  AnalysisSession session(host);
+  session.UseSettings(s);
+  ASSERT_TRUE(session.LoadImage1(image));
+  EXPECT_FALSE(session.Analyze());
+  EXPECT_FALSE(session.AnalysisRunning());
+  EXPECT_TRUE(session.Candidates().empty());
+  EXPECT_EQ(session.Display().lastError.text, "Not analyzed: Image 1 could not be reduced");
+  ASSERT_FALSE(host.messages.empty());
+  EXPECT_NE(host.messages.back().find("200000 x 200000"), std::string::npos);
+  EXPECT_FALSE(FileExists(session.WorkFolderPath() + "TmpResize.bmp"));
 }
 
 }  // namespace
