@@ -30,8 +30,9 @@ struct BatchOutputRequest {
 
 struct BatchOutputResult {
   bool written = false;
-  std::string detail;        // why not, for the row's error cell
-  BatchFileIdentity placed;  // what the target holds once written
+  std::string detail;  // why not, for the row's error cell
+  // What the target holds once written.
+  BatchFileIdentity placed;
 };
 
 // With equal folders a target that is another existing file (for example 'a.jpg' when 'a.bmp'

@@ -33,9 +33,10 @@ struct BatchRow {
   // "Error" when the result could not be written, or was written but the input it replaces
   // (equal folders) could not be removed.
   std::string error;
-  std::string errorDetail;         // why: the system's text; for "Can't open", the reader's
-  std::string written;             // the file written into the output folder (empty: none)
-  BatchFileIdentity writtenBytes;  // what was written there
+  std::string errorDetail;  // why: the system's text; for "Can't open", the reader's
+  std::string written;      // the file written into the output folder (empty: none)
+  // What was written there: the journal records the file only while it holds these bytes.
+  BatchFileIdentity writtenBytes;
 };
 
 // What a double click on a processed row opens: the input as Image 1, and as Image 2 the
