@@ -36,6 +36,7 @@
 #include "app/window_host.h"
 #include "app/window_settings.h"
 #include "base/user_messages.h"
+#include "batch/batch_journal.h"
 #include "batch/batch_run.h"
 #include "platform/file_util.h"
 #include "platform/program_folder.h"
@@ -49,6 +50,20 @@ TForm1::TForm1(UserDialogs& dialogs, const QStringList& arguments, QWidget* pare
   host_ = std::make_unique<WindowHost>(*this);
   session_ = std::make_unique<AnalysisSession>(*host_);
   batch_ = std::make_unique<BatchRunner>(*session_, *host_);
+  // The batch keeps its record in the output folder, as on the command line: a rerun passes
+  // over what was done and never takes its own results for inputs.
+  batchJournal_ = std::make_unique<BatchJournal>(*session_);
+  BatchRunHooks journalHooks = batchJournal_->Hooks(*batch_);
+  journalHooks.runEnded = [this, closeJournal = journalHooks.runEnded] {
+    closeJournal();
+    if (batchJournal_->busy())
+      host_->ShowMessage("Another batch is working on this output folder (its journal " +
+                         Quoted(batchJournal_->path()) +
+                         " is in use). Process it again when that batch has finished.");
+    else if (!batchJournal_->error().empty())
+      host_->ShowMessage("The batch stopped: " + batchJournal_->error() + ".");
+  };
+  batch_->SetHooks(std::move(journalHooks));
   context_ = std::make_unique<WindowContext>(dialogs_, *host_, *session_, *batch_);
   {
     // The controls take the settings' values once they are read; until then nothing is copied

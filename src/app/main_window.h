@@ -26,6 +26,7 @@ namespace pelmora {
 
 class AnalysisPage;
 class AnalysisSession;
+class BatchJournal;
 class BatchPage;
 class BatchRunner;
 class ConvertersPage;
@@ -112,6 +113,7 @@ class TForm1 final : public QMainWindow {
   std::unique_ptr<WindowHost> host_;
   std::unique_ptr<AnalysisSession> session_;
   std::unique_ptr<BatchRunner> batch_;
+  std::unique_ptr<BatchJournal> batchJournal_;
   std::unique_ptr<WindowContext> context_;
   bool closePending_ = false;
   bool settingsWritten_ = false;

@@ -21,7 +21,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 BatchOutputResult Failure(const std::string& what, const std::string& path, int error) {
-  return {false, what + " " + Quoted(path) + (error != 0 ? ": " + SystemErrorText(error) : "")};
+  return {false, what + " " + Quoted(path) + (error != 0 ? ": " + SystemErrorText(error) : ""), {}};
 }
 
 }  // namespace
@@ -36,7 +36,7 @@ BatchOutputResult PlaceBatchOutput(const BatchOutputRequest& request,
                                    const BatchFileWriter& writer) {
   const bool replacesInput = SameFile(request.target, request.inputPath);
   if (request.sameFolder && !replacesInput && FileExists(request.target))
-    return {false, "not written: " + Quoted(request.target) + " is another file of the folder"};
+    return {false, "not written: " + Quoted(request.target) + " is another file of the folder", {}};
 
   std::optional<std::string> loaded;
   std::string_view bytes = request.bytes;
@@ -47,10 +47,12 @@ BatchOutputResult PlaceBatchOutput(const BatchOutputRequest& request,
   }
   errno = 0;
   if (!writer(request.target, bytes)) return Failure("cannot write", request.target, errno);
+  const BatchFileIdentity placed = IdentifyBatchBytes(bytes);
   if (request.moveSource) RemoveFile(request.sourcePath);
   if (request.sameFolder && !replacesInput && !RemoveFile(request.inputPath))
-    return {true, "written, but the input " + Quoted(request.inputPath) + " could not be removed"};
-  return {true, {}};
+    return {true, "written, but the input " + Quoted(request.inputPath) + " could not be removed",
+            placed};
+  return {true, {}, placed};
 }
 
 }  // namespace pelmora

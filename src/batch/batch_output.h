@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "batch/batch_file_identity.h"
+
 namespace pelmora {
 
 // Writes bytes to a temporary file beside path and renames it onto path; false (errno set) when
@@ -29,6 +31,8 @@ struct BatchOutputRequest {
 struct BatchOutputResult {
   bool written = false;
   std::string detail;  // why not, for the row's error cell
+  // What the target holds once written.
+  BatchFileIdentity placed;
 };
 
 // With equal folders a target that is another existing file (for example 'a.jpg' when 'a.bmp'

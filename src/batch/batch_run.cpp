@@ -130,6 +130,7 @@ void BatchRunner::Process() {
   running_ = false;
   stopRequested_ = false;
   session_.SetBatchMode(false);
+  if (hooks_.runEnded) hooks_.runEnded();
   Notify(HostEvent::BatchListChanged);
 }
 
@@ -224,6 +225,7 @@ bool BatchRunner::PlaceResult(BatchRow& row, const AnalysisSession& session,
   const BatchOutputResult placed = PlaceBatchOutput(request, writer_);
   if (placed.written) {
     row.written = request.target;
+    row.writtenBytes = placed.placed;
     if (better) {
       ++counters_.optimized;
       counters_.savedBytes +=

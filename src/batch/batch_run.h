@@ -35,6 +35,8 @@ struct BatchRow {
   std::string error;
   std::string errorDetail;  // why: the system's text; for "Can't open", the reader's
   std::string written;      // the file written into the output folder (empty: none)
+  // What was written there: the journal records the file only while it holds these bytes.
+  BatchFileIdentity writtenBytes;
 };
 
 // What a double click on a processed row opens: the input as Image 1, and as Image 2 the
@@ -51,7 +53,7 @@ BatchRowFiles BatchRowPaths(const std::string& inputFolder, const std::string& o
 // "New size": the size line up to, not including, its first comma; empty without a comma.
 std::string NewSizeCell(const std::string& sizeLine);
 
-// What a run that keeps a journal adds (the command line's sharded batch). Each may be empty.
+// What a run that keeps a journal adds (BatchJournal). Each may be empty.
 struct BatchRunHooks {
   // After the list is rebuilt, before the first file: narrows the rows to the files this run
   // works on, in their order.
@@ -63,6 +65,8 @@ struct BatchRunHooks {
   // not be read. `counted` is what the file added to the counters. Not called for a result
   // that could not be written nor for an analysis cut short: those files are not finished.
   std::function<void(const BatchRow& row, const BatchCounters& counted)> rowFinished;
+  // The run that chooseRows began is over.
+  std::function<void()> runEnded;
 };
 
 class BatchRunner {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/json_text.h"
+
 namespace pelmora::cli {
 
 inline constexpr int kExitOk = 0;
@@ -35,13 +37,6 @@ class Arguments {
   std::string error_;
 };
 
-// A JSON string of valid UTF-8: ill-formed bytes become U+FFFD, control characters \u escapes.
-std::string JsonString(std::string_view text);
-// Bytes outside printable ASCII, and '%', as %XX: any byte string as plain ASCII text.
-std::string PercentEncoded(std::string_view bytes);
-// `"key": "<path>"` for a file name; when the name is not valid UTF-8 (so the text above cannot
-// name the file), `, "keyBytes": "<its bytes PercentEncoded>"` follows.
-std::string JsonPathMembers(std::string_view key, std::string_view path);
 // Shortest text that reads back to the same double (at most 15 significant digits).
 std::string JsonNumber(double value);
 // Prints "pelmora-cli: <message>" to standard error.

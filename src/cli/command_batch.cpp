@@ -3,9 +3,10 @@
 #include <iostream>
 
 #include "analysis/analysis_session.h"
+#include "base/user_messages.h"
+#include "batch/batch_journal.h"
 #include "batch/batch_run.h"
 #include "cli/analysis_options.h"
-#include "cli/batch_journal.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "cli/memory_tuning.h"
@@ -17,7 +18,8 @@ namespace pelmora::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: pelmora-cli batch INPUT OUTPUT [--json] [--shard K/N|auto [--shards N]] [options]\n";
+    "Usage: pelmora-cli batch INPUT OUTPUT [--json] [--shard K/N|auto [--shards N]] [--wait] "
+    "[options]\n";
 
 // The progress bar follows the row being processed.
 class BatchHost final : public ProgressHost {
@@ -104,7 +106,7 @@ std::optional<BatchShard> ChooseShard(Arguments& args, std::string* error) {
 
 int RunBatch(const std::vector<std::string>& words) {
   std::vector<std::string> flags = AnalysisFlagOptions();
-  flags.push_back("--json");
+  flags.insert(flags.end(), {"--json", "--wait"});
   std::vector<std::string> values = AnalysisValueOptions();
   values.insert(values.end(), {"--shard", "--shards"});
   Arguments args(words, values, flags);
@@ -130,20 +132,24 @@ int RunBatch(const std::vector<std::string>& words) {
   if (!settings) return kExitUsage;
   settings->inputFolder = args.positional()[0];
   settings->outputFolder = args.positional()[1];
-  // With --shard the run keeps a journal and passes over the files it records.
-  std::optional<ShardedBatch> sharded;
-  if (shard)
-    sharded.emplace(settings->inputFolder, settings->outputFolder, *shard,
-                    BatchOptionsFingerprint(*settings));
   session.UseSettings(std::move(*settings));
+  // Every run keeps the journal of its shard (one not split is shard 0 of 1) and passes over
+  // the files the journals record as done.
+  BatchJournal journal(session, shard.value_or(BatchShard{}), args.Has("--wait"));
+  const BatchJournal* sharded = shard ? &journal : nullptr;
 
   BatchRunner runner(session, host);
   host.Watch(&runner);
-  if (sharded) runner.SetHooks(sharded->Hooks(runner));
+  runner.SetHooks(journal.Hooks(runner));
   runner.Process();
   host.Finish();
   const BatchCounters& counters = runner.Counters();
   if (!counters.shown) return kExitFailed;  // a folder was missing: the message said which
+  if (journal.busy()) {
+    PrintError("shard " + journal.shard().Text() + " is busy: another run holds its journal " +
+               Quoted(journal.path()) + " (--wait waits for it)");
+    return kExitFailed;
+  }
   std::string shardSummary;
   if (sharded) {
     shardSummary = "Shard " + sharded->shard().Text() + ": " + std::to_string(sharded->inShard()) +
@@ -187,9 +193,9 @@ int RunBatch(const std::vector<std::string>& words) {
               << counters.SavedText() << '\n';
     if (sharded) std::cout << shardSummary << '\n';
   }
-  if (sharded && !sharded->error().empty()) {
+  if (!journal.error().empty()) {
     // Without its journal a run cannot be resumed: it stopped at the first line it could not write.
-    PrintError(sharded->error());
+    PrintError(journal.error());
     return kExitFailed;
   }
   // Every file handled (optimised, copied, or left as it was): 0. Any file that could not be

@@ -1,15 +1,14 @@
-// pelmora-cli batch-report: the journals of a sharded batch merged into one report, the rows
+// pelmora-cli batch-report: the journals of a batch merged into one report, the rows
 // and the three counters as one batch over the whole folder prints them; with --input, the
 // files of the input folder that have no row yet.
-#include <algorithm>
 #include <iostream>
-#include <map>
 
 #include "analysis/information_row.h"
 #include "base/user_messages.h"
+#include "batch/batch_journal_file.h"
 #include "batch/batch_list.h"
+#include "batch/batch_report.h"
 #include "cli/analysis_options.h"
-#include "cli/batch_journal.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "platform/file_util.h"
@@ -21,24 +20,6 @@ namespace {
 constexpr const char* kUsage =
     "Usage: pelmora-cli batch-report OUTPUT [--json] [--input INPUT] [--filter "
     "all-images|bmp|all]\n";
-
-// The row of each file: its latest line (by time, then by the order the journals were read).
-std::vector<const BatchJournalLine*> LatestLines(const std::vector<BatchJournalLine>& lines) {
-  std::map<std::string, const BatchJournalLine*> latest;
-  for (const BatchJournalLine& line : lines) {
-    const BatchJournalLine*& kept = latest[line.file];
-    if (!kept || line.time >= kept->time) kept = &line;
-  }
-  std::vector<const BatchJournalLine*> rows;
-  for (const auto& [name, line] : latest) rows.push_back(line);
-  std::sort(rows.begin(), rows.end(), [](const BatchJournalLine* a, const BatchJournalLine* b) {
-    BatchListRow ra, rb;
-    ra.fileName = a->file;
-    rb.fileName = b->file;
-    return BatchRowBefore(ra, rb);
-  });
-  return rows;
-}
 
 std::string WrittenPath(const std::string& outputFolder, const BatchJournalLine& line) {
   return line.output ? BatchFilePath(outputFolder, *line.output) : std::string();
@@ -61,39 +42,21 @@ int RunBatchReport(const std::vector<std::string>& words) {
     PrintError("Input folder " + Quoted(*input) + " is not exists.");
     return kExitFailed;
   }
-  const BatchJournals journals = ReadBatchJournals(output);
-  if (journals.journals == 0) {
+  const BatchReport report = MakeBatchReport(output, input, settings->batchFilterIndex);
+  if (report.journals == 0) {
     PrintError("no batch journal in " + Quoted(WithTrailingSlash(output) + kBatchJournalFolder) +
-               " (pelmora-cli batch --shard writes one)");
+               " (pelmora-cli batch writes one)");
     return kExitFailed;
   }
-
-  const std::vector<const BatchJournalLine*> rows = LatestLines(journals.lines);
-  BatchCounters counters;
-  counters.shown = true;
-  for (const BatchJournalLine* line : rows) {
-    counters.processed += line->counted.processed;
-    counters.optimized += line->counted.optimized;
-    counters.savedBytes += line->counted.savedBytes;
-  }
-  // Files of the input folder that no line finished, as a run would see them.
-  std::vector<std::string> withoutRow;
-  size_t inputFiles = 0;
-  if (input) {
-    const BatchJournalIndex index(journals.lines);
-    const bool sameFolder = SameBatchFolder(*input, output);
-    const std::vector<BatchListRow> listed = ListBatchFolder(*input, settings->batchFilterIndex);
-    inputFiles = listed.size();
-    for (const BatchListRow& file : listed)
-      if (!index.FinishedLine(file.fileName, BatchFilePath(*input, file.fileName), std::nullopt,
-                              sameFolder))
-        withoutRow.push_back(file.fileName);
-  }
+  const std::vector<BatchJournalLine>& rows = report.rows;
+  const BatchCounters& counters = report.counters;
+  const std::vector<std::string>& withoutRow = report.withoutRow;
+  const size_t inputFiles = report.inputFiles;
 
   if (args.Has("--json")) {
     std::string out = "{\"rows\": [";
     for (size_t i = 0; i < rows.size(); ++i) {
-      const BatchJournalLine& r = *rows[i];
+      const BatchJournalLine& r = rows[i];
       out += i ? ",\n  {" : "\n  {";
       out += JsonPathMembers("file", r.file) + ", \"size\": " + std::to_string(r.input.size) +
              ", \"resize\": " + JsonString(r.resize) +
@@ -110,8 +73,8 @@ int RunBatchReport(const std::vector<std::string>& words) {
     out += " \"processed\": " + std::to_string(counters.processed) +
            ", \"optimized\": " + std::to_string(counters.optimized) +
            ", \"savedBytes\": " + std::to_string(counters.savedBytes) +
-           ", \"journals\": " + std::to_string(journals.journals) +
-           ", \"unreadableLines\": " + std::to_string(journals.unreadable);
+           ", \"journals\": " + std::to_string(report.journals) +
+           ", \"unreadableLines\": " + std::to_string(report.unreadable);
     if (input) {
       out += ",\n \"inputFiles\": " + std::to_string(inputFiles) + ", \"withoutRow\": [";
       for (size_t i = 0; i < withoutRow.size(); ++i)
@@ -122,10 +85,10 @@ int RunBatchReport(const std::vector<std::string>& words) {
   } else {
     std::vector<std::vector<std::string>> table = {
         {"FileName", "Size,KB", "Resize", "Converter", "Sim", "New size", "Error"}};
-    for (const BatchJournalLine* r : rows)
-      table.push_back({r->file, FormatSizeKB(static_cast<uint64_t>(r->input.size)), r->resize,
-                       r->converter, r->sim, r->newSize,
-                       r->error.empty() ? r->errorDetail : r->error + ": " + r->errorDetail});
+    for (const BatchJournalLine& r : rows)
+      table.push_back({r.file, FormatSizeKB(static_cast<uint64_t>(r.input.size)), r.resize,
+                       r.converter, r.sim, r.newSize,
+                       r.error.empty() ? r.errorDetail : r.error + ": " + r.errorDetail});
     std::cout << FormatTable(table, {false, true, true, false, false, true, false}) << '\n'
               << counters.ProcessedText() << '\n'
               << counters.OptimizedText() << '\n'
@@ -135,9 +98,9 @@ int RunBatchReport(const std::vector<std::string>& words) {
       for (const std::string& name : withoutRow) std::cout << "  " << name << '\n';
     }
   }
-  if (journals.unreadable > 0)
-    PrintError(std::to_string(journals.unreadable) +
-               (journals.unreadable == 1 ? " journal line was" : " journal lines were") +
+  if (report.unreadable > 0)
+    PrintError(std::to_string(report.unreadable) +
+               (report.unreadable == 1 ? " journal line was" : " journal lines were") +
                " cut short (a run killed while writing); the next run does those files again");
   if (withoutRow.empty()) return kExitOk;
   PrintError(std::to_string(withoutRow.size()) + " of " + std::to_string(inputFiles) +

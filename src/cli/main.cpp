@@ -27,7 +27,7 @@ const Command kCommands[] = {
     {"analyze", pelmora::cli::RunAnalyze,
      "analyze IMAGE [--json] [--plot FILE.svg] [--save FILE] [options]"},
     {"batch", pelmora::cli::RunBatch,
-     "batch INPUT OUTPUT [--json] [--shard K/N|auto [--shards N]] [options]"},
+     "batch INPUT OUTPUT [--json] [--shard K/N|auto [--shards N]] [--wait] [options]"},
     {"batch-report", pelmora::cli::RunBatchReport,
      "batch-report OUTPUT [--json] [--input INPUT] [--filter all-images|bmp|all]"},
     {"converters", pelmora::cli::RunConverters, "converters [--json]"},
@@ -51,11 +51,15 @@ void PrintCommandHelp(const Command& c) {
   std::cout << "Usage: pelmora-cli " << c.usage << '\n';
   const std::string name = c.name;
   if (name == "batch")
-    std::cout << "  --shard K/N             only shard K of N (0-based); keeps a journal in\n"
-                 "                          OUTPUT/.pelmora-batch/ and passes over finished files\n"
+    std::cout << "  --shard K/N             only shard K of N (0-based)\n"
                  "  --shard auto            the shard from SLURM_ARRAY_TASK_ID and\n"
                  "                          SLURM_ARRAY_TASK_COUNT, or JOB_COMPLETION_INDEX\n"
-                 "  --shards N              the shard count for --shard auto\n";
+                 "  --shards N              the shard count for --shard auto\n"
+                 "  --wait                  wait while another run does the same shard\n"
+                 "                          (otherwise that is an error)\n"
+                 "Every batch keeps a journal in OUTPUT/.pelmora-batch/: a rerun passes over the\n"
+                 "files it finished and never takes its own results for inputs. Remove that\n"
+                 "folder to start afresh.\n";
   if (name == "analyze" || name == "batch") std::cout << pelmora::cli::AnalysisOptionsHelp();
 }
 

@@ -1,6 +1,11 @@
 // The Batch tab: the folders with Enter and the chooser, the filter, the folder questions, a run
 // with Process writing every file and counting, Stop after the current file, and the double
-// click that shows a processed file next to its result.
+// click that shows a processed file next to its result; Process again, which does only what is
+// left, and Process while another batch holds the output folder's journal.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -115,6 +120,7 @@ class BatchTest : public QObject {
   void parallelStopShowsTheLastFileFinished();
   void folderWhoseNameIsNotUtf8();
   void doubleClickShowsTheFileAndItsResult();
+  void processAgainDoesOnlyWhatIsLeft();
   void folderChooserSelectsAndReportsAFolder();
 };
 
@@ -402,6 +408,36 @@ void BatchTest::doubleClickShowsTheFileAndItsResult() {
   QCOMPARE(dialogs.messages,
            QStringList{"The file \"" + folders.input + "/a.bmp\" is not exists!"});
   QCOMPARE(rows->topLevelItem(0)->text(1), QString("Not loaded..."));
+}
+
+void BatchTest::processAgainDoesOnlyWhatIsLeft() {
+  AppHome home(kQuickBatch);
+  const Folders folders = MakeFolders(home);
+  ScriptedDialogs dialogs;
+  auto window = OpenWindow(dialogs);
+  SetFolders(window.get(), folders);
+  auto* process = Child<QPushButton>(window.get(), "ButtonProcess");
+  Click(process);
+  QCOMPARE(Counter(window.get(), "LabelProcessed"), QString("Processed: 3"));
+  // A picture changed since is done again; what was done is passed over.
+  QVERIFY(WritePatternBmp(folders.input + "/c.bmp", 6, 6));
+  Click(process);
+  QCOMPARE(Names(window.get()), QStringList{"c.bmp"});
+  QCOMPARE(Counter(window.get(), "LabelProcessed"), QString("Processed: 1"));
+  QVERIFY(dialogs.messages.isEmpty());
+
+  // Another batch holds the output folder's journal: nothing is done, and a message says why.
+  const QString journal = folders.output + "/.pelmora-batch/shard-0-of-1.jsonl";
+  const int held = ::open(journal.toLocal8Bit().constData(), O_RDWR | O_CLOEXEC);
+  QVERIFY(held >= 0);
+  QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+  QVERIFY(WritePatternBmp(folders.input + "/c.bmp", 8, 8));
+  Click(process);
+  ::close(held);
+  QCOMPARE(Names(window.get()).size(), 0);
+  QCOMPARE(dialogs.messages,
+           QStringList{"Another batch is working on this output folder (its journal \"" + journal +
+                       "\" is in use). Process it again when that batch has finished."});
 }
 
 void BatchTest::folderChooserSelectsAndReportsAFolder() {

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "analysis/analysis_fixtures.h"
+#include "batch/batch_journal_file.h"
 #include "batch/batch_run.h"
 #include "platform/program_folder.h"
 
@@ -120,7 +121,9 @@ TEST(ParallelBatch, EqualFoldersGiveTheSerialFolder) {
   EXPECT_EQ(serial.output.count("blocks.bmp"), 1u) << serial.json;
   EXPECT_EQ(serial.output.at("blocks.gif"), "GIF89a taken");
   for (const auto& entry : fs::directory_iterator(dir.File("three")))
-    EXPECT_EQ(entry.path().filename().string().find(".pelmora"), std::string::npos) << entry.path();
+    if (entry.path().filename() != kBatchJournalFolder)  // the batch's record, not a leftover
+      EXPECT_EQ(entry.path().filename().string().find(".pelmora"), std::string::npos)
+          << entry.path();
 }
 
 class ParallelBatchSession : public ::testing::Test {

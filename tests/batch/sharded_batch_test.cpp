@@ -1,10 +1,14 @@
 // pelmora-cli batch --shard and batch-report, run as a cluster's workers run them: shards that
 // together cover the folder once, a worker killed half way and started again, a journal whose
-// last line was cut short, equal folders, and the report merged from the journals.
+// last line was cut short, equal folders, two runs of one shard at once, and the report merged
+// from the journals.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -318,6 +322,84 @@ TEST_F(ShardedBatch, WithEqualFoldersAResultIsNotTakenForANewInput) {
       << report;
   EXPECT_EQ(Members(report, "file"),
             (std::vector<std::string>{"blocks.bmp", "noise.bmp", "photo.jpg"}));
+}
+
+TEST_F(ShardedBatch, AnInPlaceBatchRunAgainLeavesItsResultsAlone) {
+  // camera.png becomes camera.jpg, testorig.jpg a smaller testorig.jpg; the noise pictures stay
+  // as they are. Without --shard, and again under other options.
+  ASSERT_TRUE(ReplaceFileContents(in_ + "/camera.png",
+                                  ReadWholeFile(test::DataPath("photos/camera.png")).value()));
+  ASSERT_TRUE(ReplaceFileContents(in_ + "/testorig.jpg",
+                                  ReadWholeFile(test::DataPath("jpeg/testorig.jpg")).value()));
+  for (int i = 0; i < 3; ++i)
+    test::WriteBmp(
+        in_ + "/noise" + std::to_string(i) + ".bmp",
+        test::Picture(40 + i, 30, 24, [i](int x, int y) { return test::Noise(x + i, y); }));
+  const std::string options = "--no-converters";
+  std::string first;
+  ASSERT_EQ(Batch(in_, in_, "--json", &first, options), 0) << Errors();
+  ASSERT_EQ(Members(first, "file").size(), 5u) << first;
+  const Contents results = Files(in_);
+  ASSERT_TRUE(results.count("camera.jpg")) << first;
+  ASSERT_FALSE(results.count("camera.png")) << first;
+  ASSERT_LT(results.at("testorig.jpg").size(),
+            ReadWholeFile(test::DataPath("jpeg/testorig.jpg"))->size());
+  for (const std::string& more : {std::string(), std::string(" --similarity 98")}) {
+    SCOPED_TRACE(more);
+    std::string again;
+    EXPECT_EQ(Batch(in_, in_, "--json", &again, options + more), 0) << Errors();
+    const std::vector<std::string> redone = Members(again, "file");
+    for (const char* result : {"camera.jpg", "testorig.jpg"})
+      EXPECT_EQ(std::count(redone.begin(), redone.end(), result), 0) << again;
+    EXPECT_EQ(Files(in_).at("camera.jpg"), results.at("camera.jpg"));
+    EXPECT_EQ(Files(in_).at("testorig.jpg"), results.at("testorig.jpg"));
+  }
+}
+
+TEST_F(ShardedBatch, ASecondRunOfTheSameShardAtOnceIsRefusedOrWaits) {
+  Fill(6);
+  const std::string out = dir_.File("out");
+  fs::create_directories(out + "/.pelmora-batch");
+  // Another process holds the journal of the batch that is not split.
+  const int held = ::open(Journal(out).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  std::string output;
+  EXPECT_EQ(Batch(in_, out, "", &output), 1);
+  EXPECT_EQ(Errors(), "pelmora-cli: shard 0/1 is busy: another run holds its journal \"" +
+                          Journal(out) + "\" (--wait waits for it)\n");
+  EXPECT_EQ(output, "");
+  EXPECT_EQ(Files(out), Contents{});
+  EXPECT_EQ(Batch(in_, out, "--shard 0/1"), 1);
+  EXPECT_NE(Errors().find("shard 0/1 is busy"), std::string::npos) << Errors();
+
+  // With --wait it starts once the lock is let go.
+  std::vector<std::string> argv = {PELMORA_CLI_PATH, "batch", in_, out, "--wait"};
+  for (std::istringstream words(kOptions); !words.eof();) {
+    std::string word;
+    if (words >> word) argv.push_back(word);
+  }
+  ChildProcess waiting;
+  ASSERT_EQ(waiting.Start(argv), 0);
+  std::this_thread::sleep_for(500ms);
+  EXPECT_FALSE(waiting.Poll());
+  EXPECT_EQ(fs::file_size(Journal(out)), 0u);
+  ::close(held);
+  ASSERT_EQ(WaitForProcess(waiting, 60s), WaitOutcome::Exited);
+  EXPECT_EQ(waiting.ExitCode(), 1);  // broken.bmp
+  EXPECT_EQ(JournalFiles(out)["shard-0-of-1.jsonl"].size(), 7u);
+
+  // Two runs started together: one does the files, the other waits and finds them done.
+  const std::string both = dir_.File("both");
+  ChildProcess a, b;
+  ASSERT_EQ(a.Start({argv[0], "batch", in_, both, "--wait", "--no-converters", "--gif"}), 0);
+  ASSERT_EQ(b.Start({argv[0], "batch", in_, both, "--wait", "--no-converters", "--gif"}), 0);
+  ASSERT_EQ(WaitForProcess(a, 120s), WaitOutcome::Exited);
+  ASSERT_EQ(WaitForProcess(b, 120s), WaitOutcome::Exited);
+  std::vector<std::string> journaled = JournalFiles(both)["shard-0-of-1.jsonl"];
+  std::sort(journaled.begin(), journaled.end());
+  EXPECT_EQ(std::set<std::string>(journaled.begin(), journaled.end()).size(), 7u);
+  EXPECT_EQ(journaled.size(), 7u);
 }
 
 TEST_F(ShardedBatch, TheReportNamesFilesNoShardHasDoneYet) {

@@ -47,8 +47,14 @@ TEST(BatchCommand, RowsAndCounters) {
       << json;
   EXPECT_TRUE(fs::exists(out + "/noise.bmp"));
 
+  // The table, from a batch into a folder of its own (a rerun into `out` passes over what its
+  // journal says is done).
   std::string table;
-  ASSERT_EQ(test::RunCommand(cli + " 2>/dev/null", &table), 1);
+  ASSERT_EQ(test::RunCommand(test::ShellQuote(PELMORA_CLI_PATH) + " batch " + test::ShellQuote(in) +
+                                 " " + test::ShellQuote(dir.File("out/table")) +
+                                 " --no-converters --no-jpeg --filter bmp 2>/dev/null",
+                             &table),
+            1);
   EXPECT_NE(table.find("Processed: 2\nOptimized: 1\nSaved: 0.01 MB\n"), std::string::npos) << table;
   EXPECT_NE(table.find("Can't open"), std::string::npos);
   // Without the unreadable file every file is handled: 0, and nothing on standard error.

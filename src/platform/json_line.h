@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace pelmora::cli {
+namespace pelmora {
 
 struct JsonScalar {
   enum class Kind { kString, kNumber, kBool, kNull };
@@ -26,4 +26,4 @@ std::optional<FlatJsonObject> ParseFlatJsonObject(std::string_view text);
 // The bytes back from PercentEncoded text; nothing when a '%' is not followed by two hex digits.
 std::optional<std::string> PercentDecoded(std::string_view text);
 
-}  // namespace pelmora::cli
+}  // namespace pelmora

@@ -1,8 +1,8 @@
-#include "cli/json_line.h"
+#include "platform/json_line.h"
 
 #include <charconv>
 
-namespace pelmora::cli {
+namespace pelmora {
 
 namespace {
 
@@ -174,4 +174,4 @@ std::optional<std::string> PercentDecoded(std::string_view text) {
   return out;
 }
 
-}  // namespace pelmora::cli
+}  // namespace pelmora

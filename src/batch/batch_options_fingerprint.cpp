@@ -1,0 +1,47 @@
+#include "batch/batch_options_fingerprint.h"
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "analysis/file_crc32.h"
+#include "analysis/information_row.h"
+
+namespace pelmora {
+
+std::string BatchOptionsFingerprint(const Settings& s) {
+  std::string text;
+  auto add = [&](std::string_view key, const std::string& value) {
+    text += std::string(key) + "=" + std::to_string(value.size()) + ":" + value + ";";
+  };
+  auto number = [&](std::string_view key, int64_t value) { add(key, std::to_string(value)); };
+  number("jpg", s.jpgCheck);
+  number("gif", s.gifCheck);
+  number("png", s.pngCheck);
+  number("jpgVar", s.jpgVar);
+  number("quality", s.jpgUserQuality);
+  number("step", s.stepIndex);
+  add("similarity", s.userSimilarity);
+  number("x", s.xAxisIndex);
+  number("y", s.yAxisIndex);
+  number("autoResize", s.autoResize);
+  number("maxSize", s.userMaxSizeIndex);
+  add("maxX", s.customMaxX);
+  add("maxY", s.customMaxY);
+  number("autoSize", s.autoSize);
+  add("targetX", s.customTargetX);
+  add("targetY", s.customTargetY);
+  number("interpolation", s.interpolation);
+  number("aspect", s.aspectRatio);
+  add("gain", s.fileSizeGain);
+  for (const TConverterInfo& c : s.converters.CheckedConverters()) {
+    add("converter", c.Name);
+    add("extension", c.Extension);
+    add("program", c.FileName);
+    add("parameters", c.Parameters);
+  }
+  return FormatCrc32(
+      Crc32(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size())));
+}
+
+}  // namespace pelmora
