@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "base/error_codes.h"
+#include "base/exif_orientation.h"
 #include "codecs/format_manager.h"
+#include "imaging/dib_orientation.h"
 #include "platform/safe_write.h"
 
 namespace pelmora {
@@ -166,6 +169,7 @@ ErrorCode TpelImage::LoadFromFile(const std::string& name) {
       static_cast<int32_t>(std::nearbyint(managerInfo.YResolutionPerMetre));
   header_.xPelsPerMeter = dib_->header.xPelsPerMeter;
   header_.yPelsPerMeter = dib_->header.yPelsPerMeter;
+  TurnUpright();
   OnChange = std::move(onChange);
   Changed();
   return manager.LastError();
@@ -213,11 +217,28 @@ ErrorCode TpelImage::LoadFromStream(Stream& stream, ImageFileFormat format) {
     Compression = manager.Compression;
     Quality = manager.Quality();
     Interlaced = manager.Interlaced;
+    TurnUpright();
     OnChange = std::move(onChange);
     Changed();
   }
   Modified = false;
   return manager.LastError();
+}
+
+void TpelImage::TurnUpright() {
+  if (!dib_ || !info_ || info_->Orientation == kOrientationUpright) return;
+  const uint16_t orientation = info_->Orientation;
+  std::unique_ptr<Dib> upright = UprightCopy(*dib_, orientation);
+  // Without memory for the copy the picture stays as stored, and its record says so.
+  if (!upright) return;
+  owned_ = std::move(upright);
+  dib_ = owned_.get();
+  AdoptHeader();
+  info_->Orientation = kOrientationUpright;
+  if (OrientationSwapsAxes(orientation)) {
+    std::swap(info_->XResolutionPerMetre, info_->YResolutionPerMetre);
+    std::swap(info_->AspectX, info_->AspectY);
+  }
 }
 
 TpelImageInfo& TpelImage::ImageInfo() {
