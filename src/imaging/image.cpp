@@ -18,6 +18,27 @@
 
 namespace pelmora {
 
+namespace {
+
+// The Exif IFD's pixel dimensions (PixelXDimension 40962, PixelYDimension 40963) describe the
+// stored picture; once it is turned they must follow, or a file written with this Exif data
+// would contradict itself.
+void ExchangeExifDimensions(TpelImageExifInfo& exif) {
+  auto find = [&exif](uint16_t tag) -> TpelExifTag* {
+    for (TpelExifTag& t : exif.tags)
+      if (t.tag == tag) return &t;
+    return nullptr;
+  };
+  TpelExifTag* x = find(40962);
+  TpelExifTag* y = find(40963);
+  if (!x || !y) return;
+  std::swap(x->type, y->type);
+  std::swap(x->count, y->count);
+  std::swap(x->value, y->value);
+}
+
+}  // namespace
+
 void TpelImage::Clear() {
   owned_.reset();
   dib_ = nullptr;
@@ -238,6 +259,7 @@ void TpelImage::TurnUpright() {
   if (OrientationSwapsAxes(orientation)) {
     std::swap(info_->XResolutionPerMetre, info_->YResolutionPerMetre);
     std::swap(info_->AspectX, info_->AspectY);
+    if (info_->Exif) ExchangeExifDimensions(*info_->Exif);
   }
 }
 

@@ -55,8 +55,9 @@ TEST_F(OrientedImage1, ReferenceConvertersAndSavedBestAreUpright) {
   ASSERT_NE(input, nullptr);
   EXPECT_EQ(input->Width(), 48);
   EXPECT_EQ(input->Height(), 32);
-  const auto converter = std::find_if(session_.Candidates().begin(), session_.Candidates().end(),
-                                      [](const CandidateRecord& c) { return c.name == "Copy"; });
+  const auto converter =
+      std::find_if(session_.Candidates().begin(), session_.Candidates().end(),
+                   [](const CandidateRecord& c) { return c.name == "Copy BMP"; });
   ASSERT_NE(converter, session_.Candidates().end());
   EXPECT_EQ(converter->rgb, 100);
 
@@ -79,6 +80,7 @@ TEST_F(OrientedImage1, CompareSeesTheUprightPicture) {
   TpelImage loaded;
   ASSERT_EQ(loaded.LoadFromFile(image_), ecNone);
   const std::string upright = dir_.File("upright.bmp");
+  loaded.Compression = 0;  // a plain BMP, not the JPEG kind it was read with
   ASSERT_EQ(loaded.SaveToFile(upright), ecNone);
   ASSERT_TRUE(session_.LoadImage2(upright));
   const CompareOutcome outcome = session_.Compare();

@@ -3,6 +3,7 @@
 // files written afterwards carrying no turn, odd values ignored, and real phone-style photos.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -83,6 +84,15 @@ std::vector<uint8_t> PngWithExif(std::vector<uint8_t> png, const std::vector<uin
   return png;
 }
 
+// Mean absolute difference per channel; 1000 when the sizes differ.
+double MeanDifference(const test::RgbImage& a, const test::RgbImage& b) {
+  if (a.width != b.width || a.height != b.height || a.rgb.empty()) return 1000;
+  uint64_t total = 0;
+  for (size_t i = 0; i < a.rgb.size(); ++i)
+    total += static_cast<uint64_t>(std::abs(int{a.rgb[i]} - int{b.rgb[i]}));
+  return static_cast<double>(total) / static_cast<double>(a.rgb.size());
+}
+
 struct Loaded {
   std::unique_ptr<Dib> dib;
   TpelImageInfo info;
@@ -152,12 +162,25 @@ TEST(OrientationOnLoad, JpegTiffAndPngTaggedByExiftool) {
     // The stored pixels as the reader gives them (for JPEG the decoder's own output).
     const std::unique_ptr<Dib> stored = manager.LoadFromFile(plain);
     ASSERT_NE(stored, nullptr);
+    // One exiftool process tags the eight copies (it starts slowly).
+    std::string command = "exiftool -q -q -overwrite_original";
+    std::string files;
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+      const std::string tagged =
+          dir.File(std::to_string(orientation) + "." + std::string(extension));
+      fs::copy_file(plain, tagged);
+      command += (orientation > 1 ? " -execute" : "") + std::string(" -Orientation#=") +
+                 std::to_string(orientation) + " " + test::ShellQuote(tagged);
+      files += " " + test::ShellQuote(tagged);
+    }
+    ASSERT_EQ(test::RunCommand(command), 0);
+    std::string tags;
+    test::RunCommand("exiftool -T -n -Orientation" + files, &tags);
+    ASSERT_EQ(tags, "1\n2\n3\n4\n5\n6\n7\n8\n");
     for (int orientation = 1; orientation <= 8; ++orientation) {
       SCOPED_TRACE(std::string(extension) + ", orientation " + std::to_string(orientation));
       const std::string tagged =
           dir.File(std::to_string(orientation) + "." + std::string(extension));
-      fs::copy_file(plain, tagged);
-      TagWithExiftool(tagged, orientation);
       const Loaded loaded = LoadThroughImage(tagged);
       ASSERT_NE(loaded.dib, nullptr);
       EXPECT_EQ(loaded.info.StoredOrientation, orientation);
@@ -174,7 +197,14 @@ TEST(OrientationOnLoad, JpegAgreesWithImageMagickAutoOrient) {
   test::TempDir dir;
   const std::string file = dir.File("six.jpg");
   TpelImageFileMgr manager;
-  const std::unique_ptr<Dib> picture = test::MakePicture(24, test::Kind::Rgb, 40, 24);
+  // Smooth colours: where two JPEG decoders differ least.
+  std::unique_ptr<Dib> picture = Dib::Create(40, 24, 24);
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 40; ++x) {
+      uint8_t* p = picture->RowFromTop(y) + 3 * x;
+      p[0] = static_cast<uint8_t>(6 * x), p[1] = static_cast<uint8_t>(10 * y);
+      p[2] = static_cast<uint8_t>(3 * (x + y));
+    }
   manager.SaveToFile(file, ffByExtension, picture.get());
   TagWithExiftool(file, 6);
   const Loaded loaded = LoadThroughImage(file);
@@ -187,8 +217,9 @@ TEST(OrientationOnLoad, JpegAgreesWithImageMagickAutoOrient) {
   ASSERT_TRUE(test::ReadPnm(peerFile, peer));
   EXPECT_EQ(peer.width, 24);
   EXPECT_EQ(peer.height, 40);
-  // Two JPEG decoders: they differ by their rounding only.
-  EXPECT_LE(test::Difference(test::ToRgb(*loaded.dib), peer), 8);
+  // Two JPEG decoders differ in their chroma upsampling; a wrong turn would differ far more.
+  EXPECT_LT(MeanDifference(test::ToRgb(*loaded.dib), peer), 4.0);
+  EXPECT_GT(MeanDifference(test::ToRgb(*UprightCopy(*loaded.dib, 3)), peer), 20.0);
 }
 
 // The Exif bytes written by hand: both byte orders' readers, PNG's eXIf with and without the
@@ -246,7 +277,7 @@ TEST(OrientationOnLoad, WrittenFilesAreUpright) {
   const std::unique_ptr<Dib> picture = test::MakePicture(24, test::Kind::Rgb, 30, 20);
   TpelImageFileMgr().SaveToFile(source, ffJPEG, picture.get());
   ASSERT_EQ(test::RunCommand("exiftool -q -q -overwrite_original -Orientation#=6 "
-                             "-ExposureTime=0.01 " +
+                             "-ExposureTime=0.01 -ExifImageWidth=30 -ExifImageHeight=20 " +
                              test::ShellQuote(source)),
             0);
   TpelImage image;
@@ -258,6 +289,7 @@ TEST(OrientationOnLoad, WrittenFilesAreUpright) {
   for (const char* name : {"out.jpg", "out.tif", "out.png", "out.bmp"}) {
     SCOPED_TRACE(name);
     const std::string out = dir.File(name);
+    image.Compression = 0;  // each format's plain kind, not the JPEG's it was read with
     ASSERT_EQ(image.SaveToFile(out), ecNone);
     const std::string tag = ExiftoolOrientation(out);
     EXPECT_TRUE(tag.empty() || tag == "1") << tag;
@@ -267,11 +299,12 @@ TEST(OrientationOnLoad, WrittenFilesAreUpright) {
     EXPECT_LE(test::Difference(test::ToRgb(*back.dib), upright),
               std::string(name) == "out.jpg" ? 40 : 0);
   }
-  // The Exif data still travels with the JPEG.
-  std::string exposure;
-  test::RunCommand("exiftool -s3 -ExposureTime " + test::ShellQuote(dir.File("out.jpg")),
-                   &exposure);
-  EXPECT_EQ(exposure, "1/100\n");
+  // The Exif data still travels with the JPEG, its pixel dimensions those of the upright picture.
+  std::string exif;
+  test::RunCommand("exiftool -s3 -ExposureTime -ExifImageWidth -ExifImageHeight " +
+                       test::ShellQuote(dir.File("out.jpg")),
+                   &exif);
+  EXPECT_EQ(exif, "1/100\n20\n30\n");
 }
 
 // Real photos: one picture stored with each orientation (0 meaning none), every one of them
@@ -295,11 +328,12 @@ TEST(OrientationOnLoad, RealPhotosStoredEachWay) {
     ASSERT_NE(loaded.dib, nullptr);
     ASSERT_EQ(loaded.dib->Width(), 1800);
     ASSERT_EQ(loaded.dib->Height(), 1200);
+    // Each file was coded on its own: a few levels apart on average.
     const test::RgbImage rgb = test::ToRgb(*loaded.dib);
-    uint64_t total = 0;
-    for (size_t i = 0; i < rgb.rgb.size(); ++i)
-      total += static_cast<uint64_t>(std::abs(int{rgb.rgb[i]} - int{upright.rgb[i]}));
-    EXPECT_LT(static_cast<double>(total) / static_cast<double>(rgb.rgb.size()), 2.0);
+    EXPECT_LT(MeanDifference(rgb, upright), 5.0);
+    // What a turn the wrong way would give, for scale.
+    const std::unique_ptr<Dib> mirrored = UprightCopy(*loaded.dib, 2);
+    EXPECT_GT(MeanDifference(test::ToRgb(*mirrored), upright), 20.0);
   }
 }
 
