@@ -196,7 +196,9 @@ bool AnalysisSession::Analyze() {
 
   const std::string converterInput = wasResized ? tmpResize : image1_->ImageInfo().FileName;
   const std::chrono::milliseconds timeout{int64_t{s.converterTimeout} * 1000};
-  ConverterInputs inputs(context.workFolder, *context.reference, converterInput);
+  // A file whose orientation turned Image 1 on loading is sideways for the converters.
+  const bool image1Turned = !wasResized && image1_->TurnedOnLoading();
+  ConverterInputs inputs(context.workFolder, *context.reference, converterInput, image1Turned);
   const bool image2Candidate = !batchMode_ && s.im2Check && !image2_->IsEmpty();
   if (workers <= 1) {
     context.candidatesTotal = CandidateCount(context, image2Candidate);

@@ -5,8 +5,9 @@
 
 namespace pelmora {
 
-ConverterInputs::ConverterInputs(std::string workFolder, const Dib& reference, std::string original)
-    : workFolder_(std::move(workFolder)), reference_(reference) {
+ConverterInputs::ConverterInputs(std::string workFolder, const Dib& reference, std::string original,
+                                 bool originalTurned)
+    : workFolder_(std::move(workFolder)), reference_(reference), originalTurned_(originalTurned) {
   paths_[static_cast<size_t>(ConverterInputForm::Original)] = std::move(original);
 }
 
@@ -19,6 +20,7 @@ ConverterInputs::~ConverterInputs() {
 }
 
 const std::string& ConverterInputs::PathFor(ConverterInputForm form) {
+  if (form == ConverterInputForm::Original && originalTurned_) form = ConverterInputForm::Bmp;
   const std::lock_guard<std::mutex> hold(lock_);
   std::string& path = paths_[static_cast<size_t>(form)];
   if (!path.empty()) return path;

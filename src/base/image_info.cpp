@@ -1,5 +1,7 @@
 #include "base/image_info.h"
 
+#include "base/exif_orientation.h"
+
 namespace pelmora {
 
 void TpelImageInfo::Reset() {
@@ -36,9 +38,17 @@ void TpelImageInfo::Assign(const TpelImageInfo& o) {
   SoftwareVersion = o.SoftwareVersion;
   StoredImages = o.StoredImages;
   ReadImageIndex = o.ReadImageIndex;
+  Orientation = o.Orientation;
+  StoredOrientation = o.StoredOrientation;
   Exif = o.Exif ? std::make_unique<TpelImageExifInfo>(*o.Exif) : nullptr;
   GPS = o.GPS ? std::make_unique<TpelImageGPSInfo>(*o.GPS) : nullptr;
   Modified = true;
+}
+
+void TpelImageInfo::SetFileOrientation(uint32_t value) {
+  if (!IsExifOrientation(value)) return;
+  Orientation = static_cast<uint16_t>(value);
+  StoredOrientation = static_cast<uint16_t>(value);
 }
 
 double TpelImageInfo::UnitFactor() const {

@@ -65,6 +65,15 @@ class TpelImageInfo {
   };
   std::vector<StoredImage> StoredImages;
   int ReadImageIndex = 0;
+  // Exif orientation (1 to 8) of the pixels in hand: a reader sets it from the file, and the
+  // image object turns the pixels upright on loading and sets it back to 1.
+  uint16_t Orientation = 1;
+  // The orientation the file carried; it stays when the pixels are turned upright, so a host
+  // can show it (and the stored size: swapped when this orientation swaps the axes and
+  // Orientation is already 1).
+  uint16_t StoredOrientation = 1;
+  // Readers: the file's orientation into both fields; values other than 1 to 8 are ignored.
+  void SetFileOrientation(uint32_t value);
   std::unique_ptr<TpelImageExifInfo> Exif;
   std::unique_ptr<TpelImageGPSInfo> GPS;
 

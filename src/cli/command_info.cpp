@@ -1,7 +1,9 @@
 #include <iostream>
+#include <utility>
 
 #include "analysis/information_row.h"
 #include "base/error_codes.h"
+#include "base/exif_orientation.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "codecs/format_names.h"
@@ -44,6 +46,14 @@ std::string StoredImagesJson(const TpelImageInfo& info) {
   return out + "]";
 }
 
+// Width and height as the file stores them: the image was turned upright on loading, and the
+// table reports the file.
+std::pair<int, int> StoredSize(const InformationRow& row, const TpelImageInfo& info) {
+  const bool turned =
+      info.Orientation == kOrientationUpright && OrientationSwapsAxes(info.StoredOrientation);
+  return turned ? std::pair{row.height, row.width} : std::pair{row.width, row.height};
+}
+
 }  // namespace
 
 int RunInfo(const std::vector<std::string>& words) {
@@ -56,7 +66,7 @@ int RunInfo(const std::vector<std::string>& words) {
   const bool json = args.Has("--json");
   int status = kExitOk;
   std::vector<std::vector<std::string>> table = {
-      {"FileName", "Size,KB", "X", "Y", "Bit", "Used", "CRC32"}};
+      {"FileName", "Size,KB", "X", "Y", "Bit", "Used", "CRC32", "Orientation"}};
   std::string jsonOut = "[";
   bool first = true;
   // Files of several images (icons) list them below the table.
@@ -70,6 +80,8 @@ int RunInfo(const std::vector<std::string>& words) {
       continue;
     }
     const InformationRow row = MakeInformationRow(image, path);
+    const auto [storedWidth, storedHeight] = StoredSize(row, image.ImageInfo());
+    const std::string orientation = std::to_string(image.ImageInfo().StoredOrientation);
     if (!row.crc32) {
       PrintError("cannot read \"" + path + "\" to compute its CRC-32");
       status = kExitFailed;
@@ -78,24 +90,25 @@ int RunInfo(const std::vector<std::string>& words) {
       jsonOut += first ? "\n  {" : ",\n  {";
       first = false;
       jsonOut += JsonPathMembers("file", path) + ", \"sizeKB\": " + row.sizeKB +
-                 ", \"width\": " + std::to_string(row.width) +
-                 ", \"height\": " + std::to_string(row.height) +
+                 ", \"width\": " + std::to_string(storedWidth) +
+                 ", \"height\": " + std::to_string(storedHeight) +
                  ", \"bits\": " + std::to_string(row.bitCount) +
                  ", \"colorsUsed\": " + std::to_string(row.colorsUsed) +
                  ", \"crc32\": " + (row.crc32 ? JsonString(row.crc32Text) : "null") +
                  ", \"format\": " + JsonString(FormatName(image.ImageInfo().FileFormat)) +
-                 StoredImagesJson(image.ImageInfo()) + "}";
+                 ", \"orientation\": " + orientation + StoredImagesJson(image.ImageInfo()) + "}";
     } else {
-      table.push_back({row.fileName, row.sizeKB, std::to_string(row.width),
-                       std::to_string(row.height), std::to_string(row.bitCount),
-                       std::to_string(row.colorsUsed), row.crc32Text});
+      table.push_back({row.fileName, row.sizeKB, std::to_string(storedWidth),
+                       std::to_string(storedHeight), std::to_string(row.bitCount),
+                       std::to_string(row.colorsUsed), row.crc32Text, orientation});
       storedLines += StoredImagesLine(row.fileName, image.ImageInfo());
     }
   }
   if (json) {
     std::cout << jsonOut << (first ? "]\n" : "\n]\n");
   } else if (table.size() > 1) {
-    std::cout << FormatTable(table, {false, true, true, true, true, true, true}) << storedLines;
+    std::cout << FormatTable(table, {false, true, true, true, true, true, true, true})
+              << storedLines;
   }
   return status;
 }

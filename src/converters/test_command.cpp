@@ -15,10 +15,13 @@ namespace pelmora {
 namespace {
 
 // The file the converter reads: the chosen image, or its pixels in the converter's input form
-// (24 bits) inside `folder`. Empty when the copy could not be written.
+// (24 bits; a BMP for the original form of a turned image) inside `folder`. Empty when the
+// copy could not be written.
 std::string TestInput(const ConverterTestRequest& request, const TpelImage& image,
                       const WorkFolder& folder) {
-  const ConverterInputForm form = request.editor.input;
+  ConverterInputForm form = request.editor.input;
+  if (form == ConverterInputForm::Original && image.TurnedOnLoading())
+    form = ConverterInputForm::Bmp;
   if (form == ConverterInputForm::Original) return request.imagePath;
   std::unique_ptr<Dib> pixels = ConvertTo24Bits(*image.DibHandle());
   if (!pixels) return {};
@@ -60,7 +63,8 @@ ConverterTestResult RunConverterTest(const ConverterTestRequest& request, Analys
   }
   WorkFolder work;
   std::string input = request.imagePath;
-  if (editor.input != ConverterInputForm::Original || !editor.decode.empty()) {
+  if (editor.input != ConverterInputForm::Original || !editor.decode.empty() ||
+      result.image1->TurnedOnLoading()) {
     work.Create(TmpImgFolder());
     input = TestInput(request, *result.image1, work);
   }

@@ -7,13 +7,37 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "base/error_codes.h"
+#include "base/exif_orientation.h"
 #include "codecs/format_manager.h"
+#include "imaging/dib_orientation.h"
 #include "platform/safe_write.h"
 
 namespace pelmora {
+
+namespace {
+
+// The Exif IFD's pixel dimensions (PixelXDimension 40962, PixelYDimension 40963) describe the
+// stored picture; once it is turned they must follow, or a file written with this Exif data
+// would contradict itself.
+void ExchangeExifDimensions(TpelImageExifInfo& exif) {
+  auto find = [&exif](uint16_t tag) -> TpelExifTag* {
+    for (TpelExifTag& t : exif.tags)
+      if (t.tag == tag) return &t;
+    return nullptr;
+  };
+  TpelExifTag* x = find(40962);
+  TpelExifTag* y = find(40963);
+  if (!x || !y) return;
+  std::swap(x->type, y->type);
+  std::swap(x->count, y->count);
+  std::swap(x->value, y->value);
+}
+
+}  // namespace
 
 void TpelImage::Clear() {
   owned_.reset();
@@ -166,6 +190,7 @@ ErrorCode TpelImage::LoadFromFile(const std::string& name) {
       static_cast<int32_t>(std::nearbyint(managerInfo.YResolutionPerMetre));
   header_.xPelsPerMeter = dib_->header.xPelsPerMeter;
   header_.yPelsPerMeter = dib_->header.yPelsPerMeter;
+  TurnUpright();
   OnChange = std::move(onChange);
   Changed();
   return manager.LastError();
@@ -213,11 +238,29 @@ ErrorCode TpelImage::LoadFromStream(Stream& stream, ImageFileFormat format) {
     Compression = manager.Compression;
     Quality = manager.Quality();
     Interlaced = manager.Interlaced;
+    TurnUpright();
     OnChange = std::move(onChange);
     Changed();
   }
   Modified = false;
   return manager.LastError();
+}
+
+void TpelImage::TurnUpright() {
+  if (!dib_ || !info_ || info_->Orientation == kOrientationUpright) return;
+  const uint16_t orientation = info_->Orientation;
+  std::unique_ptr<Dib> upright = UprightCopy(*dib_, orientation);
+  // Without memory for the copy the picture stays as stored, and its record says so.
+  if (!upright) return;
+  owned_ = std::move(upright);
+  dib_ = owned_.get();
+  AdoptHeader();
+  info_->Orientation = kOrientationUpright;
+  if (OrientationSwapsAxes(orientation)) {
+    std::swap(info_->XResolutionPerMetre, info_->YResolutionPerMetre);
+    std::swap(info_->AspectX, info_->AspectY);
+    if (info_->Exif) ExchangeExifDimensions(*info_->Exif);
+  }
 }
 
 TpelImageInfo& TpelImage::ImageInfo() {

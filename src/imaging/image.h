@@ -54,16 +54,22 @@ class TpelImage {
   void Assign(const TpelImage& source);
 
   // Reads a file through the format manager (format by extension, falling back to every reader).
-  // Returns the manager's error code; the image is unchanged when no bitmap came back.
+  // Returns the manager's error code; the image is unchanged when no bitmap came back. The
+  // file's Exif orientation is applied: the pixels come upright (width and height exchanged for
+  // orientations 5 to 8) and the record says Orientation 1, StoredOrientation the file's value.
   ErrorCode LoadFromFile(const std::string& name);
   // Writes by the name's extension through WriteFileSafely: an existing file is replaced only by
   // a complete result, and a write the encoder refuses leaves the file as it was and no stub.
   // Returns the encoder's error code (ecCannotCreate when the result could not be put in place).
   ErrorCode SaveToFile(const std::string& name);
+  // As LoadFromFile, orientation included, from a stream.
   ErrorCode LoadFromStream(Stream& stream, ImageFileFormat format);
 
   TpelImageInfo& ImageInfo();
   bool HasImageInfo() const { return info_ != nullptr; }
+  // Whether the load turned the pixels from the file's orientation: the file itself, read by
+  // another program that ignores the orientation, is not this picture.
+  bool TurnedOnLoading() const { return info_ && info_->StoredOrientation != info_->Orientation; }
 
   // 0x00BBGGRR of the pixel at column x, row y from the top; 0xFFFFFFFF outside.
   uint32_t PixelColor(int x, int y) const;
@@ -85,6 +91,10 @@ class TpelImage {
   }
   bool CreateDib();
   void AdoptHeader();
+  // After a load: the pixels as the record's Orientation says they are meant to be seen. One
+  // place for every user of the image (analysis, Compare, batch, the window), so they all
+  // measure and show the same picture.
+  void TurnUpright();
 
   std::unique_ptr<Dib> owned_;
   Dib* dib_ = nullptr;

@@ -83,6 +83,47 @@ TEST(InfoCommand, TableAndErrors) {
   EXPECT_EQ(test::RunCommand(Cli() + " frobnicate 2>/dev/null"), 2);
 }
 
+TEST(InfoCommand, StoredSizeAndOrientation) {
+  // A phone-style photo stored 1200 x 1800 with Orientation 6, and a BMP without any.
+  const std::string phone = test::DataPath("exif-orientation/Landscape_6.jpg");
+  const std::string bmp = test::DataPath("bmpsuite/g/pal8.bmp");
+  const std::string files = " " + test::ShellQuote(phone) + " " + test::ShellQuote(bmp);
+  std::string text;
+  ASSERT_EQ(test::RunCommand(Cli() + " info" + files, &text), 0);
+  auto words = [](const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> out;
+    for (std::string word; in >> word;) out.push_back(word);
+    return out;
+  };
+  std::istringstream lines(text);
+  std::vector<std::vector<std::string>> rows;
+  for (std::string line; std::getline(lines, line);) rows.push_back(words(line));
+  ASSERT_EQ(rows.size(), 3u) << text;
+  // The new column comes last, so the others keep their places.
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"FileName", "Size,KB", "X", "Y", "Bit", "Used",
+                                               "CRC32", "Orientation"}));
+  ASSERT_EQ(rows[1].size(), 8u);
+  EXPECT_EQ(rows[1][2], "1200");
+  EXPECT_EQ(rows[1][3], "1800");
+  EXPECT_EQ(rows[1][7], "6");
+  ASSERT_EQ(rows[2].size(), 8u);
+  EXPECT_EQ(rows[2][7], "1");
+
+  std::string json, checked;
+  ASSERT_EQ(test::RunCommand(Cli() + " info --json" + files, &json), 0);
+  test::TempDir dir;
+  std::ofstream(dir.File("rows.json")) << json;
+  ASSERT_EQ(
+      test::RunCommand("/usr/bin/python3 -c 'import json,sys; rows=json.load(open(sys.argv[1])); "
+                       "print([(r[\"width\"], r[\"height\"], r[\"orientation\"], r[\"format\"]) "
+                       "for r in rows])' " +
+                           test::ShellQuote(dir.File("rows.json")),
+                       &checked),
+      0);
+  EXPECT_EQ(checked, "[(1200, 1800, 6, 'JPEG'), (127, 64, 1, 'BMP')]\n");
+}
+
 TEST(ConvertCommand, RoundTripKeepsPixels) {
   test::TempDir dir;
   const std::string in = test::DataPath("bmpsuite/g/pal4rle.bmp");

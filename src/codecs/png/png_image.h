@@ -50,6 +50,7 @@ class TpelPNGImage : public TpelImageFile {
   void ReadBackground();
   void ReadPhysicalSize();
   void ReadText();
+  void ReadExifChunk();
   void ReadTime();
   void Inflate();
   void ReadRows(png::TpelInflate& inflate);

@@ -2,6 +2,7 @@
 // seven Adam7 passes) pulled from the inflater, unfiltered and stored into the DIB.
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "base/compression_codes.h"
@@ -10,6 +11,7 @@
 #include "codecs/png/png_image.h"
 #include "codecs/png/png_text.h"
 #include "codecs/sample_depth.h"
+#include "codecs/tiff/tiff_exif_block.h"
 #include "platform/byte_order.h"
 
 namespace pelmora {
@@ -186,6 +188,15 @@ void TpelPNGImage::ReadPhysicalSize() {
     Info->XResolutionPerMetre = x;
     Info->YResolutionPerMetre = y;
   }
+}
+
+void TpelPNGImage::ReadExifChunk() {
+  if (!Info) return;
+  std::span<const uint8_t> body(chunk_.Data(), chunk_.Length);
+  // Some writers keep the "Exif" and two zero bytes of a JPEG segment before the TIFF header.
+  if (body.size() >= 6 && std::memcmp(body.data(), "Exif\0\0", 6) == 0) body = body.subspan(6);
+  // Only the orientation is taken: the rest of the Exif data does not travel with a PNG.
+  Info->SetFileOrientation(ReadExifOrientation(body));
 }
 
 void TpelPNGImage::ReadText() {
@@ -404,6 +415,8 @@ void TpelPNGImage::LoadFromStream(Stream* stream) {
         ReadText();
       } else if (chunk_.Is("tIME")) {
         ReadTime();
+      } else if (chunk_.Is("eXIf")) {
+        ReadExifChunk();
       } else if (chunk_.Is("IDAT")) {
         // The image is decoded at the first IDAT chunk; stray ones after its stream are skipped.
         if (!imageRead_) {

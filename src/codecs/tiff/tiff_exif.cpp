@@ -96,6 +96,10 @@ void TpelExifImage::ReadInfoTags(TpelImageInfo& info) const {
     info.FileDate = *date;
 }
 
+void TpelExifImage::ReadOrientation(TpelImageInfo& info) const {
+  info.SetFileOrientation(Integer(tiff_tag::Orientation, 0));
+}
+
 void TpelExifImage::ReadSubIfds(TpelBufferStream& buffer, int64_t base, TpelImageInfo& info) {
   const TpelTIFFTAG* exifPointer = Find(tiff_tag::ExifIfd);
   if (exifPointer && exifPointer->Count == 1) {

@@ -21,6 +21,9 @@ class TpelExifImage : public TpelTAGMgr {
 
   // Reading, after ReadIfd: texts, page number and date into the record.
   void ReadInfoTags(TpelImageInfo& info) const;
+  // Reading, after ReadIfd: the Orientation tag into the record (a value outside 1 to 8 is
+  // ignored).
+  void ReadOrientation(TpelImageInfo& info) const;
   // Reading: the Exif, interoperability and GPS IFDs this IFD points to, into the record's
   // sub-records (made only for IFDs that can be read).
   void ReadSubIfds(TpelBufferStream& buffer, int64_t base, TpelImageInfo& info);

@@ -29,8 +29,15 @@ uint8_t ReadExifBlock(std::span<const uint8_t> body, TpelImageInfo& info, bool w
   TpelExifImage ifd;
   if (!ifd.ReadIfd(buffer, 0, first)) return ecUnknownFormat;
   if (withMainTags) ifd.ReadInfoTags(info);
+  ifd.ReadOrientation(info);
   ifd.ReadSubIfds(buffer, 0, info);
   return ecNone;
+}
+
+uint16_t ReadExifOrientation(std::span<const uint8_t> body) {
+  TpelImageInfo scratch;
+  ReadExifBlock(body, scratch);
+  return scratch.Orientation;
 }
 
 ErrorCode WriteExifBlock(const TpelImageInfo& info, int32_t xPelsPerMeter, int32_t yPelsPerMeter,

@@ -11,11 +11,15 @@
 
 namespace pelmora {
 
-// Reads the header, IFD 0 and the Exif, interoperability and GPS IFDs it points to. With
-// withMainTags the descriptive texts of IFD 0 (Make, Model, ...) go into the record too.
+// Reads the header, IFD 0 (its Orientation) and the Exif, interoperability and GPS IFDs it
+// points to. With withMainTags the descriptive texts of IFD 0 (Make, Model, ...) go into the
+// record too.
 // Returns 0, or 9 when the bytes do not start with a TIFF header and a readable IFD 0.
 uint8_t ReadExifBlock(std::span<const uint8_t> body, TpelImageInfo& info,
                       bool withMainTags = false);
+
+// Only the Orientation of IFD 0: 1 to 8, or 1 when the block has none or a value outside them.
+uint16_t ReadExifOrientation(std::span<const uint8_t> body);
 
 // A little-endian TIFF structure: "II", 42, offset 8, IFD 0 with Compression 7,
 // ResolutionUnit 2 (inch), XResolution and YResolution (pixels per metre x 254 / 10000) and

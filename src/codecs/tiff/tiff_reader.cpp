@@ -51,6 +51,7 @@ void TpelTIFFImage::LoadFromStream(Stream* stream) {
   if (ReadImageParameters(ifd) && MakeDecoder() && CreateDib()) {
     if (Info) {
       ifd.ReadInfoTags(*Info);
+      ifd.ReadOrientation(*Info);
       ifd.ReadSubIfds(Buffer, StreamStart, *Info);
       extent_ = std::max(extent_, ifd.Extent);
     }

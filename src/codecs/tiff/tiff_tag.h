@@ -45,6 +45,7 @@ inline constexpr uint16_t NewSubfileType = 254, SubfileType = 255, ImageWidth = 
                           Copyright = 33432, ExifIfd = 34665, GpsIfd = 34853,
                           InteroperabilityIfd = 40965;
 inline constexpr uint16_t FillOrder = 266;
+inline constexpr uint16_t Orientation = 274;
 }  // namespace tiff_tag
 
 class TpelTIFFTAG {
