@@ -8,7 +8,6 @@
 #include "batch/batch_names.h"
 #include "batch/parallel_batch.h"
 #include "codecs/format_manager.h"
-#include "platform/available_memory.h"
 #include "platform/exit_cleanup.h"
 #include "platform/file_util.h"
 #include "platform/number_format.h"
@@ -86,6 +85,7 @@ bool BatchRunner::Refresh() {
     rows_.push_back(std::move(row));
   }
   counters_ = BatchCounters{};
+  plan_ = BatchPlan{};
   current_ = -1;
   Notify(HostEvent::BatchListChanged);
   Notify(HostEvent::BatchCountersChanged);
@@ -132,8 +132,8 @@ void BatchRunner::Process() {
     AnalysisHost quiet;  // each analysis shows the checks' messages itself
     std::vector<std::string> names;
     for (const BatchRow& row : rows_) names.push_back(row.fileName);
-    plan_ = PlanBatch(input, names, CheckedOptions(s, quiet), WorkerCountFor(s.jobs),
-                      AvailableMemory());
+    plan_ =
+        PlanBatch(input, names, CheckedOptions(s, quiet), WorkerCountFor(s.jobs), memoryProbe_());
   }
   counters_ = BatchCounters{};
   counters_.shown = true;
@@ -148,6 +148,10 @@ void BatchRunner::Process() {
   if (workers > 1 && rows_.size() > 1) {
     ParallelBatch::Run(*this, input, output, sameFolder, workers);
   } else {
+    // Memory for one file only: its candidates too are made one after the other (the results
+    // are the same for any number of threads).
+    const int jobsSetting = s.jobs;
+    if (plan_.CappedByMemory()) session_.settings().jobs = 1;
     for (size_t i = 0; i < rows_.size(); ++i) {
       // The host stopping (the window closing) ends the run like Stop: later files are not
       // touched, instead of being "analysed" by runs that measure nothing.
@@ -157,6 +161,7 @@ void BatchRunner::Process() {
       Notify(HostEvent::BatchCountersChanged);
       host_.ProcessEvents();
     }
+    session_.settings().jobs = jobsSetting;
   }
   enabled_ = true;
   caption_ = "Process";

@@ -15,6 +15,7 @@
 #include "batch/batch_list.h"
 #include "batch/batch_output.h"
 #include "batch/batch_plan.h"
+#include "platform/available_memory.h"
 
 namespace pelmora {
 
@@ -117,6 +118,10 @@ class BatchRunner {
   // How results are written (tests put in a writer that fails).
   void SetWriter(BatchFileWriter writer) { writer_ = std::move(writer); }
   void SetHooks(BatchRunHooks hooks) { hooks_ = std::move(hooks); }
+  // What the plan takes as the machine's available memory (tests put in a small machine).
+  void SetMemoryProbe(std::function<std::optional<uint64_t>()> probe) {
+    memoryProbe_ = std::move(probe);
+  }
 
  private:
   friend class ParallelBatch;  // the same run with several files analysed at once
@@ -142,6 +147,7 @@ class BatchRunner {
   std::vector<std::string> skipped_;
   BatchPlan plan_;
   BatchWrittenFiles written_;  // the outputs of the current run
+  std::function<std::optional<uint64_t>()> memoryProbe_ = AvailableMemory;
   BatchCounters counters_;
   std::string caption_ = "Process";
   bool enabled_ = true;

@@ -127,5 +127,43 @@ TEST(BatchPlan, ARunAnnouncesAndShowsItsReductions) {
   EXPECT_EQ(runner.Skipped(), (std::vector<std::string>{"notes.txt"}));
 }
 
+// Memory for one file at a time: --jobs 4 analyses the files one after the other, with the
+// names and bytes of a run with --jobs 1.
+TEST(BatchPlan, AMachineShortOfMemoryGivesTheResultsOfOneFileAtATime) {
+  test::ProgramHome home;
+  test::TempDir dir;
+  const std::string in = dir.File("in");
+  fs::create_directories(in);
+  for (int i = 0; i < 4; ++i)
+    test::WriteBmp(in + "/p" + std::to_string(i) + ".bmp",
+                   test::Picture(64 + i, 48, 24, i % 2 ? test::Blocks : test::Noise));
+  std::map<std::string, std::string> first;
+  for (const int jobs : {1, 4}) {
+    const std::string out = dir.File("out" + std::to_string(jobs));
+    fs::create_directories(out);
+    test::SessionHost host;
+    AnalysisSession session(host);
+    Settings s = test::QuietSettings();
+    s.gifCheck = true;
+    s.jpgCheck = true;
+    s.inputFolder = in;
+    s.outputFolder = out;
+    s.jobs = jobs;
+    session.UseSettings(s);
+    BatchRunner runner(session, host);
+    runner.SetMemoryProbe([] { return std::optional<uint64_t>(1u << 20); });
+    runner.Process();
+    EXPECT_EQ(runner.Plan().workers, 1);
+    EXPECT_EQ(runner.Plan().CappedByMemory(), jobs > 1);
+    EXPECT_EQ(session.settings().jobs, jobs);  // the setting itself is kept
+    std::map<std::string, std::string> bytes;
+    for (const auto& entry : fs::directory_iterator(out))
+      bytes[entry.path().filename()] = ReadWholeFile(entry.path()).value_or("");
+    EXPECT_EQ(bytes.size(), 4u);
+    if (first.empty()) first = bytes;
+    EXPECT_EQ(bytes, first);
+  }
+}
+
 }  // namespace
 }  // namespace pelmora
