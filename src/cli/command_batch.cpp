@@ -59,10 +59,12 @@ std::string SizeText(const ImageDimensions& size) {
 // What the table's Notes column says of a row: its output's other name, its reduction.
 std::string RowNotes(const BatchRow& row) {
   std::string notes;
+  // A renamed output that could not be placed: its error names the target.
   if (!row.renamed.empty())
-    notes = "renamed " +
-            std::string(ExtractFileName(row.written.empty() ? row.fileName : row.written)) + ": " +
-            row.renamed;
+    notes =
+        "renamed" +
+        (row.written.empty() ? std::string() : " " + std::string(ExtractFileName(row.written))) +
+        ": " + row.renamed;
   if (row.reducedFrom && row.reducedTo)
     notes += (notes.empty() ? "" : "; ") + std::string("reduced from ") +
              SizeText(*row.reducedFrom) + " to " + SizeText(*row.reducedTo);
