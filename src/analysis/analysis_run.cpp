@@ -177,6 +177,8 @@ bool AnalysisSession::Analyze() {
   Notify(HostEvent::GraphChanged);
   reference_ = {context.reference->Width(), context.reference->Height(), wasResized, resizeFactor_,
                 resizeLoss};
+  reference_.image1Width = full.Width();
+  reference_.image1Height = full.Height();
 
   context.step = QualityStepFromIndex(s.stepIndex);
   context.startQuality = StartQuality(s.jpgUserQuality);

@@ -27,6 +27,8 @@ struct ReferenceReport {
   bool resized = false;
   double factor = 1.0;  // ResizeFactor
   double loss = 0;      // ResizeLoss, percent
+  int image1Width = 0;  // Image 1 as read, before any reduction
+  int image1Height = 0;
 };
 
 }  // namespace pelmora

@@ -42,10 +42,23 @@ QPushButton* MakeButton(const char* name, const char* caption) {
 
 enum BatchColumn { kName, kSize, kResize, kConverter, kSim, kNewSize, kSsim, kColumns };
 
+std::string SizeText(const ImageDimensions& size) {
+  return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
 void FillRow(QTreeWidgetItem* item, const BatchRow& row) {
-  item->setText(kName, QString::fromStdString(row.fileName));
+  // A renamed output is named beside its input, the reason in the tip.
+  const std::string renamedAs = row.renamed.empty() || row.written.empty()
+                                    ? std::string()
+                                    : " (as " + std::string(ExtractFileName(row.written)) + ")";
+  item->setText(kName, QString::fromStdString(row.fileName + renamedAs));
   item->setText(kSize, QString::fromStdString(row.sizeKB));
-  item->setText(kResize, QString::fromStdString(row.resize));
+  // A reduced picture shows both sizes after its factor.
+  item->setText(kResize,
+                QString::fromStdString(row.reducedFrom && row.reducedTo
+                                           ? row.resize + " (" + SizeText(*row.reducedFrom) +
+                                                 " to " + SizeText(*row.reducedTo) + ")"
+                                           : row.resize));
   item->setText(kConverter, QString::fromStdString(row.converter));
   item->setText(kSim, QString::fromStdString(row.sim));
   item->setText(kSsim, QString::fromStdString(row.ssim));
@@ -53,6 +66,8 @@ void FillRow(QTreeWidgetItem* item, const BatchRow& row) {
   item->setText(kNewSize, QString::fromStdString(row.error.empty() ? row.newSize : row.error));
   SetCellTips(item);
   if (!row.errorDetail.empty()) item->setToolTip(kNewSize, QString::fromStdString(row.errorDetail));
+  if (!row.renamed.empty())
+    item->setToolTip(kName, QString::fromStdString("Renamed: " + row.renamed));
   for (int column : {kSize, kResize, kNewSize, kSsim})
     item->setTextAlignment(column, Qt::AlignRight);
 }
@@ -94,10 +109,18 @@ BatchPage::BatchPage(WindowContext& context, QWidget* parent) : QWidget(parent),
   commands->addStretch(1);
   layout->addLayout(commands);
 
+  auto* warnings = new QHBoxLayout;
   auto* warning = new QLabel("Warning! Files in output folder overwrites without prompts!!!");
   warning->setObjectName("LabelWarning");
   warning->setStyleSheet("color: red;");
-  layout->addWidget(warning);
+  warnings->addWidget(warning);
+  // What the run that starts will reduce, and how many files it analyses at once.
+  labelPlan_ = new QLabel;
+  labelPlan_->setObjectName("LabelPlan");
+  labelPlan_->setStyleSheet("color: red;");
+  labelPlan_->setWordWrap(true);
+  warnings->addWidget(labelPlan_, 1);
+  layout->addLayout(warnings);
 
   auto* counters = new QHBoxLayout;
   labelProcessed_ = new QLabel("Processed: ...");
@@ -236,8 +259,18 @@ void BatchPage::ShowBatchList(int changedRow) {
                                        speedButtonOutputFolder_, buttonRefresh_, buttonClearList_})
     widget->setEnabled(idle);
   buttonProcess_->setText(QString::fromStdString(context_.batch.ProcessCaption()));
+  ShowPlan();
   EnableCommands();
   FitColumns(listView2_, kName);
+}
+
+void BatchPage::ShowPlan() {
+  const BatchPlan& plan = context_.batch.Plan();
+  std::string text = ReductionAnnouncement(plan);
+  if (!text.empty()) text += " (untick Autoresize in Options to keep every picture's size).";
+  const std::string workers = WorkersAnnouncement(plan);
+  if (!workers.empty()) text += (text.empty() ? "" : " ") + workers + " (Jobs in Options).";
+  labelPlan_->setText(QString::fromStdString(text));
 }
 
 void BatchPage::ShowBatchCounters() {

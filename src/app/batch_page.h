@@ -36,6 +36,8 @@ class BatchPage final : public QWidget {
   // `changedRow` is the one row that changed, or -1 when the whole list is new.
   void ShowBatchList(int changedRow);
   void ShowBatchCounters();
+  // The warning beside the overwrite warning: the reductions and the files at once of the run.
+  void ShowPlan();
   // A folder dropped on the tab: the input folder, listed at once.
   void UseInputFolder(const QString& folder);
   // Process (or its Stop) is disabled while another long operation runs.
@@ -59,6 +61,7 @@ class BatchPage final : public QWidget {
   QLabel* labelProcessed_ = nullptr;
   QLabel* labelOptimized_ = nullptr;
   QLabel* labelSaved_ = nullptr;
+  QLabel* labelPlan_ = nullptr;
   QTreeWidget* listView2_ = nullptr;
 };
 

@@ -93,6 +93,8 @@ void BatchJournal::RowFinished(const BatchRow& row, const BatchCounters& counted
     line.input = it->second;
     started_.erase(it);
   }
+  // A damaged input is left as it was and fails again on every run, never passed over quietly.
+  if (row.readInPart) return;
   line.file = row.fileName;
   line.options = options_;
   line.inPlace = sameFolder_;

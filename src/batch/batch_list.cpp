@@ -37,16 +37,23 @@ std::string BatchFilePath(const std::string& folder, std::string_view fileName) 
   return WithTrailingSlash(folder) + std::string(fileName);
 }
 
-std::vector<BatchListRow> ListBatchFolder(const std::string& folder, int filterIndex) {
+std::vector<BatchListRow> ListBatchFolder(const std::string& folder, int filterIndex,
+                                          std::vector<std::string>* skipped) {
   std::vector<BatchListRow> rows;
+  std::vector<BatchListRow> left;
   const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
   if (!dir) return rows;
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    if (!PassesBatchFilter(name, filterIndex)) continue;
+    const bool passes = PassesBatchFilter(name, filterIndex);
+    if (!passes && !skipped) continue;
     struct stat st;
     if (::stat(BatchFilePath(folder, name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (!passes) {
+      left.push_back({name, 0, {}});
+      continue;
+    }
     BatchListRow row;
     row.fileName = name;
     row.size = static_cast<int64_t>(st.st_size);
@@ -54,6 +61,11 @@ std::vector<BatchListRow> ListBatchFolder(const std::string& folder, int filterI
     rows.push_back(std::move(row));
   }
   std::sort(rows.begin(), rows.end(), BatchRowBefore);
+  if (skipped) {
+    std::sort(left.begin(), left.end(), BatchRowBefore);
+    skipped->clear();
+    for (BatchListRow& row : left) skipped->push_back(std::move(row.fileName));
+  }
   return rows;
 }
 
@@ -87,7 +99,7 @@ BatchRefreshResult RefreshBatchList(const std::string& inputFolder, const std::s
         "Attention! Input and output folders is equal!\n"
         "In this case original files will be replaced by optimized files.");
   result.listed = true;
-  result.rows = ListBatchFolder(inputFolder, filterIndex);
+  result.rows = ListBatchFolder(inputFolder, filterIndex, &result.skipped);
   result.outputFolderExists = EnsureBatchOutputFolder(outputFolder, host);
   return result;
 }

@@ -35,8 +35,10 @@ bool BatchRowBefore(const BatchListRow& a, const BatchListRow& b);
 
 // The regular files of folder (hidden ones too; links followed) that pass the filter, sorted.
 // Folders, devices, pipes and entries that vanish or cannot be examined are not listed (a pipe
-// would block the reader that opens it).
-std::vector<BatchListRow> ListBatchFolder(const std::string& folder, int filterIndex);
+// would block the reader that opens it). `skipped`, when given, receives the names of the
+// regular files the filter left out, in the same order.
+std::vector<BatchListRow> ListBatchFolder(const std::string& folder, int filterIndex,
+                                          std::vector<std::string>* skipped = nullptr);
 
 // Whether the two folder texts name the same folder: the same directory on disk when both
 // exist (so "pics", "pics/" and "./pics" are one folder, and on a case-insensitive volume
@@ -56,6 +58,7 @@ struct BatchRefreshResult {
   // list is left as it was and the counters are not reset.
   bool listed = false;
   std::vector<BatchListRow> rows;
+  std::vector<std::string> skipped;  // regular files the filter left out
   bool outputFolderExists = false;
 };
 

@@ -2,17 +2,28 @@
 
 #include <cmath>
 
+#include "analysis/option_checks.h"
 #include "base/error_codes.h"
 #include "base/user_messages.h"
+#include "batch/batch_names.h"
 #include "batch/parallel_batch.h"
 #include "codecs/format_manager.h"
 #include "platform/exit_cleanup.h"
 #include "platform/file_util.h"
 #include "platform/number_format.h"
+#include "platform/safe_write.h"
 #include "platform/text_case.h"
 #include "platform/worker_pool.h"
 
 namespace pelmora {
+
+void ClearResultCells(BatchRow& row) {
+  BatchRow cleared;
+  cleared.fileName = std::move(row.fileName);
+  cleared.sizeKB = std::move(row.sizeKB);
+  cleared.sameStemAs = std::move(row.sameStemAs);
+  row = std::move(cleared);
+}
 
 std::string NewSizeCell(const std::string& sizeLine) {
   const size_t comma = sizeLine.find(',');
@@ -23,6 +34,11 @@ BatchRowFiles BatchRowPaths(const std::string& inputFolder, const std::string& o
                             const BatchRow& row) {
   BatchRowFiles files;
   files.image1 = BatchFilePath(inputFolder, row.fileName);
+  // A renamed output is not where the guess below looks (that name may be another row's).
+  if (!row.renamed.empty() && FileExists(row.written)) {
+    files.image2 = row.written;
+    return files;
+  }
   if (row.done && !row.converter.empty()) {
     const size_t space = row.converter.find(' ');
     const size_t from = space == std::string::npos ? 0 : space + 1;
@@ -61,6 +77,7 @@ bool BatchRunner::Refresh() {
       RefreshBatchList(s.inputFolder, s.outputFolder, s.batchFilterIndex, host_);
   if (!result.listed) return false;
   rows_.clear();
+  skipped_ = std::move(result.skipped);
   for (BatchListRow& listed : result.rows) {
     BatchRow row;
     row.fileName = std::move(listed.fileName);
@@ -68,6 +85,7 @@ bool BatchRunner::Refresh() {
     rows_.push_back(std::move(row));
   }
   counters_ = BatchCounters{};
+  plan_ = BatchPlan{};
   current_ = -1;
   Notify(HostEvent::BatchListChanged);
   Notify(HostEvent::BatchCountersChanged);
@@ -89,6 +107,11 @@ void BatchRunner::Process() {
     // The refresh has already named a missing input folder and asked about the output folder;
     // the same message or question a second time would only repeat itself.
     if (!Refresh()) return;
+    // Output names are decided on the whole list, whichever of its files this run works on.
+    std::vector<std::string> names;
+    for (const BatchRow& row : rows_) names.push_back(row.fileName);
+    const std::vector<std::string> earlier = EarlierSameStem(names);
+    for (size_t i = 0; i < rows_.size(); ++i) rows_[i].sameStemAs = earlier[i];
     if (hooks_.chooseRows) hooks_.chooseRows(rows_);
   } else {
     if (!DirectoryExists(input)) {
@@ -102,6 +125,16 @@ void BatchRunner::Process() {
     return;
   }
 
+  // Scratch folders of writes that a killed run left in the output folder.
+  RemoveAbandonedScratchFolders(output);
+  written_.Clear();
+  {
+    AnalysisHost quiet;  // each analysis shows the checks' messages itself
+    std::vector<std::string> names;
+    for (const BatchRow& row : rows_) names.push_back(row.fileName);
+    plan_ =
+        PlanBatch(input, names, CheckedOptions(s, quiet), WorkerCountFor(s.jobs), memoryProbe_());
+  }
   counters_ = BatchCounters{};
   counters_.shown = true;
   caption_ = "Stop";
@@ -111,10 +144,14 @@ void BatchRunner::Process() {
   Notify(HostEvent::BatchListChanged);
   host_.Progress(0, static_cast<int>(rows_.size()));
   const bool sameFolder = SameBatchFolder(input, output);
-  const int workers = WorkerCountFor(s.jobs);
+  const int workers = plan_.workers;
   if (workers > 1 && rows_.size() > 1) {
     ParallelBatch::Run(*this, input, output, sameFolder, workers);
   } else {
+    // Memory for one file only: its candidates too are made one after the other (the results
+    // are the same for any number of threads).
+    const int jobsSetting = s.jobs;
+    if (plan_.CappedByMemory()) session_.settings().jobs = 1;
     for (size_t i = 0; i < rows_.size(); ++i) {
       // The host stopping (the window closing) ends the run like Stop: later files are not
       // touched, instead of being "analysed" by runs that measure nothing.
@@ -124,6 +161,7 @@ void BatchRunner::Process() {
       Notify(HostEvent::BatchCountersChanged);
       host_.ProcessEvents();
     }
+    session_.settings().jobs = jobsSetting;
   }
   enabled_ = true;
   caption_ = "Process";
@@ -149,10 +187,7 @@ void BatchRunner::ProcessRow(size_t index, const std::string& inputFolder,
   BatchRow& row = rows_[index];
   const std::string inputPath = BatchFilePath(inputFolder, row.fileName);
   session_.ClearImage1();
-  const std::string fileName = row.fileName, sizeKB = row.sizeKB;
-  row = BatchRow{};
-  row.fileName = fileName;
-  row.sizeKB = sizeKB;
+  ClearResultCells(row);
   RowStarting(row, inputPath);
   const BatchCounters before = counters_;
   if (!session_.LoadImage1(inputPath)) {
@@ -160,6 +195,13 @@ void BatchRunner::ProcessRow(size_t index, const std::string& inputFolder,
     row.converter = kCantOpen;
     row.errorDetail = "cannot read " + Quoted(inputPath) + ": " +
                       std::string(ErrorText(ImageFileManager().LastError()));
+    RowFinished(row, before);
+    Notify(HostEvent::BatchListChanged, current_);
+    return;
+  }
+  // What a truncated file gives is not the picture: nothing is made of it, nothing copied.
+  if (session_.Image1ReadError() != ecNone) {
+    MarkReadInPart(row, inputPath, session_.Image1ReadError());
     RowFinished(row, before);
     Notify(HostEvent::BatchListChanged, current_);
     return;
@@ -172,6 +214,13 @@ void BatchRunner::ProcessRow(size_t index, const std::string& inputFolder,
   }
   if (PlaceResult(row, session_, inputPath, outputFolder, sameFolder)) RowFinished(row, before);
   Notify(HostEvent::BatchListChanged, current_);
+}
+
+void BatchRunner::MarkReadInPart(BatchRow& row, const std::string& inputPath, ErrorCode error) {
+  row.done = true;
+  row.converter = kCantOpen;
+  row.readInPart = true;
+  row.errorDetail = ReadOnlyInPartText(inputPath, error).text;
 }
 
 void BatchRunner::RowStarting(const BatchRow& row, const std::string& inputPath) {
@@ -198,13 +247,24 @@ bool BatchRunner::PlaceResult(BatchRow& row, const AnalysisSession& session,
   row.sim = display.rgb.text;
   row.ssim = display.ssim.text;
   row.newSize = NewSizeCell(display.size);
+  const ReferenceReport& reference = session.Reference();
+  if (reference.resized) {
+    row.reducedFrom = ImageDimensions{reference.image1Width, reference.image1Height};
+    row.reducedTo = ImageDimensions{reference.width, reference.height};
+  }
 
   const BestChoice& best = session.Best();
   BatchOutputRequest request;
   request.inputPath = inputPath;
   request.sameFolder = sameFolder;
   request.target = BatchFilePath(outputFolder, row.fileName);
+  request.sameStemAs = row.sameStemAs;
+  request.written = &written_;
   const bool better = display.saveEnabled;
+  request.renamedTarget = BatchFilePath(
+      outputFolder,
+      BatchOutputName(row.fileName, better ? best.BestExtension : ExtractFileExt(row.fileName),
+                      /*renamed=*/true));
   if (better) {
     request.target = ChangeFileExt(request.target, best.BestExtension);
     if (!best.BestData.empty()) {
@@ -223,8 +283,9 @@ bool BatchRunner::PlaceResult(BatchRow& row, const AnalysisSession& session,
   // Ctrl-C or a scheduler's cancel waits until the result and its record are both in place.
   const InterruptionDeferral keepTogether;
   const BatchOutputResult placed = PlaceBatchOutput(request, writer_);
+  row.renamed = placed.renamed;
   if (placed.written) {
-    row.written = request.target;
+    row.written = placed.target;
     row.writtenBytes = placed.placed;
     if (better) {
       ++counters_.optimized;

@@ -14,6 +14,8 @@
 #include "batch/batch_counters.h"
 #include "batch/batch_list.h"
 #include "batch/batch_output.h"
+#include "batch/batch_plan.h"
+#include "platform/available_memory.h"
 
 namespace pelmora {
 
@@ -23,6 +25,9 @@ inline constexpr const char* kBatchError = "Error";
 struct BatchRow {
   std::string fileName;  // the list caption
   std::string sizeKB;
+  // The first earlier file of the list with the same name before the extension (batch_names.h):
+  // this file's output is renamed. Decided from the whole list before the run.
+  std::string sameStemAs;
   // Result cells, filled when the file was processed.
   bool done = false;
   std::string resize;     // round(ResizeFactor x 100) + "%"
@@ -37,7 +42,16 @@ struct BatchRow {
   std::string written;      // the file written into the output folder (empty: none)
   // What was written there: the journal records the file only while it holds these bytes.
   BatchFileIdentity writtenBytes;
+  // Why the output was written under the renamed name (batch_names.h); empty when it was not.
+  std::string renamed;
+  // The file was read only in part (truncated, damaged): "Can't open", nothing written.
+  bool readInPart = false;
+  // The picture's size and the size it was analysed and written at, when it was reduced.
+  std::optional<ImageDimensions> reducedFrom, reducedTo;
 };
+
+// The row as listed: its result cells emptied, the list's own fields kept.
+void ClearResultCells(BatchRow& row);
 
 // What a double click on a processed row opens: the input as Image 1, and as Image 2 the
 // output named with "." + the three characters after the first space of the "Converter" cell
@@ -97,12 +111,21 @@ class BatchRunner {
   bool ProcessEnabled() const { return enabled_; }
   const std::vector<BatchRow>& Rows() const { return rows_; }
   const BatchCounters& Counters() const { return counters_; }
+  // The regular files of the input folder the filter left out, at the last refresh.
+  const std::vector<std::string>& Skipped() const { return skipped_; }
+  // What the run announces before its first file (reductions, files at once); made when the
+  // run starts, for the rows it works on.
+  const BatchPlan& Plan() const { return plan_; }
   // The row being processed (selected), -1 when none.
   int CurrentRow() const { return current_; }
 
   // How results are written (tests put in a writer that fails).
   void SetWriter(BatchFileWriter writer) { writer_ = std::move(writer); }
   void SetHooks(BatchRunHooks hooks) { hooks_ = std::move(hooks); }
+  // What the plan takes as the machine's available memory (tests put in a small machine).
+  void SetMemoryProbe(std::function<std::optional<uint64_t>()> probe) {
+    memoryProbe_ = std::move(probe);
+  }
 
  private:
   friend class ParallelBatch;  // the same run with several files analysed at once
@@ -116,6 +139,8 @@ class BatchRunner {
   // The journal's hooks around one file; `before` is the counters as the file was taken up.
   void RowStarting(const BatchRow& row, const std::string& inputPath);
   void RowFinished(const BatchRow& row, const BatchCounters& before);
+  // A file read only in part: its row, like one that could not be read.
+  static void MarkReadInPart(BatchRow& row, const std::string& inputPath, ErrorCode error);
   void Notify(HostEvent event, int index = -1) { host_.Notify(event, index); }
 
   AnalysisSession& session_;
@@ -123,6 +148,10 @@ class BatchRunner {
   BatchFileWriter writer_;
   BatchRunHooks hooks_;
   std::vector<BatchRow> rows_;
+  std::vector<std::string> skipped_;
+  BatchPlan plan_;
+  BatchWrittenFiles written_;  // the outputs of the current run
+  std::function<std::optional<uint64_t>()> memoryProbe_ = AvailableMemory;
   BatchCounters counters_;
   std::string caption_ = "Process";
   bool enabled_ = true;

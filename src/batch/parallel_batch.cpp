@@ -56,6 +56,7 @@ struct FileJob {
   std::unique_ptr<AnalysisSession> session;
   bool opened = false;
   ErrorCode readError = ecNone;  // why it could not be opened
+  ErrorCode partError = ecNone;  // why it was read only in part (not analysed then)
   bool cutShort = false;         // the batch was cut short while it was analysed
   std::vector<DeferredLogEntry> logs;
   FormatManagerState managerState;
@@ -79,6 +80,8 @@ void AnalyseFile(FileJob& job, const Settings& settings, const GraphModel& graph
   job.opened = job.session->LoadImage1(job.inputPath);
   if (!job.opened) {
     job.readError = manager.LastError();
+  } else if (job.session->Image1ReadError() != ecNone) {
+    job.partError = job.session->Image1ReadError();
   } else {
     // The pictures stay until the commit when the batch's session shows them then; the row
     // itself needs the results, not the pictures.
@@ -174,10 +177,7 @@ void ParallelBatch::Run(BatchRunner& runner, const std::string& inputFolder,
         FileJob& job = *jobs[committed];
         runner.current_ = static_cast<int>(job.index);
         BatchRow& row = rows[job.index];
-        const std::string fileName = row.fileName, sizeKB = row.sizeKB;
-        row = BatchRow{};
-        row.fileName = fileName;
-        row.sizeKB = sizeKB;
+        ClearResultCells(row);
         if (job.opened && !checksShown) {
           for (const std::string& message : checks.messages) host.ShowMessage(message);
           CopyCheckedFields(settings, mainSession.settings());
@@ -202,6 +202,9 @@ void ParallelBatch::Run(BatchRunner& runner, const std::string& inputFolder,
           row.converter = kCantOpen;
           row.errorDetail =
               "cannot read " + Quoted(job.inputPath) + ": " + std::string(ErrorText(job.readError));
+          runner.RowFinished(row, before);
+        } else if (job.partError != ecNone) {
+          BatchRunner::MarkReadInPart(row, job.inputPath, job.partError);
           runner.RowFinished(row, before);
         } else if (runner.PlaceResult(row, *job.session, job.inputPath, outputFolder, sameFolder)) {
           runner.RowFinished(row, before);

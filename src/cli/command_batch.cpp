@@ -11,6 +11,7 @@
 #include "cli/commands.h"
 #include "cli/memory_tuning.h"
 #include "cli/progress_host.h"
+#include "platform/file_util.h"
 #include "platform/program_folder.h"
 
 namespace pelmora::cli {
@@ -21,14 +22,19 @@ constexpr const char* kUsage =
     "Usage: pelmora-cli batch INPUT OUTPUT [--json] [--shard K/N|auto [--shards N]] [--wait] "
     "[options]\n";
 
-// The progress bar follows the row being processed.
+// The progress bar follows the row being processed. As the run starts, standard error says
+// which pictures it reduces and whether memory allows fewer files at once than --jobs asks.
 class BatchHost final : public ProgressHost {
  public:
   BatchHost() : ProgressHost("pelmora-cli", /*answerYes=*/true) {}
   void Watch(const BatchRunner* runner) { runner_ = runner; }
   void Notify(HostEvent event, int index) override {
-    if (event != HostEvent::BatchListChanged || !runner_ || !runner_->Running() || index < 0)
+    if (event != HostEvent::BatchListChanged || !runner_ || !runner_->Running()) return;
+    if (index < 0) {
+      if (!announced_) Announce(runner_->Plan());
+      announced_ = true;
       return;
+    }
     const auto& rows = runner_->Rows();
     if (static_cast<size_t>(index) < rows.size())
       SetBatchPosition(static_cast<size_t>(index), rows.size(),
@@ -36,8 +42,43 @@ class BatchHost final : public ProgressHost {
   }
 
  private:
+  void Announce(const BatchPlan& plan) {
+    const std::string reductions = ReductionAnnouncement(plan);
+    if (!reductions.empty()) ShowMessage(reductions + " (--no-resize keeps every picture's size)");
+    const std::string workers = WorkersAnnouncement(plan);
+    if (!workers.empty()) ShowMessage(workers + " (--jobs)");
+  }
+
   const BatchRunner* runner_ = nullptr;
+  bool announced_ = false;
 };
+
+// "WxH".
+std::string SizeText(const ImageDimensions& size) {
+  return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
+// What the table's Notes column says of a row: its output's other name, its reduction.
+std::string RowNotes(const BatchRow& row) {
+  std::string notes;
+  // A renamed output that could not be placed: its error names the target.
+  if (!row.renamed.empty())
+    notes =
+        "renamed" +
+        (row.written.empty() ? std::string() : " " + std::string(ExtractFileName(row.written))) +
+        ": " + row.renamed;
+  if (row.reducedFrom && row.reducedTo)
+    notes += (notes.empty() ? "" : "; ") + std::string("reduced from ") +
+             SizeText(*row.reducedFrom) + " to " + SizeText(*row.reducedTo);
+  return notes;
+}
+
+// "Skipped: 2 files that are not images of the filter (--filter all tries every file)".
+std::string SkippedLine(size_t count) {
+  return "Skipped: " + std::to_string(count) +
+         (count == 1 ? " file that is not an image" : " files that are not images") +
+         " of the filter (--filter all tries every file)";
+}
 
 // The row's error for --json: the reason when there is one, null for a row that went well.
 std::string ErrorJson(const BatchRow& row) {
@@ -48,9 +89,10 @@ std::string ErrorJson(const BatchRow& row) {
 // How many rows failed, by what failed.
 struct Failures {
   int read = 0;       // "Can't open"
+  int partial = 0;    // read only in part (truncated, damaged)
   int written = 0;    // the result could not be written
   int inputKept = 0;  // written, but the input it replaces could not be removed
-  int Total() const { return read + written + inputKept; }
+  int Total() const { return read + partial + written + inputKept; }
   std::string Summary(size_t files) const {
     std::string parts;
     auto add = [&](int n, const std::string& what) {
@@ -58,6 +100,7 @@ struct Failures {
       parts += (parts.empty() ? "" : ", ") + std::to_string(n) + " " + what;
     };
     add(read, "could not be read");
+    add(partial, partial == 1 ? "was read only in part" : "were read only in part");
     add(written, "could not be written");
     add(inputKept, inputKept == 1 ? "input could not be removed" : "inputs could not be removed");
     return std::to_string(Total()) + " of " + std::to_string(files) + " files failed: " + parts;
@@ -67,7 +110,9 @@ struct Failures {
 Failures CountFailures(const std::vector<BatchRow>& rows) {
   Failures f;
   for (const BatchRow& row : rows) {
-    if (row.done && row.converter == kCantOpen)
+    if (row.readInPart)
+      ++f.partial;
+    else if (row.done && row.converter == kCantOpen)
       ++f.read;
     else if (!row.error.empty() && row.written.empty())
       ++f.written;
@@ -168,13 +213,24 @@ int RunBatch(const std::vector<std::string>& words) {
              ", \"converter\": " + JsonString(r.converter) + ", \"sim\": " + JsonString(r.sim) +
              ", \"ssim\": " + JsonString(r.ssim) + ", \"newSize\": " + JsonString(r.newSize) +
              ", \"error\": " + ErrorJson(r) + ", " +
-             (r.written.empty() ? "\"written\": null" : JsonPathMembers("written", r.written)) +
-             "}";
+             (r.written.empty() ? "\"written\": null" : JsonPathMembers("written", r.written));
+      if (!r.renamed.empty()) out += ", \"renamed\": " + JsonString(r.renamed);
+      if (r.reducedFrom && r.reducedTo)
+        out += ", \"resized\": {\"from\": [" + std::to_string(r.reducedFrom->width) + ", " +
+               std::to_string(r.reducedFrom->height) + "], \"to\": [" +
+               std::to_string(r.reducedTo->width) + ", " + std::to_string(r.reducedTo->height) +
+               "]}";
+      out += "}";
     }
     out += rows.empty() ? "],\n" : "\n ],\n";
     out += " \"processed\": " + std::to_string(counters.processed) +
            ", \"optimized\": " + std::to_string(counters.optimized) +
            ", \"savedBytes\": " + std::to_string(counters.savedBytes);
+    out += ",\n \"skipped\": [";
+    const std::vector<std::string>& skipped = runner.Skipped();
+    for (size_t i = 0; i < skipped.size(); ++i)
+      out += (i ? ", {" : "{") + JsonPathMembers("file", skipped[i]) + "}";
+    out += "]";
     if (sharded)
       out += ", \"shard\": " + JsonString(sharded->shard().Text()) +
              ", \"shardFiles\": " + std::to_string(sharded->inShard()) +
@@ -184,14 +240,22 @@ int RunBatch(const std::vector<std::string>& words) {
   } else {
     std::vector<std::vector<std::string>> table = {
         {"FileName", "Size,KB", "Resize", "Converter", "Sim", "New size", "SSIM", "Error"}};
-    for (const BatchRow& r : runner.Rows())
+    bool notes = false;
+    for (const BatchRow& r : runner.Rows()) {
       table.push_back({r.fileName, r.sizeKB, r.resize, r.converter, r.sim, r.newSize, r.ssim,
                        r.error.empty() ? r.errorDetail : r.error + ": " + r.errorDetail});
+      const std::string rowNotes = RowNotes(r);
+      if (!rowNotes.empty()) table.back().push_back(rowNotes);
+      notes = notes || !rowNotes.empty();
+    }
+    // The Notes column only when a row has one, so that other runs print as they did.
+    if (notes) table[0].push_back("Notes");
     std::cout << FormatTable(table, {false, true, true, false, false, true, true, false}) << '\n'
               << counters.ProcessedText() << '\n'
               << counters.OptimizedText() << '\n'
               << counters.SavedText() << '\n';
     if (sharded) std::cout << shardSummary << '\n';
+    if (!runner.Skipped().empty()) std::cout << SkippedLine(runner.Skipped().size()) << '\n';
   }
   if (!journal.error().empty()) {
     // Without its journal a run cannot be resumed: it stopped at the first line it could not write.

@@ -90,8 +90,8 @@ std::string WithTrailingSlash(std::string_view folder) {
   return out;
 }
 
-bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
-  return WriteFileSafely(path, [&](const std::string& scratch) {
+bool ReplaceFileContents(const std::string& path, std::string_view bytes, TargetLink link) {
+  const auto produce = [&](const std::string& scratch) {
     const int fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     const bool written = WriteAll(fd, bytes);
@@ -99,7 +99,8 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
     const bool closed = ::close(fd) == 0;
     errno = written ? errno : error;
     return written && closed;
-  });
+  };
+  return WriteFileSafely(path, produce, link);
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/safe_write.h"
+
 namespace pelmora {
 
 // True when something other than a folder is at path (links followed).
@@ -33,7 +35,8 @@ std::string WithTrailingSlash(std::string_view folder);
 
 // Writes `bytes` through WriteFileSafely: a failed write (full disk, no permission) leaves the
 // old file as it was.
-bool ReplaceFileContents(const std::string& path, std::string_view bytes);
+bool ReplaceFileContents(const std::string& path, std::string_view bytes,
+                         TargetLink link = TargetLink::Follow);
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 

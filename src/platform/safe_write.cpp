@@ -11,6 +11,7 @@
 
 #include "platform/exit_cleanup.h"
 #include "platform/file_util.h"
+#include "platform/work_folder.h"
 
 namespace pelmora {
 
@@ -40,17 +41,25 @@ std::string ResolvedTarget(const std::string& target) {
   return real ? std::string(real.get()) : target;
 }
 
+constexpr const char* kScratchPrefix = ".pelmora-";
+
 }  // namespace
 
+void RemoveAbandonedScratchFolders(const std::string& folder) {
+  RemoveAbandonedFolders(folder, kScratchPrefix);
+}
+
 bool WriteFileSafely(const std::string& requested,
-                     const std::function<bool(const std::string& scratchPath)>& produce) {
-  const std::string target = ResolvedTarget(requested);
+                     const std::function<bool(const std::string& scratchPath)>& produce,
+                     TargetLink link) {
+  const std::string target = link == TargetLink::Follow ? ResolvedTarget(requested) : requested;
   const std::string name(ExtractFileName(target));
   if (name.empty()) {
     errno = EISDIR;
     return false;
   }
-  std::string pattern = WithTrailingSlash(FolderOf(target)) + ".pelmora-XXXXXX";
+  std::string pattern =
+      WithTrailingSlash(FolderOf(target)) + kScratchPrefix + std::to_string(::getpid()) + "-XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (!::mkdtemp(buffer.data())) return false;
@@ -65,8 +74,9 @@ bool WriteFileSafely(const std::string& requested,
     error = ENOENT;
   }
   if (done) {
+    // lstat: a link that is replaced has no permissions of its own to hand on.
     struct stat old;
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+    if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
       ::chmod(scratch.c_str(), old.st_mode & 07777);
     SyncFile(scratch);
     done = ::rename(scratch.c_str(), target.c_str()) == 0;

@@ -17,10 +17,10 @@ namespace {
 
 constexpr std::string_view kPrefix = "run-";
 
-// The owner's process id from a name "run-<pid>-XXXXXX", 0 when the name is not one of ours.
-pid_t OwnerOf(std::string_view name) {
-  if (name.substr(0, kPrefix.size()) != kPrefix) return 0;
-  name.remove_prefix(kPrefix.size());
+// The owner's process id from a name "<prefix><pid>-XXXXXX", 0 when the name is not one of ours.
+pid_t OwnerOf(std::string_view name, std::string_view prefix) {
+  if (name.substr(0, prefix.size()) != prefix) return 0;
+  name.remove_prefix(prefix.size());
   const size_t dash = name.find('-');
   if (dash == 0 || dash == std::string_view::npos || name.size() - dash - 1 != 6) return 0;
   long pid = 0;
@@ -36,11 +36,15 @@ bool ProcessExists(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 }  // namespace
 
 void RemoveAbandonedWorkFolders(const std::string& parent) {
+  RemoveAbandonedFolders(parent, kPrefix);
+}
+
+void RemoveAbandonedFolders(const std::string& parent, std::string_view prefix) {
   DIR* folder = ::opendir(parent.c_str());
   if (!folder) return;
   std::vector<std::string> abandoned;
   while (const dirent* entry = ::readdir(folder)) {
-    const pid_t owner = OwnerOf(entry->d_name);
+    const pid_t owner = OwnerOf(entry->d_name, prefix);
     if (owner > 0 && owner != ::getpid() && !ProcessExists(owner))
       abandoned.push_back(WithTrailingSlash(parent) + entry->d_name);
   }

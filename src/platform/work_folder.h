@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/exit_cleanup.h"
 
@@ -37,5 +38,7 @@ class WorkFolder {
 // Removes the work folders inside `parent` whose owner process no longer exists; folders of
 // living processes and everything else there are left alone.
 void RemoveAbandonedWorkFolders(const std::string& parent);
+// The same for folders named "<prefix><pid>-XXXXXX" (the write scratch folders).
+void RemoveAbandonedFolders(const std::string& parent, std::string_view prefix);
 
 }  // namespace pelmora

@@ -122,6 +122,7 @@ class BatchTest : public QObject {
   void doubleClickShowsTheFileAndItsResult();
   void processAgainDoesOnlyWhatIsLeft();
   void folderChooserSelectsAndReportsAFolder();
+  void reductionsAreAnnouncedAndShown();
 };
 
 void BatchTest::listingFilterAndFolderChecks() {
@@ -454,6 +455,29 @@ void BatchTest::folderChooserSelectsAndReportsAFolder() {
   QCOMPARE(chooser.SelectedFolder(), home.Path("chosen"));
   QTimer::singleShot(0, &chooser, [&] { Click(Child<QPushButton>(&chooser, "ButtonOk")); });
   QCOMPARE(chooser.exec(), int(QDialog::Accepted));
+}
+
+// A picture larger than the maximum size: the warning beside the overwrite warning says so
+// as the run starts, and the row gives both sizes after its factor.
+void BatchTest::reductionsAreAnnouncedAndShown() {
+  AppHome home(
+      "[Analyze]\nGifCheck=0\nPngCheck=0\nJpgUserQuality=80\n[Converters]\nConvertersCount=0\n"
+      "[Options]\nAutoResize=1\nUserMaxSizeIndex=0\nCustomMaxX=40\nCustomMaxY=30\n");
+  const Folders folders = MakeFolders(home);
+  ScriptedDialogs dialogs;
+  auto window = OpenWindow(dialogs);
+  Child<QTabWidget>(window.get(), "PageControl1")->setCurrentIndex(3);
+  SetFolders(window.get(), folders);
+  QCOMPARE(Child<QLabel>(window.get(), "LabelPlan")->text(), QString());
+  Click(Child<QPushButton>(window.get(), "ButtonProcess"));
+  const QString plan = Child<QLabel>(window.get(), "LabelPlan")->text();
+  QVERIFY2(plan.startsWith("Reducing 2 of 3 pictures (more than 1200 pixels) before they are "
+                           "analysed and written: a.bmp 96x64 to 32x21, b.bmp 80x60 to "),
+           qPrintable(plan));
+  QVERIFY2(plan.endsWith("(untick Autoresize in Options to keep every picture's size)."),
+           qPrintable(plan));
+  QCOMPARE(Row(window.get(), 0)[2], QString("33% (96x64 to 32x21)"));
+  QCOMPARE(Row(window.get(), 3)[2], QString("100%"));  // c.bmp, 4 x 4
 }
 
 QTEST_MAIN(BatchTest)

@@ -102,25 +102,42 @@ TEST_F(BatchRun, DifferentFoldersEveryImageEndsUpOptimisedOrCopied) {
 
 TEST_F(BatchRun, EqualFoldersReplaceInputsOnlyByTheirResults) {
   Fill(in_);
-  // a.gif is another file of the folder: a.bmp's GIF must not replace it.
+  // a.gif is another file of the folder: a.bmp's GIF goes to a name of its own.
   test::WriteBmp(in_ + "/a.bmp", test::Picture(64, 48, 24, test::Blocks));
   std::ofstream(in_ + "/a.gif") << "someone else's picture";
+  // b-bmp.gif is taken too: b.bmp's result has nowhere to go and b.bmp stays.
+  test::WriteBmp(in_ + "/b.bmp", test::Picture(64, 48, 24, test::Blocks));
+  std::ofstream(in_ + "/b.gif") << "someone else's picture";
+  std::ofstream(in_ + "/b-bmp.gif") << "someone else's picture";
   const std::string noise = Bytes(in_ + "/noise.bmp"), a = Bytes(in_ + "/a.bmp");
+  const std::string b = Bytes(in_ + "/b.bmp");
   session_.settings().outputFolder = in_ + "/";
   runner_.Process();
   EXPECT_EQ(host_.messages.at(0),
             "Attention! Input and output folders is equal!\nIn this case original files will be "
             "replaced by optimized files.");
-  EXPECT_EQ(Names(in_), (std::vector<std::string>{"a.bmp", "a.gif", "blocks.gif", "broken.bmp",
-                                                  "noise.bmp", "notes.txt"}));
+  EXPECT_EQ(Names(in_),
+            (std::vector<std::string>{"a-bmp.gif", "a.gif", "b-bmp.gif", "b.bmp", "b.gif",
+                                      "blocks.gif", "broken.bmp", "noise.bmp", "notes.txt"}));
   EXPECT_EQ(Bytes(in_ + "/noise.bmp"), noise);  // nothing better: untouched
-  EXPECT_EQ(Bytes(in_ + "/a.bmp"), a);
   EXPECT_EQ(Bytes(in_ + "/a.gif"), "someone else's picture");
+  EXPECT_EQ(Bytes(in_ + "/b.bmp"), b);
+  EXPECT_EQ(Bytes(in_ + "/b.gif"), "someone else's picture");
+  EXPECT_EQ(Bytes(in_ + "/b-bmp.gif"), "someone else's picture");
+  TpelImage gif;
+  ASSERT_EQ(gif.LoadFromFile(in_ + "/a-bmp.gif"), ecNone);
+  EXPECT_EQ(gif.Width(), 64);
   const BatchRow& rowA = runner_.Rows().at(0);
   EXPECT_EQ(rowA.fileName, "a.bmp");
-  EXPECT_EQ(rowA.error, "Error");
-  EXPECT_NE(rowA.errorDetail.find("a.gif"), std::string::npos);
-  EXPECT_EQ(runner_.Counters().optimized, 1);  // blocks only
+  EXPECT_EQ(rowA.error, "");
+  EXPECT_EQ(rowA.written, in_ + "/a-bmp.gif");
+  EXPECT_EQ(rowA.renamed, "a.gif is another file of the folder");
+  EXPECT_EQ(runner_.Rows().at(1).converter, "Can't open");  // a.gif
+  const BatchRow& rowB = runner_.Rows().at(3);              // after b-bmp.gif
+  EXPECT_EQ(rowB.fileName, "b.bmp");
+  EXPECT_EQ(rowB.error, "Error");
+  EXPECT_NE(rowB.errorDetail.find("b-bmp.gif"), std::string::npos) << rowB.errorDetail;
+  EXPECT_EQ(runner_.Counters().optimized, 2);  // blocks and a
 }
 
 TEST_F(BatchRun, NoSimilarityAxisCopiesEverything) {

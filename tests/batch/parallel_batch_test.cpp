@@ -109,7 +109,8 @@ TEST(ParallelBatch, EqualFoldersGiveTheSerialFolder) {
   test::TempDir dir;
   FillInput(dir.File("one"));
   FillInput(dir.File("three"));
-  // An output name that is already taken by another input is never replaced.
+  // An output name that is already taken by another input is never replaced: the result takes
+  // a name of its own.
   for (const char* folder : {"one", "three"})
     std::ofstream(dir.File(folder) + "/blocks.gif") << "GIF89a taken";
   const BatchOutputs serial = BatchWithJobs(dir, dir.File("one"), dir.File("one"), 1);
@@ -118,7 +119,8 @@ TEST(ParallelBatch, EqualFoldersGiveTheSerialFolder) {
   // Replaced inputs are gone, their results in their place; nothing temporary is left.
   EXPECT_EQ(serial.output.count("blocks2.bmp"), 0u);
   EXPECT_EQ(serial.output.count("blocks2.gif"), 1u);
-  EXPECT_EQ(serial.output.count("blocks.bmp"), 1u) << serial.json;
+  EXPECT_EQ(serial.output.count("blocks.bmp"), 0u) << serial.json;
+  EXPECT_EQ(serial.output.count("blocks-bmp.gif"), 1u) << serial.json;
   EXPECT_EQ(serial.output.at("blocks.gif"), "GIF89a taken");
   for (const auto& entry : fs::directory_iterator(dir.File("three")))
     if (entry.path().filename() != kBatchJournalFolder)  // the batch's record, not a leftover
