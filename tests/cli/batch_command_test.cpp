@@ -117,6 +117,16 @@ TEST(BatchCommand, SkippedReducedRenamedAndReadInPart) {
       << json;
   EXPECT_FALSE(fs::exists(out + "/cut.png"));
 
+  // A rerun passes over what was finished, but the damaged file fails again: it is never
+  // recorded as done.
+  ASSERT_EQ(test::RunCommand(cli + " --json 2>/dev/null", &json), 1) << json;
+  EXPECT_NE(json.find("{\"file\": \"cut.png\", \"resize\": \"\", \"converter\": \"Can't open\", "),
+            std::string::npos)
+      << json;
+  EXPECT_EQ(json.find("\"file\": \"big.bmp\""), std::string::npos) << json;
+
+  // Afresh, for the table.
+  fs::remove_all(out + "/.pelmora-batch");
   std::string table;
   ASSERT_EQ(test::RunCommand(cli + " 2>/dev/null", &table), 1);
   EXPECT_NE(table.find("renamed big-rle.gif: big.bmp comes first with the same name before the "
@@ -127,6 +137,7 @@ TEST(BatchCommand, SkippedReducedRenamedAndReadInPart) {
       "Skipped: 2 files that are not images of the filter (--filter all tries every file)\n";
   EXPECT_EQ(table.substr(table.size() - skipped.size()), skipped) << table;
   // --filter all tries every file: nothing is skipped, and no line says so.
+  fs::remove_all(out + "/.pelmora-batch");
   ASSERT_EQ(test::RunCommand(cli + " --filter all 2>/dev/null", &table), 1);
   EXPECT_EQ(table.find("Skipped:"), std::string::npos) << table;
 }
