@@ -81,6 +81,9 @@ def main():
     put("tiff-packbits-10000-short.tif", tiff(10000, 10000, 32773, b"\x81\x00" * 64))
     put("targa-5000-short.tga",
         struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, 5000, 5000, 24, 0) + bytes(256))
+    put("jpeg-14000-short.jpg",
+        b"\xff\xd8\xff\xc0" + struct.pack(">HBHHB", 11, 8, 14000, 14000, 1) + b"\x01\x11\x00" +
+        bytes(64) + b"\xff\xd9")
     # A run-length BMP whose data ends in its first row, without an end-of-bitmap code.
     put("bmp-rle8-cut.bmp", bmp(64, 64, 8, 1, 0, 256) + b"\x10\x07\x10\x09")
 

@@ -19,10 +19,11 @@
 namespace pelmora::test {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kAddressSpaceLimited = false;  // the sanitizer's shadow memory needs terabytes
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || \
+    __has_feature(thread_sanitizer)
 constexpr bool kAddressSpaceLimited = false;
 #else
 constexpr bool kAddressSpaceLimited = true;
@@ -109,6 +110,7 @@ TEST(PictureBudget, CraftedHeadersAreRefusedWithoutAllocatingThePicture) {
       {"tiff-10000-short.tif", ecFileTooShortForPicture, {10000, 10000}},
       {"tiff-packbits-10000-short.tif", ecFileTooShortForPicture, {10000, 10000}},
       {"targa-5000-short.tga", ecFileTooShortForPicture, {5000, 5000}},
+      {"jpeg-14000-short.jpg", ecFileTooShortForPicture, {14000, 14000}},
   };
   const std::string folder = std::string(PELMORA_FUZZ_REGRESSIONS) + "/budget/";
   for (const Case& c : cases) {
