@@ -207,10 +207,10 @@ bool TpelBmpImage::ReadPixels() {
     // Uncompressed rows must all be in the file (the last one may lack its padding); run-length
     // data has no least size (one end-of-bitmap code ends it), so only the pixel limit bounds it.
     const int64_t rows = std::abs(int64_t{fileHeader.height});
-    const int64_t bytes = rows > 0
-                              ? DibRowStride(fileHeader.width, fileHeader.bitCount) * (rows - 1) +
-                                    (int64_t{fileHeader.width} * fileHeader.bitCount + 7) / 8
-                              : 0;
+    const int bits = fileHeader.bitCount == 15 ? 16 : fileHeader.bitCount;
+    const int64_t bytes = rows > 0 ? DibRowStride(fileHeader.width, bits) * (rows - 1) +
+                                         (int64_t{fileHeader.width} * bits + 7) / 8
+                                   : 0;
     if (fileHeader.width > 0 && !WithinPixelLimit(fileHeader.width, rows)) return false;
     if (fileHeader.width > 0 && !StreamHolds(StreamStart + pixelOffset_,
                                              static_cast<uint64_t>(bytes), fileHeader.width, rows))
