@@ -7,8 +7,8 @@ namespace pelmora {
 bool PictureOverLimit(int64_t width, int64_t height, uint64_t maxPixels) {
   if (width <= 0 || height <= 0) return false;
   const auto w = static_cast<uint64_t>(width), h = static_cast<uint64_t>(height);
-  // w x h > maxPixels without overflowing the product.
-  return w > maxPixels || h > maxPixels / w || (h == maxPixels / w && w * h > maxPixels);
+  // w x h > maxPixels without overflowing the product: h > floor(maxPixels / w) exactly then.
+  return w > maxPixels || h > maxPixels / w;
 }
 
 std::string PictureTooLargeText(int64_t width, int64_t height, uint64_t maxPixels) {
