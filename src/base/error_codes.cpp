@@ -5,7 +5,7 @@
 namespace pelmora {
 
 std::string_view ErrorText(ErrorCode code) {
-  static constexpr std::array<std::string_view, 62> kTexts = {
+  static constexpr std::array<std::string_view, 64> kTexts = {
       "No error.",
       "A Windows function didn't return an expected value.",
       "Failed to allocate memory.",
@@ -68,6 +68,8 @@ std::string_view ErrorText(ErrorCode code) {
       "User canceled operation",
       "Bad parameters",
       "Error is unknown (Exception).",
+      "The picture is larger than the pixel limit.",
+      "The file is too short for the picture size its header declares.",
   };
   if (code >= kTexts.size() || kTexts[code].empty()) return kTexts[61];
   return kTexts[code];

@@ -68,6 +68,10 @@ enum ErrorCode : uint8_t {
   ecUserCanceled = 59,
   ecBadParameters = 60,
   ecException = 61,
+  // A read refused before allocating: the declared picture is over the pixel limit, or the file
+  // cannot hold the data its header declares.
+  ecPictureTooLarge = 62,
+  ecFileTooShortForPicture = 63,
 };
 
 // The fixed English text of a code; codes without a text give "Error is unknown (Exception).".

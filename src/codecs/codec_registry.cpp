@@ -14,7 +14,10 @@
 
 namespace pelmora {
 
-std::unique_ptr<TpelImageFile> MakeCodec(ImageFileFormat format, const CodecOptions& options) {
+namespace {
+
+std::unique_ptr<TpelImageFile> MakeFormatCodec(ImageFileFormat format,
+                                               const CodecOptions& options) {
   switch (format) {
     case ffGIF: return std::make_unique<TpelGIFImage>();
     case ffJPEG: {
@@ -37,6 +40,14 @@ std::unique_ptr<TpelImageFile> MakeCodec(ImageFileFormat format, const CodecOpti
     case ffICO: return std::make_unique<TpelICONImage>();
     default: return nullptr;
   }
+}
+
+}  // namespace
+
+std::unique_ptr<TpelImageFile> MakeCodec(ImageFileFormat format, const CodecOptions& options) {
+  std::unique_ptr<TpelImageFile> codec = MakeFormatCodec(format, options);
+  if (codec) codec->MaxPixels = options.maxPixels;
+  return codec;
 }
 
 }  // namespace pelmora

@@ -66,7 +66,8 @@ std::unique_ptr<TpelImageFile> TpelImageFileMgr::Make(ImageFileFormat format) {
   if (format >= ffUnknown) return nullptr;
   std::unique_ptr<TpelImageFile> codec;
   try {
-    codec = MakeCodec(format, CodecOptions{SubsamplingMode, TiffOption, JpegPlan, JpegBlocks});
+    codec = MakeCodec(format,
+                      CodecOptions{SubsamplingMode, TiffOption, JpegPlan, JpegBlocks, MaxPixels});
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -86,6 +87,11 @@ void TpelImageFileMgr::Guarded(TpelImageFile& codec, Fn&& fn) {
   }
 }
 
+void TpelImageFileMgr::NoteRefusal(const TpelImageFile& codec) {
+  if (codec.Error == ecPictureTooLarge || codec.Error == ecFileTooShortForPicture)
+    refusedSize_ = codec.RefusedSize;
+}
+
 std::unique_ptr<Dib> TpelImageFileMgr::LoadFromFile(const std::string& name,
                                                     ImageFileFormat format) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
@@ -96,9 +102,11 @@ std::unique_ptr<Dib> TpelImageFileMgr::LoadFromFile(const std::string& name,
   ImageFileFormat used = format;
   if (format < ffUnknown) codec = Make(format);
   imageInfo_.Reset();
+  refusedSize_ = {};
   if (codec) {
     Guarded(*codec, [&] { result = codec->LoadFromFile(name); });
     lastError_ = codec->Error;
+    NoteRefusal(*codec);
   } else {
     lastError_ = ecUnknownFormat;
   }
@@ -110,6 +118,7 @@ std::unique_ptr<Dib> TpelImageFileMgr::LoadFromFile(const std::string& name,
     imageInfo_.Reset();
     Guarded(*codec, [&] { result = codec->LoadFromFile(name); });
     lastError_ = codec->Error;
+    NoteRefusal(*codec);
     used = static_cast<ImageFileFormat>(i);
   }
   if (!result) return nullptr;
@@ -133,6 +142,7 @@ std::unique_ptr<Dib> TpelImageFileMgr::LoadFromFile(const std::string& name,
 std::unique_ptr<Dib> TpelImageFileMgr::LoadFromStream(Stream* stream, ImageFileFormat format) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
   written_ |= FormatManagerState::kLastError;
+  refusedSize_ = {};
   if (!stream) {
     lastError_ = ecNoStream;
     return nullptr;
@@ -152,6 +162,7 @@ std::unique_ptr<Dib> TpelImageFileMgr::LoadFromStream(Stream* stream, ImageFileF
       Interlaced = codec.Interlaced;
     }
     lastError_ = codec.Error;
+    NoteRefusal(codec);
   };
   if (format < ffUnknown) {
     std::unique_ptr<TpelImageFile> codec = Make(format);

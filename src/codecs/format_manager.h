@@ -12,6 +12,7 @@
 
 #include "base/image_file_format.h"
 #include "base/image_info.h"
+#include "base/picture_limits.h"
 #include "codecs/image_file.h"
 #include "platform/dib.h"
 #include "platform/stream.h"
@@ -29,6 +30,8 @@ struct CodecOptions {
   std::shared_ptr<const JpegForwardPlan> jpegForwardPlan;
   // JPEG writes fill it, JPEG reads of the bytes written take their blocks from it.
   std::shared_ptr<JpegWrittenBlocks> jpegWrittenBlocks;
+  // Reads refuse a declared picture of more pixels.
+  uint64_t maxPixels = kDefaultMaxPixels;
 };
 
 // The codec class for a format code, or null for codes without one.
@@ -92,6 +95,12 @@ class TpelImageFileMgr {
   bool MultiImage = false;
   uint8_t TiffOption = 1;
   uint8_t SubsamplingMode = 1;
+  // Reads refuse a picture whose header declares more pixels (ecPictureTooLarge), before any
+  // picture-sized allocation.
+  uint64_t MaxPixels = kDefaultMaxPixels;
+  // The declared size of the picture the last read refused with ecPictureTooLarge or
+  // ecFileTooShortForPicture; zero after any other outcome.
+  DeclaredSize RefusedSize() const { return refusedSize_; }
   // Handed to the JPEG writer, which uses it only for the DIB it was made from and writes the
   // same bytes with it as without it: a setting of speed, not part of the state. Whoever sets it
   // keeps that DIB's pixels unchanged until it is reset.
@@ -116,6 +125,8 @@ class TpelImageFileMgr {
   // Runs one codec call, turning anything thrown into an error code.
   template <typename Fn>
   void Guarded(TpelImageFile& codec, Fn&& fn);
+  // Keeps the declared size of a read the codec refused for the picture's size.
+  void NoteRefusal(const TpelImageFile& codec);
 
   // Pairs the state's members with the manager's (format_manager_state.cpp).
   friend struct FormatManagerParts;
@@ -125,23 +136,27 @@ class TpelImageFileMgr {
   uint16_t quality_ = 100;
   TpelImageInfo imageInfo_;
   uint32_t written_ = 0;
+  DeclaredSize refusedSize_;
 };
 
 // The one manager of the program, or the manager a ThreadFormatManager gave this thread.
 // The settings of a manager that no operation changes (which formats are on, the TIFF and
-// subsampling options), taken from the program's manager so that a worker's own manager reads
-// and writes as the program's would.
+// subsampling options, the pixel limit of a read), taken from the program's manager so that a
+// worker's own manager reads and writes as the program's would.
 struct FormatManagerSettings {
   uint32_t supportedFormats = 0;
   uint8_t tiffOption = 1;
   uint8_t subsamplingMode = 1;
+  uint64_t maxPixels = kDefaultMaxPixels;
   static FormatManagerSettings Of(const TpelImageFileMgr& manager) {
-    return {manager.SupportedFormats, manager.TiffOption, manager.SubsamplingMode};
+    return {manager.SupportedFormats, manager.TiffOption, manager.SubsamplingMode,
+            manager.MaxPixels};
   }
   void ApplyTo(TpelImageFileMgr& manager) const {
     manager.SupportedFormats = supportedFormats;
     manager.TiffOption = tiffOption;
     manager.SubsamplingMode = subsamplingMode;
+    manager.MaxPixels = maxPixels;
   }
 };
 

@@ -1,6 +1,7 @@
 #include "codecs/image_file.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace pelmora {
 
@@ -82,6 +83,8 @@ bool TpelImageFile::CreateDib() {
   RowStride = static_cast<int>(DibRowStride(Header.width, BitCount == 15 ? 16 : BitCount));
   ColorCount = BitCount <= 8 ? (1 << BitCount) : static_cast<int>(Header.clrUsed);
   Header.compression = 0;
+  Pixels = nullptr;
+  if (!WithinPixelLimit(Header.width, std::abs(int64_t{Header.height}))) return false;
   ResultDib = Dib::Create(Header, ColorTable);
   if (!ResultDib) {
     Error = ecSystem;
@@ -91,6 +94,23 @@ bool TpelImageFile::CreateDib() {
   Header.sizeImage = ResultDib->header.sizeImage;
   Pixels = ResultDib->bits.data();
   return true;
+}
+
+bool TpelImageFile::WithinPixelLimit(int64_t width, int64_t height) {
+  if (!PictureOverLimit(width, height, MaxPixels)) return true;
+  RefusedSize = {width, height};
+  Error = ecPictureTooLarge;
+  return false;
+}
+
+bool TpelImageFile::StreamHolds(int64_t from, uint64_t bytes, int64_t width, int64_t height) {
+  const int64_t size = Buffer.GetSize();
+  if (size < Buffer.GetPosition() || from < 0) return true;
+  const uint64_t available = size > from ? static_cast<uint64_t>(size - from) : 0;
+  if (available >= bytes) return true;
+  RefusedSize = {width, height};
+  Error = ecFileTooShortForPicture;
+  return false;
 }
 
 bool TpelImageFile::ReadDib() {

@@ -11,6 +11,7 @@
 
 #include "base/error_codes.h"
 #include "base/image_info.h"
+#include "base/picture_limits.h"
 #include "codecs/buffer_stream.h"
 #include "platform/dib.h"
 #include "platform/stream.h"
@@ -69,6 +70,10 @@ class TpelImageFile {
   uint16_t Quality = 100;
   uint8_t Interlaced = 0;
   int64_t StreamStart = 0;
+  // A read refuses a declared picture of more pixels (ecPictureTooLarge) before allocating it.
+  uint64_t MaxPixels = kDefaultMaxPixels;
+  // The declared size of a picture refused for its size or for a file too short to hold it.
+  DeclaredSize RefusedSize;
   // Optional progress report (percent done, cancel flag); a cancel gives Error 59.
   std::function<void(int, bool&)> OnProgress;
 
@@ -81,8 +86,20 @@ class TpelImageFile {
   bool BeginRead(Stream* stream);
   // The common start of SaveToStream: attaches the stream for writing; false (Error 6) without one.
   bool BeginWrite(Stream* stream);
-  // Makes ResultDib from Header and ColorTable; false (Error 1) when it cannot be made.
+  // Makes ResultDib from Header and ColorTable; false (Error 1) when it cannot be made, or
+  // ecPictureTooLarge when it is over MaxPixels.
   bool CreateDib();
+  // False (Error ecPictureTooLarge, RefusedSize set) when width x height is over MaxPixels.
+  // Readers call it before any picture-sized allocation of their own.
+  bool WithinPixelLimit(int64_t width, int64_t height);
+  // False (Error ecFileTooShortForPicture, RefusedSize set) when the stream holds fewer than
+  // `bytes` bytes from the absolute position `from`: the least a width x height picture's data
+  // can take. A stream whose size is unknown (reported below what was read) passes.
+  bool StreamHolds(int64_t from, uint64_t bytes, int64_t width, int64_t height);
+  // StreamHolds from the buffer's current position.
+  bool RestHolds(uint64_t bytes, int64_t width, int64_t height) {
+    return StreamHolds(Buffer.GetPosition(), bytes, width, height);
+  }
   // Takes Header, ColorTable and the pixel pointer from SourceDib; false (Error 22) without one.
   bool ReadDib();
   // 0 gray white-first, 1 gray black-first, 2 RGB, 3 palette, 9 for 32 bits, 10 for 15/16 bits.

@@ -90,7 +90,7 @@ TEST(ICO, HandMadeIconAndBadIconsGiveCodes) {
       {"image offset past the end", Patched(icon, 19, 1), ecReadError, false},
       {"bit count 7", Patched(icon, 22 + 14, 7), ecBitDepthNotSupported, false},
       {"run-length compression", Patched(icon, 22 + 16, 1), ecCompressionNotSupported, false},
-      {"pixels cut", Cut(icon, 22 + 40 + 6), ecUnexpectedEof, true},
+      {"pixels cut", Cut(icon, 22 + 40 + 6), ecFileTooShortForPicture, false},
       {"colour table cut", Cut(Patched(icon, 22 + 14, 8), 22 + 40 + 100), ecReadError, false},
   };
   ExpectReadCodes(files, ffICO);

@@ -143,7 +143,9 @@ TEST(PCX, BadFilesGiveCodes) {
       {"Xmax below Xmin", Patched(Patched(good8, 8, 0), 4, 5), ecUnknownFormat, false},
       {"bytes per line 0", Patched(Patched(good8, 66, 0), 67, 0), ecUnknownFormat, false},
       {"2 planes of 8 bits", Patched(good8, 65, 2), ecBitDepthNotSupported, false},
-      {"pixel data cut", Cut(good24, 300), ecUnexpectedEof, true},
+      {"pixel data cut", Cut(good24, 400), ecUnexpectedEof, true},
+      // Fewer bytes than runs of 63 could make the lines from: refused before the picture.
+      {"pixel data cut to a few bytes", Cut(good24, 300), ecFileTooShortForPicture, false},
       {"palette marker missing", Patched(good8, good8.size() - 769, 0), ecFormatNotSupported, true},
       {"palette cut", Cut(good8, good8.size() - 100), ecReadError, true},
   };

@@ -211,8 +211,11 @@ TEST(PxM, BadFilesGiveCodes) {
       {"maximum 0", "P5\n3 2\n0\n", ecReadError, false},
       {"maximum above 65535", "P5\n3 2\n70000\n", ecReadError, false},
       {"size too large", "P4\n99999999999 2\n", ecReadError, false},
-      {"binary data cut", "P6\n3 2\n255\n123456789", ecUnexpectedEof, true},
-      {"ASCII data cut", "P2\n3 2\n255\n1 2 3 4", ecUnexpectedEof, true},
+      // Too short for the samples: refused before the picture is made.
+      {"binary data cut", "P6\n3 2\n255\n123456789", ecFileTooShortForPicture, false},
+      {"ASCII data cut", "P2\n3 2\n255\n1 2 3 4", ecFileTooShortForPicture, false},
+      // Long enough to hold the samples, but a comment takes the room of the last ones.
+      {"ASCII data cut after a comment", "P2\n3 2\n255\n1 2 3 4 # cut\n", ecUnexpectedEof, true},
       {"ASCII bitmap cut", "P1\n3 2\n0 1 0 1", ecUnexpectedEof, true},
   };
   for (const Case& c : cases) {

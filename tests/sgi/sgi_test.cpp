@@ -118,12 +118,12 @@ TEST(SGI, BadFilesAndImagesGiveCodes) {
       {"two bytes per channel", Patched(rgb, 3, 2), ecBitDepthNotSupported, false},
       {"dimension 1", Patched(rgb, 5, 1), ecFormatNotSupported, false},
       {"colour map", Patched(rgb, 107, 1), ecFormatNotSupported, false},
-      {"verbatim data cut", Cut(rgb, 512 + 40 * 10 * 2), ecUnexpectedEof, true},
-      {"run-length tables cut", Cut(rle, 600), ecUnexpectedEof, true},
+      {"verbatim data cut", Cut(rgb, 512 + 40 * 10 * 2), ecFileTooShortForPicture, false},
+      {"run-length tables cut", Cut(rle, 600), ecFileTooShortForPicture, false},
       {"scan line offset past the end", Patched(rle, 512, 0x7F), ecUnexpectedEof, true},
       {"packet past the end of the line", overrun, ecException, true},
-      {"huge tables in a small file", Patched(Patched(rle, 8, 0xFF), 10, 0xFF), ecUnexpectedEof,
-       true},
+      {"huge tables in a small file", Patched(Patched(rle, 8, 0xFF), 10, 0xFF),
+       ecFileTooShortForPicture, false},
   };
   ExpectReadCodes(files, ffSGI);
   for (auto [bits, kind] : {std::pair{8, Kind::Palette},

@@ -252,7 +252,7 @@ TEST(Targa, BadFilesGiveCodes) {
       {"colour-map type 2", Patched(good, 1, 2), ecUnknownFormat, false},
       {"width 0", Patched(Patched(good, 12, 0), 13, 0), ecUnknownFormat, false},
       {"colour map cut", Cut(mapped, 18 + 26 + 100), ecReadError, false},
-      {"raw pixels cut", Cut(good, 5000), ecUnexpectedEof, true},
+      {"raw pixels cut", Cut(good, 5000), ecFileTooShortForPicture, false},
       {"run-length pixels cut", Cut(goodRle, 3000), ecUnexpectedEof, true},
       {"extension area offset past the end",
        [&] {

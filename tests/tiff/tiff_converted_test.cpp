@@ -385,7 +385,8 @@ TEST(ConvertedTiff, RefusedKindsAndCutFilesGiveTheirCodes) {
     SCOPED_TRACE(c.name);
     ExpectRead(ReadTiffBytes(SingleStripTiff(5, 4, 3, 16, 2, sixteen, c.edit)), c.code, false);
   }
-  // Cut in the third row: two rows read, error 11.
+  // Cut in the third row: the file cannot hold the rows, and is refused before the picture is
+  // made.
   for (auto [samples, photometric, bits] :
        {std::tuple{3, 2, 16}, {4, 5, 8}, {4, 5, 16}, {3, 6, 8}, {1, 1, 32}}) {
     SCOPED_TRACE(testing::Message()
@@ -415,12 +416,8 @@ TEST(ConvertedTiff, RefusedKindsAndCutFilesGiveTheirCodes) {
     moved.insert(moved.end(), bytes.begin(), bytes.end());
     moved.insert(moved.end(), pixels.begin(), pixels.begin() + 2 * rowBytes + rowBytes / 2);
     const OurRead read = ReadTiffBytes(moved);
-    EXPECT_EQ(read.error, ecUnexpectedEof);
-    ASSERT_TRUE(read.dib);
-    // The two rows read are converted; the rows after them stay zero.
-    const RgbImage rgb = ToRgb(*read.dib);
-    EXPECT_NE(rgb.rgb[0], 0);
-    EXPECT_EQ(rgb.rgb.back(), 0);
+    EXPECT_EQ(read.error, ecFileTooShortForPicture);
+    EXPECT_FALSE(read.dib);
   }
 }
 

@@ -162,15 +162,16 @@ TEST(TiffStructure, DamagedOrUnusualTagsGiveTheirCodes) {
          t.AddLong(tiff_tag::ImageWidth, 0x7FFFFFFF);
          t.AddLong(tiff_tag::ImageLength, 0x7FFFFFFF);
        },
-       ecSystem, false},
+       ecPictureTooLarge, false},
+      // Uncompressed rows that the file cannot hold are refused before the picture is made.
       {"strip past the end", [](TpelTAGMgr& t) { t.AddLong(tiff_tag::StripOffsets, 1000000); },
-       ecUnexpectedEof, true},
+       ecFileTooShortForPicture, false},
       {"short strip",
        [](TpelTAGMgr& t) {
          t.AddLong(tiff_tag::ImageLength, 100);
          t.AddLong(tiff_tag::RowsPerStrip, 100);
        },
-       ecUnexpectedEof, true},
+       ecFileTooShortForPicture, false},
       {"missing strip", [](TpelTAGMgr& t) { t.AddLong(tiff_tag::RowsPerStrip, 2); },
        ecUnexpectedEndOfData, true},
       {"PackBits cut",
@@ -197,13 +198,6 @@ TEST(TiffStructure, DamagedOrUnusualTagsGiveTheirCodes) {
     SCOPED_TRACE(c.what);
     ExpectRead(ReadTiffBytes(BuildTiff(false, c.edit)), c.error, c.partialImage);
   }
-  // The first rows of the short strip are there.
-  const OurRead shortStrip = ReadTiffBytes(BuildTiff(false, [](TpelTAGMgr& t) {
-    t.AddLong(tiff_tag::ImageLength, 100);
-    t.AddLong(tiff_tag::RowsPerStrip, 100);
-  }));
-  ASSERT_TRUE(shortStrip.dib);
-  EXPECT_EQ(shortStrip.dib->RowFromTop(2)[1], 17 * 8);
 }
 
 TEST(TiffStructure, HeadersThatAreNotTiff) {

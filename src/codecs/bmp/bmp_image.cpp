@@ -203,6 +203,19 @@ bool TpelBmpImage::ReadPixels() {
   if (customMasks_) Header.bitCount = 24;
   // 2-bit pixels are held as 4-bit ones (the same indices, the table's first four entries).
   if (fileHeader.bitCount == 2) Header.bitCount = 4;
+  if (Compression == 0 && !rle24_) {
+    // Uncompressed rows must all be in the file (the last one may lack its padding); run-length
+    // data has no least size (one end-of-bitmap code ends it), so only the pixel limit bounds it.
+    const int64_t rows = std::abs(int64_t{fileHeader.height});
+    const int bits = fileHeader.bitCount == 15 ? 16 : fileHeader.bitCount;
+    const int64_t bytes = rows > 0 ? DibRowStride(fileHeader.width, bits) * (rows - 1) +
+                                         (int64_t{fileHeader.width} * bits + 7) / 8
+                                   : 0;
+    if (fileHeader.width > 0 && !WithinPixelLimit(fileHeader.width, rows)) return false;
+    if (fileHeader.width > 0 && !StreamHolds(StreamStart + pixelOffset_,
+                                             static_cast<uint64_t>(bytes), fileHeader.width, rows))
+      return false;
+  }
   if (!CreateDib()) return false;
   Header.bitCount = fileHeader.bitCount;
   SeekFromStart(pixelOffset_);

@@ -23,6 +23,7 @@ ErrorCode DecodeRle24(std::span<const uint8_t> data, Dib& dib) {
   };
   size_t i = 0;
   const size_t n = data.size();
+  bool ended = false;  // an end-of-bitmap code was met
   while (i + 1 < n && row < height) {
     const uint8_t count = data[i];
     if (count > 0) {
@@ -38,6 +39,7 @@ ErrorCode DecodeRle24(std::span<const uint8_t> data, Dib& dib) {
       column = 0;
       ++row;
     } else if (command == 1) {
+      ended = true;
       break;
     } else if (command == 2) {
       if (i + 1 >= n) return ecDecompressionError;
@@ -56,7 +58,9 @@ ErrorCode DecodeRle24(std::span<const uint8_t> data, Dib& dib) {
       i += bytes + (bytes & 1);
     }
   }
-  return ecNone;
+  // Data that runs out before the picture is filled or ended is a cut file.
+  const bool filled = row >= height || (row == height - 1 && column >= width);
+  return ended || filled ? ecNone : ecUnexpectedEof;
 }
 
 }  // namespace pelmora

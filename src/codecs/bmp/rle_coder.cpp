@@ -16,6 +16,9 @@ class RleCursor {
       : dib_(dib), bits_(pixelBits), perRow_(dib.RowStride() * 8 / pixelBits) {}
 
   bool AtEnd() const { return row_ >= dib_.Height(); }
+  // Every row has its pixels: past the last row, or at the end of its width (data that ends
+  // there without an end-of-bitmap code is complete).
+  bool Filled() const { return AtEnd() || (row_ == dib_.Height() - 1 && column_ >= dib_.Width()); }
   void Put(uint8_t value) {
     if (column_ >= perRow_) {  // wrap only when a pixel actually lands past the row
       column_ = 0;
@@ -64,6 +67,7 @@ ErrorCode TpelImageRLE::Decompress(std::span<const uint8_t> data) {
   RleCursor cursor(*target_, pixelBits_);
   size_t i = 0;
   const size_t n = data.size();
+  bool ended = false;  // an end-of-bitmap code was met
   while (i + 1 < n && !cursor.AtEnd()) {
     const uint8_t count = data[i];
     const uint8_t value = data[i + 1];
@@ -77,6 +81,7 @@ ErrorCode TpelImageRLE::Decompress(std::span<const uint8_t> data) {
     if (value == 0) {
       cursor.EndOfLine();
     } else if (value == 1) {
+      ended = true;
       break;
     } else if (value == 2) {
       if (i + 1 >= n) return Error = ecDecompressionError;
@@ -92,6 +97,8 @@ ErrorCode TpelImageRLE::Decompress(std::span<const uint8_t> data) {
       i += bytes + (bytes & 1);
     }
   }
+  // Data that runs out before the picture is filled or ended is a cut file.
+  if (!ended && !cursor.Filled()) Error = ecUnexpectedEof;
   return Error;
 }
 

@@ -139,6 +139,9 @@ void TpelGIFImage::ReadImage() {
   // A screen of zero size (written by some old programs) takes the image's extent.
   const int width = ScreenWidth ? ScreenWidth : ImageLeft + ImageWidth;
   const int height = ScreenHeight ? ScreenHeight : ImageTop + ImageHeight;
+  // An LZW code of at least 2 bits gives at most a dictionary string, 4096 pixels.
+  const uint64_t leastData = (uint64_t{ImageWidth} * ImageHeight + 16383) / 16384;
+  if (!WithinPixelLimit(width, height) || !RestHolds(leastData, ImageWidth, ImageHeight)) return;
   if (!MakeDib(bits, width, height)) return;
 
   TpelImageLZW coder;

@@ -1,6 +1,7 @@
 #include "codecs/ico/ico_image.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "codecs/format_manager.h"
@@ -63,6 +64,15 @@ void TpelICONImage::ReadBitmapImage(const DirectoryEntry& entry) {
       at += entries * 4;
     }
   }
+  // The colour rows must all be in the file (the mask after them is not read).
+  const int64_t rows = std::abs(int64_t{Header.height});
+  if (Header.width > 0 && rows > 0 &&
+      (!WithinPixelLimit(Header.width, rows) ||
+       !StreamHolds(StreamStart + at,
+                    static_cast<uint64_t>(DibRowStride(Header.width, bits) * (rows - 1) +
+                                          (int64_t{Header.width} * bits + 7) / 8),
+                    Header.width, rows)))
+    return;
   if (Header.height == 0 || !CreateDib()) {
     if (Error == ecNone || Error == ecSystem) Error = ecSystem;
     return;
@@ -80,7 +90,9 @@ void TpelICONImage::ReadBitmapImage(const DirectoryEntry& entry) {
 }
 
 void TpelICONImage::ReadPngImage(Stream* stream, const DirectoryEntry& entry) {
-  std::unique_ptr<TpelImageFile> png = MakeCodec(ffPNG, CodecOptions{});
+  CodecOptions options;
+  options.maxPixels = MaxPixels;
+  std::unique_ptr<TpelImageFile> png = MakeCodec(ffPNG, options);
   if (!png) {
     Error = ecFormatNotSupported;  // no PNG reader in this build
     return;
@@ -91,6 +103,7 @@ void TpelICONImage::ReadPngImage(Stream* stream, const DirectoryEntry& entry) {
   png->LoadFromStream(stream);
   ResultDib = png->TakeResult();
   Error = png->Error;
+  RefusedSize = png->RefusedSize;
 }
 
 namespace {

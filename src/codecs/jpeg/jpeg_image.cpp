@@ -16,7 +16,14 @@ ErrorCode TpelJPEGImage::ReadHeader(Stream* stream) {
   return Error;
 }
 
-bool TpelJPEGImage::MakeFrameDib(int width, int height, int componentCount) {
+bool TpelJPEGImage::MakeFrameDib(int width, int height, int componentCount, uint64_t leastData,
+                                 int64_t dataLeft) {
+  if (!WithinPixelLimit(width, height)) return false;
+  if (dataLeft >= 0 && leastData > static_cast<uint64_t>(dataLeft)) {
+    RefusedSize = {width, height};
+    Error = ecFileTooShortForPicture;
+    return false;
+  }
   Header = BitmapInfoHeader{};
   Header.width = width;
   Header.height = height;

@@ -23,8 +23,11 @@ class TpelJPEGImage : public TpelImageFile {
   void SaveToStream(Stream* stream) override;
 
   // Makes ResultDib for a frame: 24 bits for 3 components, 8 bits with the ascending gray
-  // table for 1; false (Error set) when it cannot be made.
-  bool MakeFrameDib(int width, int height, int componentCount);
+  // table for 1; false (Error set) when it cannot be made, when it is over the pixel limit, or
+  // when the `dataLeft` bytes after the frame header (negative: unknown) are fewer than the
+  // `leastData` its blocks need.
+  bool MakeFrameDib(int width, int height, int componentCount, uint64_t leastData = 0,
+                    int64_t dataLeft = -1);
 
   // The quality-independent part of writing `dib` (JpegForwardPlan::Make, on up to `threads`
   // threads), or null with Error set when the picture cannot be written.

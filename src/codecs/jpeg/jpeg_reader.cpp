@@ -245,7 +245,13 @@ void Decoder::Frame(uint16_t marker, size_t end) {
     Error() = ecBitDepthNotSupported;
     return;
   }
-  if (!codec_.MakeFrameDib(width_, height_, count)) return;
+  // Every block of every component takes at least one bit of the scans (its DC code).
+  uint64_t blocks = 0;
+  for (auto& c : components_)
+    blocks += static_cast<uint64_t>(c->OwnBlockColumns) * static_cast<uint64_t>(c->OwnBlockRows);
+  const int64_t length = data_.Length();
+  const int64_t left = length >= 0 ? std::max<int64_t>(length - static_cast<int64_t>(end), 0) : -1;
+  if (!codec_.MakeFrameDib(width_, height_, count, blocks / 8, left)) return;
   budget_ -= static_cast<int64_t>(codec_.ResultDib->bits.size());
   frameSeen_ = true;
 }

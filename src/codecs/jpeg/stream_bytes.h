@@ -16,7 +16,13 @@ namespace pelmora::jpeg {
 class StreamBytes {
  public:
   // Reads from the stream's current position, which counts as offset 0.
-  explicit StreamBytes(Stream* stream) : stream_(stream) {}
+  explicit StreamBytes(Stream* stream) : stream_(stream), start_(stream->Position()) {}
+
+  // Bytes of the stream from offset 0 to its end, or -1 when its size is not known.
+  int64_t Length() const {
+    const int64_t size = stream_->Size();
+    return size >= stream_->Position() ? size - start_ : -1;
+  }
 
   // Makes the bytes before offset `end` available; false when the stream ends first (the bytes
   // it had are available then).
@@ -53,6 +59,7 @@ class StreamBytes {
   }
 
   Stream* stream_;
+  int64_t start_;
   std::vector<uint8_t> bytes_;
   bool ended_ = false;
 };

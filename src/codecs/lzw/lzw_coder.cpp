@@ -554,6 +554,8 @@ ErrorCode TpelImageLZW::Decompress(std::span<const uint8_t> data) {
   } catch (...) {
     return Error = ecDecompressionError;
   }
+  // A TIFF strip that stops without its end code before its rows are filled was cut short.
+  if (!gifMode_ && Error == ecNone && !ended_ && frameRow_ < height_) Error = ecUnexpectedEndOfData;
   return Error;
 }
 

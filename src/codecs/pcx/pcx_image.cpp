@@ -109,6 +109,14 @@ void TpelPCXImage::LoadFromStream(Stream* stream) {
       }
     }
   }
+  {
+    // A run (a count byte and a value) gives at most 63 bytes of lines.
+    const int64_t lines = int64_t{bytesPerLine} * planes * std::max(Header.height, 0);
+    if (!WithinPixelLimit(Header.width, Header.height) ||
+        !StreamHolds(StreamStart + kHeaderSize, static_cast<uint64_t>(lines * 2 / 63), Header.width,
+                     Header.height))
+      return;
+  }
   if (!CreateDib()) return;
 
   TpelImagePCXRLE coder;

@@ -52,6 +52,9 @@ class TpelPNGImage : public TpelImageFile {
   void ReadText();
   void ReadExifChunk();
   void ReadTime();
+  // False (the read refused) when the picture is over the pixel limit, or when the rest of the
+  // stream from the first IDAT chunk cannot hold its rows at deflate's largest ratio, 1032:1.
+  bool DataCanFillPicture();
   void Inflate();
   void ReadRows(png::TpelInflate& inflate);
   void ReadPass(png::TpelInflate& inflate, int pass);

@@ -371,6 +371,17 @@ void TpelPNGImage::ReadPass(png::TpelInflate& inflate, int pass) {
   }
 }
 
+bool TpelPNGImage::DataCanFillPicture() {
+  if (!WithinPixelLimit(png_.Width, png_.Height)) return false;
+  // The pixels' bits without the filter bytes: the least an interlaced picture inflates to too.
+  const uint64_t pixelBits = png_.ColorType == 0 || png_.ColorType == 3
+                                 ? uint64_t{png_.BitDepth}
+                                 : static_cast<uint64_t>(pixelBytes_) * 8;
+  const uint64_t least = uint64_t{png_.Width} * png_.Height * pixelBits / 8 / 1032;
+  const uint64_t inChunk = chunk_.Length;
+  return RestHolds(least > inChunk ? least - inChunk : 0, png_.Width, png_.Height);
+}
+
 void TpelPNGImage::Inflate() {
   imageRead_ = true;
   ChunkFeed feed(*this);
@@ -420,7 +431,7 @@ void TpelPNGImage::LoadFromStream(Stream* stream) {
       } else if (chunk_.Is("IDAT")) {
         // The image is decoded at the first IDAT chunk; stray ones after its stream are skipped.
         if (!imageRead_) {
-          if (!CreateDib()) break;
+          if (!DataCanFillPicture() || !CreateDib()) break;
           Inflate();
         }
       }

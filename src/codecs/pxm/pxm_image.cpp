@@ -103,6 +103,18 @@ bool TpelPxMImage::DataNumber(uint32_t& value) {
   return true;
 }
 
+uint64_t TpelPxMImage::LeastDataBytes(uint64_t width, uint64_t height, uint32_t maxValue) const {
+  const uint64_t channels = variant_ == 3 || variant_ == 6 ? 3 : 1;
+  const uint64_t samples = width * height * channels;
+  switch (variant_) {
+    case 1: return samples;  // plain PBM needs no blank between its 0 and 1 characters
+    case 2:
+    case 3: return 2 * samples - 1;  // a digit and a blank before the next sample
+    case 4: return (width + 7) / 8 * height;
+    default: return samples * (maxValue > 255 ? 2 : 1);
+  }
+}
+
 void TpelPxMImage::ReadBitmapAscii() {
   const int width = ResultDib->Width();
   const int height = ResultDib->Height();
@@ -198,6 +210,9 @@ void TpelPxMImage::LoadFromStream(Stream* stream) {
   Header.bitCount = IsBitmap(variant_) ? 1 : (variant_ == 3 || variant_ == 6) ? 24 : 8;
   ColorTable.fill(RgbQuad{});
   if (Header.bitCount <= 8) FillGrayPalette(pkGrayBlackFirst);
+  if (!WithinPixelLimit(width, height) ||
+      !RestHolds(LeastDataBytes(width, height, maxValue), width, height))
+    return;
   if (!CreateDib()) return;
   if (variant_ == 1)
     ReadBitmapAscii();

@@ -28,6 +28,8 @@ class TpelPxMImage : public TpelImageFile {
   void ReadComment();
   // Next number of ASCII pixel data, comments skipped; false at the end of the data.
   bool DataNumber(uint32_t& value);
+  // The fewest bytes the pixel data of a width x height picture of this variant can take.
+  uint64_t LeastDataBytes(uint64_t width, uint64_t height, uint32_t maxValue) const;
   void ReadBitmapAscii();
   void ReadBinary(uint32_t maxValue);
   void ReadAscii(uint32_t maxValue);

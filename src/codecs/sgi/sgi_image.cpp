@@ -117,6 +117,15 @@ void TpelSGIImage::LoadFromStream(Stream* stream) {
   Header.bitCount = static_cast<uint16_t>(bits);
   ColorTable.fill(RgbQuad{});
   if (bits == 8) FillGrayPalette(pkGrayBlackFirst);
+  // Verbatim channels take their bytes; run-length ones their two offset tables (rows may share
+  // coded data, so nothing more is certain).
+  const auto rows = static_cast<uint64_t>(ysize);
+  const uint64_t least = storage == 1
+                             ? 8 * rows * static_cast<uint64_t>(zsize)
+                             : static_cast<uint64_t>(xsize) * rows * static_cast<uint64_t>(used);
+  if (!WithinPixelLimit(xsize, ysize) ||
+      !StreamHolds(StreamStart + kHeaderSize, least, xsize, ysize))
+    return;
   if (!CreateDib()) return;
   if (storage == 1)
     ReadRunLength(xsize, ysize, zsize, used);

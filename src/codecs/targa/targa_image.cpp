@@ -255,6 +255,17 @@ void TpelTargaImage::LoadFromStream(Stream* stream) {
   Header.planes = 1;
   Header.bitCount = file_.depth;
   if (!ReadColorMap()) return;
+  {
+    // Raw rows take their bytes; a run-length packet (a count and one pixel) gives at most 128.
+    const uint64_t pixels = uint64_t{file_.width} * file_.height;
+    const uint64_t pixelBytes = (uint64_t{file_.depth} + 7) / 8;
+    const uint64_t least = Compression == 0
+                               ? (uint64_t{file_.width} * file_.depth + 7) / 8 * file_.height
+                               : (pixels + 127) / 128 * (1 + pixelBytes);
+    if (!WithinPixelLimit(file_.width, file_.height) ||
+        !RestHolds(least, file_.width, file_.height))
+      return;
+  }
   if (!CreateDib()) return;
   ReadPixels();
   const int64_t afterPixels = Buffer.GetPosition();

@@ -95,6 +95,11 @@ class TpelTIFFImage : public TpelImageFile {
   ErrorCode ReadStripData(const Strip& strip, int64_t rowBytes, std::vector<uint8_t>& data);
   // Most rows of rowBytes that dataBytes of compressed data can decode to.
   int64_t DecodableRows(size_t dataBytes, int64_t rowBytes) const;
+  // False (ecFileTooShortForPicture) when the stream is shorter than the least its strips can
+  // take: their rows' bytes when uncompressed, else those rows at the coder's largest ratio.
+  bool DataCanFillPicture();
+  // The fewest coded bytes of a strip of `rows` rows whose rows take `rawBytes` bytes.
+  uint64_t LeastStripBytes(uint64_t rawBytes, uint64_t rows) const;
   void PlaceRows(Dib& rows, int firstRow, int planeIndex);
 
   // Converted samples (tiff_converted_reader.cpp). Whether the IFD is one of those kinds; then

@@ -48,7 +48,7 @@ void TpelTIFFImage::LoadFromStream(Stream* stream) {
   TpelExifImage ifd;
   ifd.ReadIfd(Buffer, StreamStart, ifds[static_cast<size_t>(ImageIndex)]);
   extent_ = std::max(extent_, ifd.Extent);
-  if (ReadImageParameters(ifd) && MakeDecoder() && CreateDib()) {
+  if (ReadImageParameters(ifd) && MakeDecoder() && DataCanFillPicture() && CreateDib()) {
     if (Info) {
       ifd.ReadInfoTags(*Info);
       ifd.ReadOrientation(*Info);
@@ -69,6 +69,7 @@ bool TpelTIFFImage::ReadImageParameters(const TpelExifImage& ifd) {
   const uint32_t height = ifd.Integer(tiff_tag::ImageLength, 0);
   if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF)
     return (Error = ecUnknownFormat), false;
+  if (!WithinPixelLimit(width, height)) return false;
 
   // Several BitsPerSample values must agree; differing ones (5-6-5 and the like) are refused.
   const std::vector<uint32_t> bits = ifd.Integers(tiff_tag::BitsPerSample);
@@ -207,11 +208,15 @@ bool TpelTIFFImage::ReadStripTable(const TpelExifImage& ifd, int rowsPerStrip) {
   }
   const std::vector<uint32_t> counts = ifd.Integers(tiff_tag::StripByteCounts);
   Strips.clear();
-  Strips.reserve(offsets.size());
   rowsPerStrip_ = rowsPerStrip;
   const int height = Header.height;
   const int64_t stripsPerPlane = (int64_t{height} + rowsPerStrip - 1) / rowsPerStrip;
-  for (size_t i = 0; i < offsets.size(); ++i) {
+  // Offsets past the strips of the picture's planes are never read.
+  const int64_t planes = PlanarConfig == 2 ? SamplesPerPixel : 1;
+  const size_t used = static_cast<size_t>(
+      std::min<int64_t>(static_cast<int64_t>(offsets.size()), planes * stripsPerPlane));
+  Strips.reserve(used);
+  for (size_t i = 0; i < used; ++i) {
     Strip strip;
     strip.offset = offsets[i];
     // A missing byte count means "up to the end of the stream".
@@ -334,6 +339,58 @@ void TpelTIFFImage::ReadStrips() {
       }
     }
   }
+}
+
+uint64_t TpelTIFFImage::LeastStripBytes(uint64_t rawBytes, uint64_t rows) const {
+  switch (tiffCompression_) {
+    case kCompressionNone: return rawBytes;
+    // Two bytes give at most 128.
+    case kCompressionPackBits: return rawBytes / 64;
+    case kCompressionLzw: {
+      // n codes of at least 9 bits yield at most min(4096 n, n (n + 1) / 2) bytes.
+      const auto triangle = static_cast<uint64_t>((std::sqrt(8.0 * rawBytes + 1) - 1) / 2);
+      const uint64_t codes = std::max(rawBytes / 4096, triangle > 0 ? triangle - 1 : 0);
+      return codes * 9 / 8;
+    }
+    // A baseline block takes at least 2 bits (its DC and end-of-block codes) for 64 samples,
+    // chroma blocks of 4 x 4 subsampling 256 pixels each.
+    case kCompressionJpeg: return rawBytes / 1024;
+    // Fax rows take at least one bit each (a V0 line).
+    default: return rows / 8;
+  }
+}
+
+bool TpelTIFFImage::DataCanFillPicture() {
+  const int64_t width = Header.width;
+  const bool planar = PlanarConfig == 2;
+  const int64_t planes = planar ? SamplesPerPixel : 1;
+  // Bytes of a unit of rows as a strip holds them: one row, or a row of YCbCr blocks.
+  int64_t unitRows = 1, unitBytes = RowBytes(Header.width, planar ? 8 : Header.bitCount);
+  if (Converted.active) {
+    const ConvertedSamples& c = Converted;
+    if (!c.jpeg && !planar && c.subsampleH * c.subsampleV > 1) {
+      unitRows = c.subsampleV;
+      unitBytes = (width + c.subsampleH - 1) / c.subsampleH * (c.subsampleH * c.subsampleV + 2);
+    } else {
+      unitBytes = width * (planar ? 1 : SamplesPerPixel) * (c.sampleBits / 8);
+    }
+  }
+  const int64_t stripsPerPlane = (int64_t{Header.height} + rowsPerStrip_ - 1) / rowsPerStrip_;
+  const size_t strips = static_cast<size_t>(
+      std::min<int64_t>(static_cast<int64_t>(Strips.size()), planes * stripsPerPlane));
+  // Each strip's least must lie in the stream from its offset, and all of them together too
+  // (honest strips do not share bytes).
+  uint64_t least = 0;
+  for (size_t i = 0; i < strips; ++i) {
+    const uint64_t rows = static_cast<uint64_t>(std::max(Strips[i].rows, 0));
+    const uint64_t units = (rows + unitRows - 1) / unitRows;
+    const uint64_t strip = LeastStripBytes(units * static_cast<uint64_t>(unitBytes), rows);
+    if (strip > 0 &&
+        !StreamHolds(StreamStart + Strips[i].offset, strip, Header.width, Header.height))
+      return false;
+    least += strip;
+  }
+  return StreamHolds(StreamStart, least, Header.width, Header.height);
 }
 
 int64_t TpelTIFFImage::DecodableRows(size_t dataBytes, int64_t rowBytes) const {
