@@ -1,11 +1,14 @@
 #include "analysis/analysis_session.h"
 
+#include "codecs/read_error_text.h"
+
 #include "analysis/image_resample.h"
 #include "analysis/information_row.h"
 #include "analysis/option_checks.h"
 #include "analysis/result_file_move.h"
 #include "base/error_codes.h"
 #include "base/user_messages.h"
+#include "codecs/read_error_text.h"
 #include "platform/file_util.h"
 #include "platform/program_folder.h"
 
@@ -30,15 +33,19 @@ bool SaysNotAnImage(const LabelText& label) {
 }  // namespace
 
 LabelText NotAnImageText(const std::string& path, ErrorCode error) {
-  std::string reason(ErrorText(error == ecNone ? ecUnknownFormat : error));
-  // A few texts break their line with a carriage return; the label has one line per text.
-  for (char& c : reason)
-    if (c == '\r' || c == '\n') c = ' ';
-  return {kNotAnImage + reason, Quoted(path) + ": " + reason};
+  return NotAnImageText(path, std::string(ErrorText(error == ecNone ? ecUnknownFormat : error)));
 }
 
-LabelText ReadOnlyInPartText(const std::string& path, ErrorCode error) {
-  LabelText text = NotAnImageText(path, error);
+LabelText NotAnImageText(const std::string& path, const std::string& reason) {
+  std::string line = reason.empty() ? std::string(ErrorText(ecUnknownFormat)) : reason;
+  // A few texts break their line with a carriage return; the label has one line per text.
+  for (char& c : line)
+    if (c == '\r' || c == '\n') c = ' ';
+  return {kNotAnImage + line, Quoted(path) + ": " + line};
+}
+
+LabelText ReadOnlyInPartText(const std::string& path, const std::string& reason) {
+  LabelText text = NotAnImageText(path, reason);
   text.text = kReadOnlyInPart + text.text.substr(std::string(kNotAnImage).size());
   return text;
 }
@@ -48,8 +55,12 @@ AnalysisSession::LoadedFile AnalysisSession::ReadImageFile(const std::string& pa
   loaded.image = std::make_unique<TpelImage>();
   // Reading and the row's CRC-32 and colour count touch only the new image and the file.
   const bool countColours = host_.ShowsImages();
-  host_.RunWork([&loaded, &path, countColours] {
+  const uint64_t maxPixels = MaxPixelsOf(settings_);
+  host_.RunWork([&loaded, &path, countColours, maxPixels] {
+    TpelImageFileMgr& manager = ImageFileManager();
+    manager.MaxPixels = maxPixels;
     loaded.error = loaded.image->LoadFromFile(path);
+    if (loaded.error != ecNone) loaded.reason = ReadErrorText(loaded.error, manager);
     if (!loaded.image->IsEmpty())
       loaded.row = MakeInformationRow(*loaded.image, path, countColours);
   });
@@ -126,11 +137,12 @@ bool AnalysisSession::LoadImage1(const std::string& path) {
   image1_ = std::make_unique<TpelImage>();
   image1ReadError_ = ecNone;
   LoadedFile loaded = ReadImageFile(path);
+  lastReadReason_ = loaded.reason;
   if (loaded.image->IsEmpty()) {
     row1_ = {kNotLoadedImage1};
     row1Crc_.clear();
     Notify(HostEvent::Image1Changed);
-    display_.lastError = NotAnImageText(path, loaded.error);
+    display_.lastError = NotAnImageText(path, loaded.reason);
     Notify(HostEvent::DisplayChanged);
     return false;
   }
@@ -138,7 +150,7 @@ bool AnalysisSession::LoadImage1(const std::string& path) {
   image1ReadError_ = loaded.error;
   if (settings_.clear2) ClearImage2();
   display_.lastError = loaded.error == ecNone ? LabelText{kNoErrors, kNoErrors}
-                                              : ReadOnlyInPartText(path, loaded.error);
+                                              : ReadOnlyInPartText(path, loaded.reason);
   row1_ = CellsOf(loaded.row);
   row1Crc_ = loaded.row.crc32Text;
   Notify(HostEvent::Image1Loaded);
@@ -151,10 +163,11 @@ bool AnalysisSession::LoadImage2(const std::string& path) {
   if (running_) return false;
   image2_ = std::make_unique<TpelImage>();
   LoadedFile loaded = ReadImageFile(path);
+  lastReadReason_ = loaded.reason;
   if (loaded.image->IsEmpty()) {
     row2_ = {kNotLoadedImage2};
     Notify(HostEvent::Image2Changed);
-    display_.lastError = NotAnImageText(path, loaded.error);
+    display_.lastError = NotAnImageText(path, loaded.reason);
     Notify(HostEvent::DisplayChanged);
     return false;
   }
@@ -177,6 +190,7 @@ void AnalysisSession::UseSettingsAndGraph(Settings settings, GraphModel graph) {
 
 void AnalysisSession::TakeBatchFile(AnalysisSession& file) {
   if (running_ || file.running_) return;
+  lastReadReason_ = file.lastReadReason_;
   if (file.image1_->IsEmpty()) {
     // The file could not be read: what LoadImage1 leaves then.
     DropResults();

@@ -35,10 +35,11 @@ namespace pelmora {
 // reason, with the quoted path and the reason as its hint.
 inline constexpr const char* kNotAnImage = "Not an image: ";
 LabelText NotAnImageText(const std::string& path, ErrorCode error);
+LabelText NotAnImageText(const std::string& path, const std::string& reason);
 // The error label after a file that a reader could read only in part (a truncated or damaged
 // file: the picture holds what came before the fault): "Read only in part: " + the reason.
 inline constexpr const char* kReadOnlyInPart = "Read only in part: ";
-LabelText ReadOnlyInPartText(const std::string& path, ErrorCode error);
+LabelText ReadOnlyInPartText(const std::string& path, const std::string& reason);
 
 enum class SaveOutcome {
   Saved,
@@ -78,6 +79,10 @@ class AnalysisSession {
   const std::string& Image1Crc32Text() const { return row1Crc_; }
   // Why Image 1's file was read only in part (ecNone when it was read whole, or is empty).
   ErrorCode Image1ReadError() const { return image1ReadError_; }
+  // Why the last LoadImage1 or LoadImage2 could not read its file, or read Image 1 only in part
+  // (the reader's reason, with the declared size for a picture the memory budget refused);
+  // empty after a whole read.
+  const std::string& LastReadReason() const { return lastReadReason_; }
 
   // Resets the graph and the best choice, then reads the file into a fresh Image 1 (through the
   // host's RunWork). False when nothing could be read (row "1" becomes "Not loaded...", the
@@ -148,6 +153,7 @@ class AnalysisSession {
   struct LoadedFile {
     std::unique_ptr<TpelImage> image;
     ErrorCode error = ecNone;
+    std::string reason;  // the error's text for the user; empty without an error
     InformationRow row;
   };
   // A new image read from the file, with its information row, through the host's RunWork.
@@ -173,6 +179,7 @@ class AnalysisSession {
   ListRow row2_{kNotLoadedImage1};
   std::string row1Crc_;
   ErrorCode image1ReadError_ = ecNone;
+  std::string lastReadReason_;
   BestChoice best_;
   AnalysisDisplay display_;
   uint64_t image1FileSize_ = 1;

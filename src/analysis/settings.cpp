@@ -90,6 +90,12 @@ void ReadView(const IniFile& ini, Settings& s) {
   s.fitSize = ini.ReadBool("View", "FitSize", true);
 }
 
+int32_t ReadMaxMegapixels(const IniFile& ini) {
+  const int32_t value = ini.ReadInteger("Options", "MaxPixels", Settings::kDefaultMaxMegapixels);
+  return value < 1 || value > Settings::kLargestMaxMegapixels ? Settings::kDefaultMaxMegapixels
+                                                              : value;
+}
+
 void ReadOptions(const IniFile& ini, Settings& s) {
   constexpr std::string_view k = "Options";
   if (!ini.SectionExists(k)) return;
@@ -114,9 +120,7 @@ void ReadOptions(const IniFile& ini, Settings& s) {
   if (s.converterTimeout < 1) s.converterTimeout = kDefaultConverterTimeoutSeconds;
   s.jobs = ini.ReadInteger(k, "Jobs", 0);
   if (s.jobs < 0) s.jobs = 0;
-  s.maxMegapixels = ini.ReadInteger(k, "MaxPixels", Settings::kDefaultMaxMegapixels);
-  if (s.maxMegapixels < 1 || s.maxMegapixels > Settings::kLargestMaxMegapixels)
-    s.maxMegapixels = Settings::kDefaultMaxMegapixels;
+  s.maxMegapixels = ReadMaxMegapixels(ini);
 }
 
 void ReadBatch(const IniFile& ini, Settings& s) {
@@ -159,6 +163,8 @@ void ReadConverters(const IniFile& ini, Settings& s, AnalysisHost* host,
 }
 
 }  // namespace
+
+int32_t ReadMaxMegapixels(const std::string& path) { return ReadMaxMegapixels(IniFile(path)); }
 
 Settings LoadSettings(const std::string& path, AnalysisHost* host,
                       const AddSeriesFunction& addSeries) {

@@ -110,6 +110,9 @@ std::string TooManyConvertersMessage();
 // message; "Checked"+i counts only when the entry's programs are found (executable and decoder). An
 // entry number with none of its keys in the file is passed over. `host` gets those messages (may be
 // null); `addSeries` makes the graph's line series (may be empty).
+// Only the pixel limit of the settings file at path (key "MaxPixels" of [Options]), for work
+// that reads pictures without the rest of the settings.
+int32_t ReadMaxMegapixels(const std::string& path);
 Settings LoadSettings(const std::string& path, AnalysisHost* host = nullptr,
                       const AddSeriesFunction& addSeries = {});
 
@@ -126,5 +129,10 @@ Settings LoadProgramSettings(AnalysisHost* host = nullptr, const AddSeriesFuncti
 // "1280*960", the automatic target size 1024 x 768, bilinear interpolation, "Keep, use X*Y" and
 // a gain of "0". The custom maximum size, the analysis, converter and batch options stay.
 void ReturnOptionsToDefaults(Settings& settings);
+
+// The pixel limit of the settings, in pixels, as the format manager takes it.
+inline uint64_t MaxPixelsOf(const Settings& settings) {
+  return static_cast<uint64_t>(settings.maxMegapixels) * 1'000'000;
+}
 
 }  // namespace pelmora

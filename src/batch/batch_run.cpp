@@ -132,6 +132,8 @@ void BatchRunner::Process() {
     AnalysisHost quiet;  // each analysis shows the checks' messages itself
     std::vector<std::string> names;
     for (const BatchRow& row : rows_) names.push_back(row.fileName);
+    // The sizes are read under the same limit as the files themselves.
+    ImageFileManager().MaxPixels = MaxPixelsOf(s);
     plan_ =
         PlanBatch(input, names, CheckedOptions(s, quiet), WorkerCountFor(s.jobs), memoryProbe_());
   }
@@ -193,15 +195,14 @@ void BatchRunner::ProcessRow(size_t index, const std::string& inputFolder,
   if (!session_.LoadImage1(inputPath)) {
     row.done = true;
     row.converter = kCantOpen;
-    row.errorDetail = "cannot read " + Quoted(inputPath) + ": " +
-                      std::string(ErrorText(ImageFileManager().LastError()));
+    row.errorDetail = "cannot read " + Quoted(inputPath) + ": " + session_.LastReadReason();
     RowFinished(row, before);
     Notify(HostEvent::BatchListChanged, current_);
     return;
   }
   // What a truncated file gives is not the picture: nothing is made of it, nothing copied.
   if (session_.Image1ReadError() != ecNone) {
-    MarkReadInPart(row, inputPath, session_.Image1ReadError());
+    MarkReadInPart(row, inputPath, session_.LastReadReason());
     RowFinished(row, before);
     Notify(HostEvent::BatchListChanged, current_);
     return;
@@ -216,11 +217,12 @@ void BatchRunner::ProcessRow(size_t index, const std::string& inputFolder,
   Notify(HostEvent::BatchListChanged, current_);
 }
 
-void BatchRunner::MarkReadInPart(BatchRow& row, const std::string& inputPath, ErrorCode error) {
+void BatchRunner::MarkReadInPart(BatchRow& row, const std::string& inputPath,
+                                 const std::string& reason) {
   row.done = true;
   row.converter = kCantOpen;
   row.readInPart = true;
-  row.errorDetail = ReadOnlyInPartText(inputPath, error).text;
+  row.errorDetail = ReadOnlyInPartText(inputPath, reason).text;
 }
 
 void BatchRunner::RowStarting(const BatchRow& row, const std::string& inputPath) {

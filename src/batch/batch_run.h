@@ -140,7 +140,8 @@ class BatchRunner {
   void RowStarting(const BatchRow& row, const std::string& inputPath);
   void RowFinished(const BatchRow& row, const BatchCounters& before);
   // A file read only in part: its row, like one that could not be read.
-  static void MarkReadInPart(BatchRow& row, const std::string& inputPath, ErrorCode error);
+  static void MarkReadInPart(BatchRow& row, const std::string& inputPath,
+                             const std::string& reason);
   void Notify(HostEvent event, int index = -1) { host_.Notify(event, index); }
 
   AnalysisSession& session_;

@@ -55,7 +55,7 @@ struct FileJob {
   std::unique_ptr<FileHost> host;
   std::unique_ptr<AnalysisSession> session;
   bool opened = false;
-  ErrorCode readError = ecNone;  // why it could not be opened
+  std::string readReason;        // why it could not be opened, or was read only in part
   ErrorCode partError = ecNone;  // why it was read only in part (not analysed then)
   bool cutShort = false;         // the batch was cut short while it was analysed
   std::vector<DeferredLogEntry> logs;
@@ -79,9 +79,10 @@ void AnalyseFile(FileJob& job, const Settings& settings, const GraphModel& graph
   job.session->SetBatchMode(true);
   job.opened = job.session->LoadImage1(job.inputPath);
   if (!job.opened) {
-    job.readError = manager.LastError();
+    job.readReason = job.session->LastReadReason();
   } else if (job.session->Image1ReadError() != ecNone) {
     job.partError = job.session->Image1ReadError();
+    job.readReason = job.session->LastReadReason();
   } else {
     // The pictures stay until the commit when the batch's session shows them then; the row
     // itself needs the results, not the pictures.
@@ -200,11 +201,10 @@ void ParallelBatch::Run(BatchRunner& runner, const std::string& inputFolder,
         if (!job.opened) {
           row.done = true;
           row.converter = kCantOpen;
-          row.errorDetail =
-              "cannot read " + Quoted(job.inputPath) + ": " + std::string(ErrorText(job.readError));
+          row.errorDetail = "cannot read " + Quoted(job.inputPath) + ": " + job.readReason;
           runner.RowFinished(row, before);
         } else if (job.partError != ecNone) {
-          BatchRunner::MarkReadInPart(row, job.inputPath, job.partError);
+          BatchRunner::MarkReadInPart(row, job.inputPath, job.readReason);
           runner.RowFinished(row, before);
         } else if (runner.PlaceResult(row, *job.session, job.inputPath, outputFolder, sameFolder)) {
           runner.RowFinished(row, before);

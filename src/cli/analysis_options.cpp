@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "analysis/option_lists.h"
+#include "codecs/format_manager.h"
 #include "platform/program_folder.h"
 #include "platform/text_case.h"
 
@@ -187,6 +188,20 @@ std::optional<Settings> LoadRunSettings(Arguments& args, const char* usage) {
     return std::nullopt;
   }
   return settings;
+}
+
+bool ApplyPictureLimit(Arguments& args, const char* usage) {
+  Settings limit;
+  limit.maxMegapixels = ReadMaxMegapixels(SettingsFilePath());
+  if (auto n = args.IntValue("--max-pixels", 1, Settings::kLargestMaxMegapixels))
+    limit.maxMegapixels = *n;
+  if (!args.ok()) {
+    PrintError(args.error());
+    std::cerr << usage;
+    return false;
+  }
+  ImageFileManager().MaxPixels = MaxPixelsOf(limit);
+  return true;
 }
 
 }  // namespace pelmora::cli

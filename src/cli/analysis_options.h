@@ -27,4 +27,9 @@ bool ApplyAnalysisOptions(Arguments& args, Settings& settings, std::string* erro
 // after printing the error and `usage` for a malformed value.
 std::optional<Settings> LoadRunSettings(Arguments& args, const char* usage);
 
+// For commands that read pictures without an analysis (info, convert, compare): the format
+// manager's pixel limit from the settings file's "MaxPixels", then from --max-pixels. False
+// after printing the error and `usage` for a malformed value.
+bool ApplyPictureLimit(Arguments& args, const char* usage);
+
 }  // namespace pelmora::cli

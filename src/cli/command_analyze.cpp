@@ -126,21 +126,18 @@ int RunAnalyze(const std::vector<std::string>& words) {
   session.UseSettings(std::move(*settings));
 
   if (!session.LoadImage1(path)) {
-    PrintError("cannot read \"" + path +
-               "\": " + std::string(ErrorText(ImageFileManager().LastError())));
+    PrintError("cannot read \"" + path + "\": " + session.LastReadReason());
     return kExitFailed;
   }
   if (image2 && !session.LoadImage2(*image2)) {
-    PrintError("cannot read \"" + *image2 +
-               "\": " + std::string(ErrorText(ImageFileManager().LastError())));
+    PrintError("cannot read \"" + *image2 + "\": " + session.LastReadReason());
     return kExitFailed;
   }
   // A picture read only in part is analysed as far as it goes, but never silently: the run
   // fails, says why, and writes no "optimised" copy of the damaged picture.
   const ErrorCode readError = session.Image1ReadError();
   if (readError != ecNone)
-    PrintError("warning: \"" + path +
-               "\" was read only in part: " + std::string(ErrorText(readError)));
+    PrintError("warning: \"" + path + "\" was read only in part: " + session.LastReadReason());
   const bool ran = session.Analyze();
   host.Finish();
   if (!ran) return kExitFailed;

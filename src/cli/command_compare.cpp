@@ -5,8 +5,10 @@
 #include "analysis/compare.h"
 #include "base/analysis_host.h"
 #include "base/error_codes.h"
+#include "cli/analysis_options.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "codecs/read_error_text.h"
 #include "imaging/image.h"
 
 namespace pelmora::cli {
@@ -43,24 +45,28 @@ class CompareHost : public AnalysisHost {
 bool Load(const std::string& path, TpelImage& image) {
   const ErrorCode error = image.LoadFromFile(path);
   if (image.IsEmpty()) {
-    PrintError("cannot read \"" + path + "\": " + std::string(ErrorText(error)));
+    PrintError("cannot read \"" + path + "\": " + ReadErrorText(error, ImageFileManager()));
     return false;
   }
   if (error != 0)
-    PrintError("warning: \"" + path + "\" was read only in part: " + std::string(ErrorText(error)));
+    PrintError("warning: \"" + path +
+               "\" was read only in part: " + ReadErrorText(error, ImageFileManager()));
   return true;
 }
 
 }  // namespace
 
 int RunCompare(const std::vector<std::string>& words) {
-  Arguments args(words, {"--interpolation"}, {"--json"});
+  Arguments args(words, {"--interpolation", "--max-pixels"}, {"--json"});
+  constexpr const char* kUsage =
+      "Usage: pelmora-cli compare A B [--interpolation 0..4] [--json] [--max-pixels N]\n";
   const std::optional<int> interpolation = args.IntValue("--interpolation", 0, 4);
   if (!args.ok() || args.positional().size() != 2) {
     PrintError(args.ok() ? "compare needs two image files" : args.error());
-    std::cerr << "Usage: pelmora-cli compare A B [--interpolation 0..4] [--json]\n";
+    std::cerr << kUsage;
     return kExitUsage;
   }
+  if (!ApplyPictureLimit(args, kUsage)) return kExitUsage;
   const int method = interpolation.value_or(1);  // "Bilinear", the window's default
   const std::string& pathA = args.positional()[0];
   const std::string& pathB = args.positional()[1];

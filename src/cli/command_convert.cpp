@@ -5,9 +5,11 @@
 
 #include "base/compression_codes.h"
 #include "base/error_codes.h"
+#include "cli/analysis_options.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "codecs/format_manager.h"
+#include "codecs/read_error_text.h"
 #include "imaging/image.h"
 #include "platform/bitmap_convert.h"
 #include "platform/halftone_convert.h"
@@ -45,15 +47,19 @@ bool Replace(TpelImage& image, std::unique_ptr<Dib> made) {
 }  // namespace
 
 int RunConvert(const std::vector<std::string>& words) {
-  Arguments args(words, {"--quality", "--compression"}, {"--progressive", "--interlaced"});
+  Arguments args(words, {"--quality", "--compression", "--max-pixels"},
+                 {"--progressive", "--interlaced"});
+  constexpr const char* kUsage =
+      "Usage: pelmora-cli convert IN OUT [--quality N] [--progressive] [--compression N] "
+      "[--interlaced] [--max-pixels N]\n";
   const std::optional<int> quality = args.IntValue("--quality", 0, 65535);
   const std::optional<int> compression = args.IntValue("--compression", 0, 255);
   if (!args.ok() || args.positional().size() != 2) {
     PrintError(args.ok() ? "convert needs an input and an output file" : args.error());
-    std::cerr << "Usage: pelmora-cli convert IN OUT [--quality N] [--progressive] "
-                 "[--compression N] [--interlaced]\n";
+    std::cerr << kUsage;
     return kExitUsage;
   }
+  if (!ApplyPictureLimit(args, kUsage)) return kExitUsage;
   const std::string& in = args.positional()[0];
   const std::string& out = args.positional()[1];
   if (TpelImageFileMgr::FormatFromExtension(out) == ffUnknown) {
@@ -63,12 +69,12 @@ int RunConvert(const std::vector<std::string>& words) {
   TpelImage image;
   const ErrorCode readError = image.LoadFromFile(in);
   if (image.IsEmpty()) {
-    PrintError("cannot read \"" + in + "\": " + std::string(ErrorText(readError)));
+    PrintError("cannot read \"" + in + "\": " + ReadErrorText(readError, ImageFileManager()));
     return kExitFailed;
   }
   if (readError != ecNone)
     PrintError("warning: \"" + in +
-               "\" was read only in part: " + std::string(ErrorText(readError)));
+               "\" was read only in part: " + ReadErrorText(readError, ImageFileManager()));
   // Settings of the source file do not carry over to another format: the output is written
   // plain unless the options ask otherwise.
   image.Compression = cmNone;

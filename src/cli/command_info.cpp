@@ -4,9 +4,11 @@
 #include "analysis/information_row.h"
 #include "base/error_codes.h"
 #include "base/exif_orientation.h"
+#include "cli/analysis_options.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "codecs/format_names.h"
+#include "codecs/read_error_text.h"
 #include "imaging/image.h"
 
 namespace pelmora::cli {
@@ -57,12 +59,14 @@ std::pair<int, int> StoredSize(const InformationRow& row, const TpelImageInfo& i
 }  // namespace
 
 int RunInfo(const std::vector<std::string>& words) {
-  Arguments args(words, {}, {"--json"});
+  Arguments args(words, {"--max-pixels"}, {"--json"});
+  constexpr const char* kUsage = "Usage: pelmora-cli info FILE... [--json] [--max-pixels N]\n";
   if (!args.ok() || args.positional().empty()) {
     PrintError(args.ok() ? "info needs at least one file" : args.error());
-    std::cerr << "Usage: pelmora-cli info FILE... [--json]\n";
+    std::cerr << kUsage;
     return kExitUsage;
   }
+  if (!ApplyPictureLimit(args, kUsage)) return kExitUsage;
   const bool json = args.Has("--json");
   int status = kExitOk;
   std::vector<std::vector<std::string>> table = {
@@ -75,7 +79,7 @@ int RunInfo(const std::vector<std::string>& words) {
     TpelImage image;
     const ErrorCode error = image.LoadFromFile(path);
     if (image.IsEmpty()) {
-      PrintError("cannot read \"" + path + "\": " + std::string(ErrorText(error)));
+      PrintError("cannot read \"" + path + "\": " + ReadErrorText(error, ImageFileManager()));
       status = kExitFailed;
       continue;
     }
