@@ -179,6 +179,7 @@ bool AnalysisSession::Analyze() {
                 resizeLoss};
   reference_.image1Width = full.Width();
   reference_.image1Height = full.Height();
+  reference_.image1Frames = Image1Frames();
 
   context.step = QualityStepFromIndex(s.stepIndex);
   context.startQuality = StartQuality(s.jpgUserQuality);

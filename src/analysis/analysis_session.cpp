@@ -50,6 +50,21 @@ LabelText ReadOnlyInPartText(const std::string& path, const std::string& reason)
   return text;
 }
 
+LabelText AnimatedImageText(int frames) {
+  const std::string text =
+      "Animated: " + std::to_string(frames) + " frames; results have one frame and are not saved";
+  return {text, text};
+}
+
+std::string AnimatedNotSavedMessage(int frames) {
+  return "Not saved: Image 1 is an animation of " + std::to_string(frames) +
+         " frames, and the best choice holds only its first frame.";
+}
+
+int AnalysisSession::Image1Frames() const {
+  return image1_ && image1_->HasImageInfo() ? image1_->ImageInfo().FrameCount : 1;
+}
+
 AnalysisSession::LoadedFile AnalysisSession::ReadImageFile(const std::string& path) {
   LoadedFile loaded;
   loaded.image = std::make_unique<TpelImage>();

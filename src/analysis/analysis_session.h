@@ -40,6 +40,10 @@ LabelText NotAnImageText(const std::string& path, const std::string& reason);
 // file: the picture holds what came before the fault): "Read only in part: " + the reason.
 inline constexpr const char* kReadOnlyInPart = "Read only in part: ";
 LabelText ReadOnlyInPartText(const std::string& path, const std::string& reason);
+// An animation is analysed by its first frame, and every candidate holds that frame only: the
+// error label after its run, and what Save says instead of writing.
+LabelText AnimatedImageText(int frames);
+std::string AnimatedNotSavedMessage(int frames);
 
 enum class SaveOutcome {
   Saved,
@@ -83,6 +87,8 @@ class AnalysisSession {
   // (the reader's reason, with the declared size for a picture the memory budget refused);
   // empty after a whole read.
   const std::string& LastReadReason() const { return lastReadReason_; }
+  // The frames of Image 1's animation; 1 for a still picture. Above 1, no result is saved.
+  int Image1Frames() const;
 
   // Resets the graph and the best choice, then reads the file into a fresh Image 1 (through the
   // host's RunWork). False when nothing could be read (row "1" becomes "Not loaded...", the
@@ -119,7 +125,8 @@ class AnalysisSession {
   // Save: chosenName gets BestExtension as its extension; an existing file is overwritten only
   // after Yes to "The file "<name>" already exists. Overwrite?". BestData is written, or the
   // best file is moved ("Can't rename file "<best>" to "<name>"" when that fails). *savedAs
-  // receives the name used.
+  // receives the name used. For an animated Image 1 nothing is written: Failed, with
+  // AnimatedNotSavedMessage.
   SaveOutcome SaveBest(const std::string& chosenName, std::string* savedAs = nullptr);
 
   // ---- a file of a parallel batch ----

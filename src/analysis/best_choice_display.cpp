@@ -40,6 +40,11 @@ void AnalysisSession::ShowBestChoice(bool wasResized, double resizeLoss) {
   display_.ssim.text = SsimText(best_.BestSsim);
   display_.size = SizeRatioText(image1FileSize_, best_.BestSize);
   display_.saveEnabled = best_.CanSave();
+  // A one-frame result would replace the animation it came from: it stays unsaved, and says so.
+  if (Image1Frames() > 1) {
+    display_.lastError = AnimatedImageText(Image1Frames());
+    display_.saveEnabled = false;
+  }
   if (display_.saveEnabled && settings_.bestTo2) StoreBestInImage2();
 }
 

@@ -12,6 +12,10 @@
 namespace pelmora {
 
 SaveOutcome AnalysisSession::SaveBest(const std::string& chosenName, std::string* savedAs) {
+  if (!running_ && best_.CanSave() && Image1Frames() > 1) {
+    host_.ShowMessage(AnimatedNotSavedMessage(Image1Frames()));
+    return SaveOutcome::Failed;
+  }
   if (running_ || !display_.saveEnabled) return SaveOutcome::NothingToSave;
   const std::string target = ChangeFileExt(chosenName, best_.BestExtension);
   if (savedAs) *savedAs = target;

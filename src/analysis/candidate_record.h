@@ -29,6 +29,7 @@ struct ReferenceReport {
   double loss = 0;      // ResizeLoss, percent
   int image1Width = 0;  // Image 1 as read, before any reduction
   int image1Height = 0;
+  int image1Frames = 1;  // the frames of an animated Image 1; its first was analysed
 };
 
 }  // namespace pelmora

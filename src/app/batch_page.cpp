@@ -59,7 +59,10 @@ void FillRow(QTreeWidgetItem* item, const BatchRow& row) {
                                            ? row.resize + " (" + SizeText(*row.reducedFrom) +
                                                  " to " + SizeText(*row.reducedTo) + ")"
                                            : row.resize));
-  item->setText(kConverter, QString::fromStdString(row.converter));
+  // A kept animation says so beside the best choice its frame gave.
+  item->setText(kConverter,
+                QString::fromStdString(row.note.empty() ? row.converter
+                                                        : row.converter + " (" + row.note + ")"));
   item->setText(kSim, QString::fromStdString(row.sim));
   item->setText(kSsim, QString::fromStdString(row.ssim));
   // A result that could not be written is marked where its new size would stand.

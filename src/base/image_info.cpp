@@ -38,6 +38,7 @@ void TpelImageInfo::Assign(const TpelImageInfo& o) {
   SoftwareVersion = o.SoftwareVersion;
   StoredImages = o.StoredImages;
   ReadImageIndex = o.ReadImageIndex;
+  FrameCount = o.FrameCount;
   Orientation = o.Orientation;
   StoredOrientation = o.StoredOrientation;
   Exif = o.Exif ? std::make_unique<TpelImageExifInfo>(*o.Exif) : nullptr;

@@ -65,6 +65,9 @@ class TpelImageInfo {
   };
   std::vector<StoredImage> StoredImages;
   int ReadImageIndex = 0;
+  // The images of an animation (GIF) the file holds; the picture in hand is its first. 1 for a
+  // still picture.
+  int FrameCount = 1;
   // Exif orientation (1 to 8) of the pixels in hand: a reader sets it from the file, and the
   // image object turns the pixels upright on loading and sets it back to 1.
   uint16_t Orientation = 1;

@@ -262,6 +262,8 @@ bool BatchRunner::PlaceResult(BatchRow& row, const AnalysisSession& session,
   request.target = BatchFilePath(outputFolder, row.fileName);
   request.sameStemAs = row.sameStemAs;
   request.written = &written_;
+  // Save stays off for an animation, so its input is kept like an "Original" one.
+  if (session.Reference().image1Frames > 1) row.note = kAnimatedKept;
   const bool better = display.saveEnabled;
   request.renamedTarget = BatchFilePath(
       outputFolder,

@@ -21,6 +21,8 @@ namespace pelmora {
 
 inline constexpr const char* kCantOpen = "Can't open";
 inline constexpr const char* kBatchError = "Error";
+// The note of an animated input: its results hold one frame, so the input is kept as it is.
+inline constexpr const char* kAnimatedKept = "animated: kept";
 
 struct BatchRow {
   std::string fileName;  // the list caption
@@ -44,6 +46,8 @@ struct BatchRow {
   BatchFileIdentity writtenBytes;
   // Why the output was written under the renamed name (batch_names.h); empty when it was not.
   std::string renamed;
+  // What else befell the file (kAnimatedKept); empty for most.
+  std::string note;
   // The file was read only in part (truncated, damaged): "Can't open", nothing written.
   bool readInPart = false;
   // The picture's size and the size it was analysed and written at, when it was reduced.

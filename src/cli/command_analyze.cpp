@@ -51,7 +51,11 @@ void PrintJson(AnalysisSession& session, const std::string& path, const std::str
   const bool named = !best.BestName.empty();
   std::cout << "{\"image\": {" << JsonPathMembers("file", path)
             << ", \"size\": " << image1.ImageInfo().FileSize << ", \"width\": " << image1.Width()
-            << ", \"height\": " << std::abs(image1.Height()) << "},\n"
+            << ", \"height\": " << std::abs(image1.Height())
+            << (session.Image1Frames() > 1
+                    ? ", \"frames\": " + std::to_string(session.Image1Frames())
+                    : std::string())
+            << "},\n"
             << " \"reference\": {\"width\": " << ref.width << ", \"height\": " << ref.height
             << ", \"resized\": " << (ref.resized ? "true" : "false")
             << ", \"factor\": " << JsonNumber(ref.factor) << ", \"loss\": " << JsonNumber(ref.loss)

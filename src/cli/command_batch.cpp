@@ -58,7 +58,7 @@ std::string SizeText(const ImageDimensions& size) {
   return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
-// What the table's Notes column says of a row: its output's other name, its reduction.
+// What the table's Notes column says of a row: its output's other name, its reduction, its note.
 std::string RowNotes(const BatchRow& row) {
   std::string notes;
   // A renamed output that could not be placed: its error names the target.
@@ -70,6 +70,7 @@ std::string RowNotes(const BatchRow& row) {
   if (row.reducedFrom && row.reducedTo)
     notes += (notes.empty() ? "" : "; ") + std::string("reduced from ") +
              SizeText(*row.reducedFrom) + " to " + SizeText(*row.reducedTo);
+  if (!row.note.empty()) notes += (notes.empty() ? "" : "; ") + row.note;
   return notes;
 }
 
@@ -215,6 +216,7 @@ int RunBatch(const std::vector<std::string>& words) {
              ", \"error\": " + ErrorJson(r) + ", " +
              (r.written.empty() ? "\"written\": null" : JsonPathMembers("written", r.written));
       if (!r.renamed.empty()) out += ", \"renamed\": " + JsonString(r.renamed);
+      if (!r.note.empty()) out += ", \"note\": " + JsonString(r.note);
       if (r.reducedFrom && r.reducedTo)
         out += ", \"resized\": {\"from\": [" + std::to_string(r.reducedFrom->width) + ", " +
                std::to_string(r.reducedFrom->height) + "], \"to\": [" +

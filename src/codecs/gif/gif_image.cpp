@@ -103,6 +103,28 @@ bool TpelGIFImage::SkipSubBlocks() {
   }
 }
 
+int TpelGIFImage::CountLaterImages() {
+  int images = 0;
+  for (;;) {
+    const int introducer = Buffer.ReadByte();
+    if (introducer == kExtensionIntroducer) {
+      if (Buffer.ReadByte() < 0 || !SkipSubBlocks()) return images;
+    } else if (introducer == kImageSeparator) {
+      uint8_t descriptor[9];
+      if (!Buffer.ReadExact(descriptor, sizeof descriptor)) return images;
+      if (descriptor[8] & 0x80) {
+        uint8_t rgb[256 * 3];
+        if (!Buffer.ReadExact(rgb, (1 << ((descriptor[8] & 7) + 1)) * 3)) return images;
+      }
+      // The image counts once its data is whole: the code size, then the sub-blocks.
+      if (Buffer.ReadByte() < 0 || !SkipSubBlocks()) return images;
+      ++images;
+    } else {
+      return images;  // the trailer, the end, or bytes that are no block
+    }
+  }
+}
+
 void TpelGIFImage::ReadImage() {
   uint8_t descriptor[9];
   if (!Buffer.ReadExact(descriptor, sizeof descriptor)) {
@@ -190,6 +212,9 @@ void TpelGIFImage::LoadFromStream(Stream* stream) {
     } else if (introducer == kImageSeparator) {
       ReadImage();
       imageRead = true;
+      // Only a whole first image is followed to the next ones.
+      if (Error == ecNone) ImageCountValue = 1 + CountLaterImages();
+      if (Info) Info->FrameCount = ImageCountValue;
     } else {
       Error = ecFormatNotSupported;
     }

@@ -1,7 +1,8 @@
 // TpelGIFImage: GIF87a/GIF89a files. The reader takes the first image of a file (interlaced or
 // not, extensions skipped) into a 1-, 4- or 8-bit DIB; the writer stores a 1-, 4- or 8-bit DIB
 // as one image with a global colour table and no extension blocks. No colour reduction here:
-// other depths are refused with error 20.
+// other depths are refused with error 20. The reader counts the images after the first
+// (ImageCount, the record's FrameCount) by their blocks, without decoding them.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +44,8 @@ class TpelGIFImage : public TpelImageFile {
  private:
   bool ReadScreen();
   bool SkipSubBlocks();
+  // The images from the stream's position to the trailer; stops quietly at a fault.
+  int CountLaterImages();
   void ReadImage();
   bool MakeDib(int bits, int width, int height);
   void WriteImageData(TpelImageLZW& coder);
