@@ -92,6 +92,8 @@ bool AnalysisSession::Analyze() {
   running_ = true;
   stopRequested_ = false;
   lastParallelReport_ = {};
+  // A run that stops before its reference is made leaves none of an earlier run's behind.
+  reference_ = {};
   display_.analyzeCaption = "Stop";
   graph_.SetAxisTitles(s.xAxisIndex, s.yAxisIndex, s.criterion);
 

@@ -53,11 +53,11 @@ TEST_F(PictureLimitCommand, ATinyFileDeclaringAHugePictureIsRefusedByEveryComman
   fs::copy_file(std::string(PELMORA_FUZZ_REGRESSIONS) + "/budget/pgm-27000-binary.pgm",
                 in + "/crafted.pgm");
   std::string json;
-  EXPECT_EQ(test::RunCommand(test::ShellQuote(PELMORA_CLI_PATH) + " batch " +
-                                 test::ShellQuote(in) + " " + test::ShellQuote(out) +
-                                 " --no-converters --json 2>/dev/null",
-                             &json),
-            1);
+  EXPECT_EQ(
+      test::RunCommand(test::ShellQuote(PELMORA_CLI_PATH) + " batch " + test::ShellQuote(in) + " " +
+                           test::ShellQuote(out) + " --no-converters --json 2>/dev/null",
+                       &json),
+      1);
   EXPECT_NE(json.find(refusal), std::string::npos) << json;
 }
 
@@ -73,8 +73,8 @@ TEST_F(PictureLimitCommand, TheSettingsFileSetsTheLimitAndTheOptionOverridesIt) 
       << err;
 
   std::ofstream(home_.File("Pelmora.ini")) << "[Options]\nMaxPixels=1\n";
-  for (const std::string& command : {"info " + picture, "analyze --no-converters --no-jpeg " +
-                                                            picture}) {
+  for (const std::string& command :
+       {"info " + picture, "analyze --no-converters --no-jpeg " + picture}) {
     SCOPED_TRACE(command);
     EXPECT_EQ(Run(command, &err), 1);
     EXPECT_NE(err.find("limit of 1 megapixels"), std::string::npos) << err;
