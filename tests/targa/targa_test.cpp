@@ -266,6 +266,22 @@ TEST(Targa, BadFilesGiveCodes) {
   ExpectReadCodes(files, ffTarga);
 }
 
+// A colour map may name indexes past 255 (here 200..299); only the entries an 8-bit pixel can
+// reach are kept, the rest is skipped. The colours are those ImageMagick reads.
+TEST(Targa, ColourMapEntriesPast255AreSkipped) {
+  const auto bytes =
+      ReadFileBytes(std::string(PELMORA_FUZZ_REGRESSIONS) + "/targa/colour-map-past-256.tga");
+  ASSERT_EQ(bytes.size(), 18u + 300u + 4u);
+  auto loaded = LoadBytes(bytes, ffTarga);
+  ASSERT_NE(loaded.dib, nullptr);
+  EXPECT_EQ(loaded.error, ecNone);
+  // Colours as 0xBBGGRR: red 255, green 128, blue the entry's number.
+  EXPECT_EQ(loaded.dib->PixelColor(0, 0), 0x0080FFu);  // index 200: the first entry
+  EXPECT_EQ(loaded.dib->PixelColor(1, 0), 0x0180FFu);
+  EXPECT_EQ(loaded.dib->PixelColor(2, 0), 0x3780FFu);  // index 255: entry 55
+  EXPECT_EQ(loaded.dib->PixelColor(3, 0), 0x000000u);  // below the map: black
+}
+
 // The footer is looked for at the end of the stream, which is this image's end only when the
 // image starts the stream: elsewhere the pixels are read and 9 is reported.
 TEST(Targa, StreamNotAtStartReadsPixelsAndGivesNine) {
