@@ -61,7 +61,8 @@ void PrintJson(AnalysisSession& session, const std::string& path, const std::str
             << ", \"rgb\": " << (named ? JsonNumber(best.BestRgbSimilarity) : "null")
             << ", \"gray\": " << (named ? JsonNumber(best.BestGraySimilarity) : "null")
             << ", \"ssim\": " << (named ? OptionalJson(best.BestSsim) : "null")
-            << ", \"extension\": " << (named ? JsonString(best.BestExtension) : "null")
+            << ", \"extension\": "
+            << (named && !best.BestExtension.empty() ? JsonString(best.BestExtension) : "null")
             << ", \"sizeLine\": " << (named ? JsonString(display.size) : "null") << "},\n"
             << " \"lastError\": " << JsonString(display.lastError.text) << ", \"readError\": "
             << (session.Image1ReadError() == ecNone
