@@ -21,7 +21,7 @@ std::string BatchOptionsFingerprint(const Settings& s) {
   number("jpgVar", s.jpgVar);
   number("quality", s.jpgUserQuality);
   number("step", s.stepIndex);
-  add("similarity", s.userSimilarity);
+  add("similarity", ThresholdText(s, s.criterion));
   number("x", s.xAxisIndex);
   number("y", s.yAxisIndex);
   number("autoResize", s.autoResize);
