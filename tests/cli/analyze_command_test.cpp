@@ -76,6 +76,28 @@ TEST_F(AnalyzeCommand, JsonPlotAndSave) {
             std::string::npos)
       << out;
   EXPECT_NE(out.find("\"saved\": \"" + gif + "\""), std::string::npos);
+  EXPECT_EQ(out.rfind("{\"image\": ", 0), 0u);  // the document alone: the new name is on stderr
+  EXPECT_EQ(Errors(), "Saved as " + gif + " (the best choice is GIF; the extension follows it)\n");
+
+  // The table says it first, and keeps its "Saved:" line; a name with the extension already
+  // given is not told again.
+  ASSERT_EQ(Run(test::ShellQuote(blocks_) + " --no-converters --no-jpeg --gif --save " +
+                    test::ShellQuote(dir_.File("named.jpg")),
+                &out),
+            0)
+      << Errors();
+  const std::string named = dir_.File("named.gif");
+  EXPECT_EQ(
+      out.rfind("Saved as " + named + " (the best choice is GIF; the extension follows it)\n", 0),
+      0u)
+      << out;
+  EXPECT_NE(out.find("Saved:            " + named), std::string::npos) << out;
+  ASSERT_EQ(Run(test::ShellQuote(blocks_) + " --no-converters --no-jpeg --gif --save " +
+                    test::ShellQuote(gif),
+                &out),
+            0)
+      << Errors();
+  EXPECT_EQ(out.find("Saved as"), std::string::npos) << out;
 
   // The same GIF saving too little: "Original" names no extension, though the GIF was the best
   // candidate before the gain rule.
