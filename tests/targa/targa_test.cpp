@@ -119,10 +119,13 @@ TEST(Targa, RightToLeftRowsOfSmallPixels) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.depth));
-    std::vector<uint8_t> file = {0, 0, 3, 0,       0, 0, 0, 0,       0,
-                                 0, 0, 0, c.width, 0, 1, 0, c.depth, 0x10};
+    const uint8_t header[] = {0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, c.width, 0, 1, 0, c.depth, 0x10};
+    // Header and row copied into a vector of their joint size: gcc 12 warns (-Warray-bounds)
+    // about growing a vector of a size it knows by insert.
+    std::vector<uint8_t> file(sizeof header + c.row.size());
+    std::copy(c.row.begin(), c.row.end(),
+              std::copy(std::begin(header), std::end(header), file.begin()));
     if (c.depth == 16) file[2] = 2;
-    file.insert(file.end(), c.row.begin(), c.row.end());
     auto loaded = LoadBytes(file, ffTarga);
     ASSERT_NE(loaded.dib, nullptr);
     EXPECT_EQ(loaded.error, ecNone);
