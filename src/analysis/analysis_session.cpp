@@ -124,6 +124,7 @@ void AnalysisSession::AnalysisTabToDefaults() {
   settings_.yAxisIndex = axSimilarity;
   settings_.xAxisIndex = axSizePercent;
   settings_.userSimilarity = "99";
+  settings_.userSsim = "0.98";
   settings_.criterion = SimilarityCriterion::Rgb;
   settings_.labels = false;
   settings_.otherLabels = true;

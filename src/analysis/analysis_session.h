@@ -72,7 +72,8 @@ class AnalysisSession {
   // "JPEG labels" / "Other labels" as the settings say.
   void ApplyLabelOptions();
   // "To defaults" of the Analysis tab: step "4", X "Size, %", Y "Similarity, %", user
-  // similarity "99", JPEG labels off, other labels on. The graph keeps its points.
+  // similarity "99" (SSIM threshold 0.98), the RGB criterion, JPEG labels off, other labels on.
+  // The graph keeps its points.
   void AnalysisTabToDefaults();
 
   // ---- image slots ----

@@ -70,6 +70,7 @@ void BestChoice::Decide(bool similarityAxis, double threshold, double gain,
   if (!similarityAxis) {
     BestData.clear();
     DeleteBestFile();
+    BestExtension.clear();
     BestName.clear();
     BestRgbSimilarity = BestGraySimilarity = 0;
     BestSsim.reset();
@@ -82,6 +83,7 @@ void BestChoice::Decide(bool similarityAxis, double threshold, double gain,
     BestSsim = 1.0;
     BestData.clear();
     DeleteBestFile();
+    BestExtension.clear();  // Image 1's file stays as it is: no result's extension applies
     BestName = kOriginalName;
   }
 }

@@ -51,7 +51,8 @@ class BestChoice {
 
   // After the last candidate. No similarity axis: nothing is named. Otherwise, with a threshold
   // of at most 100 (1 for SSIM), "Original" when BestSize >= (1 - gain / 100) x image1FileSize
-  // (always when nothing was accepted). A threshold above 100 leaves the name empty.
+  // (always when nothing was accepted). A threshold above 100 leaves the name empty. Nothing
+  // named and "Original" have no bytes, no best file and no extension.
   void Decide(bool similarityAxis, double threshold, double gain, uint64_t image1FileSize);
 
   // The work folder of the session (with its trailing '/'), where the best file lives.

@@ -83,13 +83,16 @@ void CheckSizeEdits(Settings& settings, AnalysisHost& host) {
 }
 
 double CheckUserSimilarity(Settings& settings, AnalysisHost& host) {
+  std::string& text = ThresholdText(settings, settings.criterion);
   double value = 0;
-  if (IniFile::ParseFloat(settings.userSimilarity, value)) return value;
-  host.ShowMessage("User similarity = " + Quoted(settings.userSimilarity) +
-                   " is not valid float. Fixed to 99.");
-  settings.userSimilarity = "99";
+  if (IniFile::ParseFloat(text, value)) return value;
+  const bool ssim = settings.criterion == SimilarityCriterion::Ssim;
+  const std::string fixed = ssim ? "0.98" : "99";
+  host.ShowMessage("User similarity = " + Quoted(text) + " is not valid float. Fixed to " + fixed +
+                   ".");
+  text = fixed;
   host.Notify(HostEvent::OptionsChanged);
-  return 99;
+  return ssim ? 0.98 : 99;
 }
 
 Settings CheckedOptions(Settings settings, AnalysisHost& host) {
@@ -108,6 +111,7 @@ void CopyCheckedFields(const Settings& checked, Settings& shown) {
   shown.customTargetY = checked.customTargetY;
   shown.autoSize = checked.autoSize;
   shown.userSimilarity = checked.userSimilarity;
+  shown.userSsim = checked.userSsim;
 }
 
 }  // namespace pelmora

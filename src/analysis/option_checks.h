@@ -34,8 +34,9 @@ double CheckFileSizeGain(Settings& settings, AnalysisHost& host);
 //   since no picture can have that size.
 void CheckSizeEdits(Settings& settings, AnalysisHost& host);
 
-// "User similarity": a float, else "User similarity = "<text>" is not valid float. Fixed to
-// 99." and the text becomes "99". Returns the threshold.
+// "User similarity" of the criterion (the percentage, or the SSIM threshold): a float, else
+// "User similarity = "<text>" is not valid float. Fixed to 99." (0.98 for SSIM) and the text
+// becomes that value. Returns the threshold.
 double CheckUserSimilarity(Settings& settings, AnalysisHost& host);
 
 // The settings a run works with: `settings` after the three checks above, in the order an

@@ -82,6 +82,14 @@ void ReadAnalyze(const IniFile& ini, Settings& s) {
   s.userSimilarity = ShortestDecimal(ini.ReadFloat(k, "UserSimilarity", 99));
   s.criterion =
       CriterionFromWord(ini.ReadString(k, "Criterion", "rgb")).value_or(SimilarityCriterion::Rgb);
+  s.userSsim = ShortestDecimal(ini.ReadFloat(k, "UserSsim", 0.98));
+  // A file from before "UserSsim" kept the SSIM threshold in "UserSimilarity": it stays the
+  // threshold of that criterion, and the percentage gets its usual value.
+  if (!ini.ValueExists(k, "UserSsim") && s.criterion == SimilarityCriterion::Ssim &&
+      ini.ReadFloat(k, "UserSimilarity", 99) <= 1) {
+    s.userSsim = s.userSimilarity;
+    s.userSimilarity = "99";
+  }
 }
 
 void ReadView(const IniFile& ini, Settings& s) {
@@ -204,11 +212,14 @@ bool SaveSettings(const std::string& path, const Settings& s, AnalysisHost* host
   ini.WriteBool(a, "Im2Check", s.im2Check);
   ini.WriteBool(a, "JpgVar", s.jpgVar);
   ini.WriteInteger(a, "JpgUserQuality", s.jpgUserQuality);
-  double similarity = 0;
-  if (IniFile::ParseFloat(s.userSimilarity, similarity))
-    ini.WriteFloat(a, "UserSimilarity", similarity);
-  else if (host)
-    host->ShowMessage("User similarity = " + Quoted(s.userSimilarity) + " is not valid float");
+  for (const auto& [key, text] :
+       {std::pair{"UserSimilarity", &s.userSimilarity}, std::pair{"UserSsim", &s.userSsim}}) {
+    double similarity = 0;
+    if (IniFile::ParseFloat(*text, similarity))
+      ini.WriteFloat(a, key, similarity);
+    else if (host)
+      host->ShowMessage("User similarity = " + Quoted(*text) + " is not valid float");
+  }
   ini.WriteString(a, "Criterion", std::string(CriterionWord(s.criterion)));
 
   ini.WriteBool("View", "SingularView", s.singularView);
@@ -279,6 +290,14 @@ void ReturnOptionsToDefaults(Settings& s) {
   s.interpolation = 1;
   s.aspectRatio = 0;
   s.fileSizeGain = "0";
+}
+
+std::string& ThresholdText(Settings& settings, SimilarityCriterion criterion) {
+  return criterion == SimilarityCriterion::Ssim ? settings.userSsim : settings.userSimilarity;
+}
+
+const std::string& ThresholdText(const Settings& settings, SimilarityCriterion criterion) {
+  return criterion == SimilarityCriterion::Ssim ? settings.userSsim : settings.userSimilarity;
 }
 
 }  // namespace pelmora

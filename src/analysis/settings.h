@@ -48,7 +48,10 @@ struct Settings {
   bool im2Check = false;              // "Image 2 (if loaded)"
   bool jpgVar = true;                 // quality range; false: the fixed quality
   int32_t jpgUserQuality = 40;        // the starting or fixed quality, 1..100 (not corrected)
-  std::string userSimilarity = "99";  // "User similarity", as shown
+  std::string userSimilarity = "99";  // "User similarity", as shown, under the RGB criterion
+  // The threshold of the SSIM criterion ("UserSsim"): the same edit shows it while SSIM is the
+  // criterion, so switching the criterion never reads one scale's value on the other.
+  std::string userSsim = "0.98";
   // "Criterion": which measure the threshold, the best choice and the similarity axis use.
   SimilarityCriterion criterion = SimilarityCriterion::Rgb;
 
@@ -117,10 +120,15 @@ Settings LoadSettings(const std::string& path, AnalysisHost* host = nullptr,
                       const AddSeriesFunction& addSeries = {});
 
 // Writes every key into the file at path, keeping every other line of it (unknown keys,
-// converter entries beyond the current count). A "User similarity" that is not a number shows
-// "User similarity = "<text>" is not valid float" and leaves that key as it was. False when the
+// converter entries beyond the current count). A "User similarity" (of either criterion) that is
+// not a number shows "User similarity = "<text>" is not valid float" and leaves that key as it
+// was. False when the
 // file could not be written.
 bool SaveSettings(const std::string& path, const Settings& settings, AnalysisHost* host = nullptr);
+
+// The threshold text that `criterion` judges by: userSimilarity (percent) or userSsim.
+std::string& ThresholdText(Settings& settings, SimilarityCriterion criterion);
+const std::string& ThresholdText(const Settings& settings, SimilarityCriterion criterion);
 
 // Start-up of a host: makes "TmpImg" and reads SettingsFilePath().
 Settings LoadProgramSettings(AnalysisHost* host = nullptr, const AddSeriesFunction& addSeries = {});

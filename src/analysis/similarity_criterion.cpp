@@ -1,6 +1,5 @@
 #include "analysis/similarity_criterion.h"
 
-#include "analysis/option_checks.h"
 #include "platform/text_case.h"
 
 namespace pelmora {
@@ -17,12 +16,6 @@ std::optional<SimilarityCriterion> CriterionFromWord(std::string_view word) {
 
 double CriterionMaximum(SimilarityCriterion criterion) {
   return criterion == SimilarityCriterion::Ssim ? 1.0 : 100.0;
-}
-
-std::string ThresholdForCriterion(SimilarityCriterion criterion, const std::string& typed) {
-  const double value = ParsedFloatOr(typed, -1);
-  if (criterion == SimilarityCriterion::Ssim) return value >= -1 && value <= 1 ? typed : "0.98";
-  return value > 1 ? typed : "99";
 }
 
 }  // namespace pelmora

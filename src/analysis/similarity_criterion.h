@@ -20,11 +20,6 @@ std::optional<SimilarityCriterion> CriterionFromWord(std::string_view word);  //
 // best choice ("Not analyzed"), as a user similarity above 100 does.
 double CriterionMaximum(SimilarityCriterion criterion);
 
-// The threshold text to keep when the criterion changes to `criterion` in the window: the typed
-// text when it is a value of that measure's range (above 1 for the RGB similarity, at most 1
-// for SSIM), otherwise that measure's usual threshold, "99" or "0.98".
-std::string ThresholdForCriterion(SimilarityCriterion criterion, const std::string& typed);
-
 // The items of the Analysis tab's list (by the enum's order) and the similarity axis title.
 inline constexpr std::array<std::string_view, 2> kCriterionItems = {"RGB similarity", "SSIM"};
 inline constexpr const char* kSsimAxisTitle = "SSIM";

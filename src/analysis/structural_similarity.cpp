@@ -92,7 +92,9 @@ __attribute__((always_inline)) inline void VerticalBody(const double* const* xs,
   const double* __restrict y10 = ys[10];
   const double wm = w[kSsimRadius];
   const double w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3], w4 = w[4];
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC ivdep
+#endif
   for (size_t i = 0; i < width; ++i) {
     const double xm = x5[i];
     const double ym = y5[i];

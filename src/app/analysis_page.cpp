@@ -76,8 +76,7 @@ QList<QWidget*> AnalysisPage::KeyForwardingControls() const {
           editUserSimilarity_, checkBoxLabels_, checkBoxOtherLabels_};
 }
 
-// The similarity axis item names the criterion's measure; a threshold typed for the other
-// measure becomes this one's usual threshold.
+// The similarity axis item names the criterion's measure.
 void AnalysisPage::ShowCriterion(SimilarityCriterion criterion) {
   const QString item =
       criterion == SimilarityCriterion::Ssim
@@ -92,9 +91,10 @@ void AnalysisPage::ComboBoxCriterionChange() {
   const SimilarityCriterion criterion = comboBoxCriterion_->currentIndex() == 1
                                             ? SimilarityCriterion::Ssim
                                             : SimilarityCriterion::Rgb;
-  const std::string typed = editUserSimilarity_->text().toStdString();
-  const std::string kept = ThresholdForCriterion(criterion, typed);
-  if (kept != typed) editUserSimilarity_->setText(QString::fromStdString(kept));
+  // The edit shows the threshold of the new criterion. The settings still hold the one typed so
+  // far under the criterion before (the edit is read into them as it changes), so it stays there.
+  editUserSimilarity_->setText(
+      QString::fromStdString(ThresholdText(context_.session.settings(), criterion)));
   ShowCriterion(criterion);
   context_.ReadControls();
 }
@@ -138,7 +138,7 @@ void AnalysisPage::ShowSettings(const Settings& s) {
   SelectIndex(comboBoxY_, s.yAxisIndex);
   checkBoxLabels_->setChecked(s.labels);
   checkBoxOtherLabels_->setChecked(s.otherLabels);
-  editUserSimilarity_->setText(QString::fromStdString(s.userSimilarity));
+  editUserSimilarity_->setText(QString::fromStdString(ThresholdText(s, s.criterion)));
   comboBoxCriterion_->setCurrentIndex(s.criterion == SimilarityCriterion::Ssim ? 1 : 0);
   ShowCriterion(s.criterion);
 }
@@ -149,9 +149,9 @@ void AnalysisPage::ReadControls(Settings& s) const {
   s.yAxisIndex = comboBoxY_->currentIndex();
   s.labels = checkBoxLabels_->isChecked();
   s.otherLabels = checkBoxOtherLabels_->isChecked();
-  s.userSimilarity = editUserSimilarity_->text().toStdString();
   s.criterion = comboBoxCriterion_->currentIndex() == 1 ? SimilarityCriterion::Ssim
                                                         : SimilarityCriterion::Rgb;
+  ThresholdText(s, s.criterion) = editUserSimilarity_->text().toStdString();
 }
 
 }  // namespace pelmora

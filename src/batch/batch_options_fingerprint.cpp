@@ -21,7 +21,11 @@ std::string BatchOptionsFingerprint(const Settings& s) {
   number("jpgVar", s.jpgVar);
   number("quality", s.jpgUserQuality);
   number("step", s.stepIndex);
-  add("similarity", s.userSimilarity);
+  add("similarity", ThresholdText(s, s.criterion));
+  // Named only when it is not the RGB similarity, so journals written before it was part of the
+  // fingerprint keep theirs; a batch resumed under the other criterion redoes its files.
+  if (s.criterion != SimilarityCriterion::Rgb)
+    add("criterion", std::string(CriterionWord(s.criterion)));
   number("x", s.xAxisIndex);
   number("y", s.yAxisIndex);
   number("autoResize", s.autoResize);

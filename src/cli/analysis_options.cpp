@@ -5,6 +5,7 @@
 
 #include "analysis/option_lists.h"
 #include "codecs/format_manager.h"
+#include "platform/ini_file.h"
 #include "platform/program_folder.h"
 #include "platform/text_case.h"
 
@@ -62,7 +63,7 @@ const std::vector<std::string>& AnalysisFlagOptions() {
 const char* AnalysisOptionsHelp() {
   return "Options (they override Pelmora.ini):\n"
          "  --similarity P          user similarity, percent (default 99); with --criterion ssim\n"
-         "                          an SSIM threshold such as 0.98\n"
+         "                          an SSIM threshold from 0 to 1 (default 0.98)\n"
          "  --criterion rgb|ssim    what decides the best choice and the similarity axis:\n"
          "                          the RGB similarity (default) or SSIM\n"
          "  --quality Q             starting (or fixed) JPEG quality 1..100\n"
@@ -85,12 +86,11 @@ const char* AnalysisOptionsHelp() {
          "  --max-pixels N          refuse pictures of more than N megapixels (default 200)\n";
 }
 
-bool ApplyAnalysisOptions(Arguments& args, Settings& s, std::string* error) {
+bool ApplyAnalysisOptions(Arguments& args, Settings& s, std::string* error, std::string* note) {
   auto fail = [&](const std::string& text) {
     *error = text;
     return false;
   };
-  if (auto v = args.Value("--similarity")) s.userSimilarity = *v;
   if (auto v = args.Value("--gain")) s.fileSizeGain = *v;
   if (auto q = args.IntValue("--quality", 1, 100)) s.jpgUserQuality = *q;
   if (auto n = args.IntValue("--interpolation", 0, 4)) s.interpolation = *n;
@@ -110,6 +110,20 @@ bool ApplyAnalysisOptions(Arguments& args, Settings& s, std::string* error) {
     const std::optional<SimilarityCriterion> criterion = CriterionFromWord(*v);
     if (!criterion) return fail("--criterion must be rgb or ssim, not \"" + *v + "\"");
     s.criterion = *criterion;
+  }
+  // The threshold belongs to the criterion of the run (after --criterion). A text that is no
+  // number is the run's to report, as in the window.
+  if (auto v = args.Value("--similarity")) {
+    ThresholdText(s, s.criterion) = *v;
+    double value = 0;
+    if (IniFile::ParseFloat(*v, value)) {
+      if (s.criterion == SimilarityCriterion::Ssim && !(value >= 0 && value <= 1))
+        return fail("--similarity under the SSIM criterion is a threshold from 0 to 1, not \"" +
+                    *v + "\" (a percentage needs --criterion rgb)");
+      if (s.criterion == SimilarityCriterion::Rgb && value > 0 && value <= 1 && note)
+        *note = "note: --similarity " + *v + " means an RGB similarity of " + *v +
+                " %; for an SSIM threshold add --criterion ssim";
+    }
   }
   if (args.Has("--fixed")) s.jpgVar = false;
   if (args.Has("--no-jpeg")) s.jpgCheck = false;
@@ -181,12 +195,13 @@ bool ApplyAnalysisOptions(Arguments& args, Settings& s, std::string* error) {
 
 std::optional<Settings> LoadRunSettings(Arguments& args, const char* usage) {
   Settings settings = LoadSettings(SettingsFilePath(), nullptr);
-  std::string error;
-  if (!ApplyAnalysisOptions(args, settings, &error)) {
+  std::string error, note;
+  if (!ApplyAnalysisOptions(args, settings, &error, &note)) {
     PrintError(error);
     std::cerr << usage;
     return std::nullopt;
   }
+  if (!note.empty()) PrintError(note);
   return settings;
 }
 

@@ -19,8 +19,11 @@ const std::vector<std::string>& AnalysisFlagOptions();
 const char* AnalysisOptionsHelp();
 
 // Applies the options to settings; false with *error set for a malformed value (wrong usage).
-// --image2 is not applied here (the command loads it).
-bool ApplyAnalysisOptions(Arguments& args, Settings& settings, std::string* error);
+// --image2 is not applied here (the command loads it). --similarity sets the threshold of the
+// run's criterion (UserSimilarity or UserSsim); one that reads like an SSIM value under the RGB
+// criterion sets *note (when given) to a line saying what it means.
+bool ApplyAnalysisOptions(Arguments& args, Settings& settings, std::string* error,
+                          std::string* note = nullptr);
 
 // The settings file as the window reads it (without its start-up messages about converters that
 // are not installed; "pelmora-cli converters" lists those) with the options applied; nothing

@@ -14,8 +14,10 @@
 #include "cli/progress_host.h"
 #include "cli/svg_plot.h"
 #include "codecs/format_manager.h"
+#include "platform/file_util.h"
 #include "platform/number_format.h"
 #include "platform/program_folder.h"
+#include "platform/text_case.h"
 
 namespace pelmora::cli {
 
@@ -65,7 +67,8 @@ void PrintJson(AnalysisSession& session, const std::string& path, const std::str
             << ", \"rgb\": " << (named ? JsonNumber(best.BestRgbSimilarity) : "null")
             << ", \"gray\": " << (named ? JsonNumber(best.BestGraySimilarity) : "null")
             << ", \"ssim\": " << (named ? OptionalJson(best.BestSsim) : "null")
-            << ", \"extension\": " << (named ? JsonString(best.BestExtension) : "null")
+            << ", \"extension\": "
+            << (named && !best.BestExtension.empty() ? JsonString(best.BestExtension) : "null")
             << ", \"sizeLine\": " << (named ? JsonString(display.size) : "null") << "},\n"
             << " \"lastError\": " << JsonString(display.lastError.text) << ", \"readError\": "
             << (session.Image1ReadError() == ecNone
@@ -102,6 +105,17 @@ void PrintTable(const AnalysisSession& session, const std::string& saved) {
     summary.push_back({"Last error:", display.lastError.text});
   if (!saved.empty()) summary.push_back({"Saved:", saved});
   std::cout << FormatTable(summary, {false, false});
+}
+
+// Save gives the file the best choice's extension: when that is not the name typed, the first
+// line says so (on stderr beside --json, whose output stays one document).
+void TellSavedName(const std::string& typed, const std::string& savedAs, bool json) {
+  if (savedAs == typed) return;
+  std::string_view extension = ExtractFileExt(savedAs);
+  if (!extension.empty()) extension.remove_prefix(1);
+  const std::string format = AsciiUpper(extension);
+  (json ? std::cerr : std::cout) << "Saved as " << savedAs << " (the best choice is " << format
+                                 << "; the extension follows it)\n";
 }
 
 }  // namespace
@@ -153,7 +167,10 @@ int RunAnalyze(const std::vector<std::string>& words) {
   } else if (const std::optional<std::string> target = args.Value("--save")) {
     std::string savedAs;
     switch (session.SaveBest(*target, &savedAs)) {
-      case SaveOutcome::Saved: saved = savedAs; break;
+      case SaveOutcome::Saved:
+        saved = savedAs;
+        TellSavedName(*target, savedAs, args.Has("--json"));
+        break;
       case SaveOutcome::NothingToSave:
         PrintError("nothing to save: the best choice is \"" + session.Display().bestChoice.text +
                    "\"");

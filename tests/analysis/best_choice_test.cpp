@@ -49,6 +49,7 @@ TEST(BestChoice, ThresholdSizeAndTheOriginalRule) {
   EXPECT_EQ(original.BestRgbSimilarity, 100);
   EXPECT_EQ(original.BestGraySimilarity, 100);
   EXPECT_TRUE(original.BestData.empty());
+  EXPECT_EQ(original.BestExtension, "");  // no result's extension: Image 1 stays as it is
   EXPECT_EQ(SizeRatioText(200000, original.BestSize), "100 %, 195 KB");
 
   // Gain 0: a result must be strictly smaller than Image 1's file.
@@ -73,6 +74,32 @@ TEST(BestChoice, ThresholdSizeAndTheOriginalRule) {
   unmeasured.Decide(false, 99, 0, 200000);
   EXPECT_EQ(unmeasured.BestName, "");
   EXPECT_TRUE(unmeasured.BestData.empty());
+  EXPECT_EQ(unmeasured.BestExtension, "");
+}
+
+// A threshold equal to the measured value is reached, on either criterion: a lossless result
+// measures exactly 100 % and SSIM 1, so "--similarity 100" must still accept it.
+TEST(BestChoice, AThresholdEqualToTheMeasureIsReached) {
+  struct Case {
+    SimilarityCriterion criterion;
+    double rgb;
+    std::optional<double> ssim;
+    double threshold;
+  };
+  for (const Case& c : {Case{SimilarityCriterion::Rgb, 100, 1.0, 100},
+                        Case{SimilarityCriterion::Rgb, 99.25, 0.5, 99.25},
+                        Case{SimilarityCriterion::Ssim, 100, 1.0, 1.0},
+                        Case{SimilarityCriterion::Ssim, 50, 0.975, 0.975}}) {
+    SCOPED_TRACE(c.threshold);
+    SimilarityMeasures m = Rgb(c.rgb, c.rgb);
+    m.ssim = c.ssim;
+    BestChoice best;
+    best.StartRun(c.criterion);
+    EXPECT_TRUE(best.OfferInternal(m, c.threshold, 10, "Int PNG", ".png", Bytes(10, 0)));
+    EXPECT_TRUE(best.OfferImage2(m, c.threshold, 9));
+    best.Decide(true, c.threshold, 0, 1000);
+    EXPECT_EQ(best.BestName, "Image 2");
+  }
 }
 
 TEST(BestChoice, EqualSizesKeepTheEarlierInternalAndTakeTheLaterExternal) {
@@ -186,6 +213,25 @@ TEST_F(BestChoiceRun, GainThresholdAndNotAnalyzed) {
   EXPECT_EQ(session_.Display().size, "...");
   EXPECT_FALSE(session_.Display().saveEnabled);
   EXPECT_EQ(session_.SaveBest(dir_.File("x")), SaveOutcome::NothingToSave);
+}
+
+// The lossless GIF of a picture of few colours measures 100 % and SSIM 1: the strictest
+// threshold of each criterion still names it, with its bytes to save.
+TEST_F(BestChoiceRun, TheStrictestThresholdTakesALosslessResult) {
+  const std::string image =
+      test::WriteBmp(dir_.File("blocks.bmp"), test::Picture(64, 48, 24, test::Blocks));
+  for (const auto& [criterion, threshold] :
+       {std::pair{SimilarityCriterion::Rgb, "100"}, std::pair{SimilarityCriterion::Ssim, "1"}}) {
+    Settings s = test::QuietSettings();
+    s.gifCheck = true;
+    s.criterion = criterion;
+    ThresholdText(s, criterion) = threshold;
+    session_.UseSettings(s);
+    ASSERT_TRUE(session_.LoadImage1(image));
+    ASSERT_TRUE(session_.Analyze());
+    EXPECT_EQ(session_.Display().bestChoice.text, "Int GIF") << threshold;
+    EXPECT_TRUE(session_.Display().saveEnabled) << threshold;
+  }
 }
 
 TEST_F(BestChoiceRun, Image2WinsWithoutSaveAndIsNotReloaded) {

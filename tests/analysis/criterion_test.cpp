@@ -69,7 +69,7 @@ class CriterionRun : public ::testing::Test {
     s.stepIndex = 4;  // 10
     s.jpgUserQuality = 10;
     s.criterion = criterion;
-    s.userSimilarity = threshold;
+    ThresholdText(s, criterion) = threshold;
     session_.UseSettings(s);
     ASSERT_TRUE(session_.LoadImage1(image_));
     ASSERT_TRUE(session_.Analyze());
@@ -150,11 +150,47 @@ TEST(Criterion, SettingsKeysRoundTrip) {
   EXPECT_EQ(other.criterion, SimilarityCriterion::Rgb);
   EXPECT_EQ(other.converters[0].info.Input, ConverterInputForm::Original);
   EXPECT_EQ(other.converters[0].info.Decode, "");
-  // The window's threshold follows a change of criterion only when it does not fit it.
-  EXPECT_EQ(ThresholdForCriterion(SimilarityCriterion::Ssim, "99"), "0.98");
-  EXPECT_EQ(ThresholdForCriterion(SimilarityCriterion::Ssim, "0.9"), "0.9");
-  EXPECT_EQ(ThresholdForCriterion(SimilarityCriterion::Rgb, "0.9"), "99");
-  EXPECT_EQ(ThresholdForCriterion(SimilarityCriterion::Rgb, "97.5"), "97.5");
+}
+
+// Each criterion keeps its own threshold: "UserSimilarity" in percent, "UserSsim" (0.98 unless
+// the file says otherwise). A file from before "UserSsim" with the SSIM criterion kept the SSIM
+// threshold in "UserSimilarity": the run judges by that value as before.
+TEST(Criterion, EachCriterionKeepsItsThreshold) {
+  test::ProgramHome home;
+  Settings s;
+  EXPECT_EQ(s.userSsim, "0.98");
+  s.userSimilarity = "97.5";
+  s.userSsim = "0.95";
+  ASSERT_TRUE(SaveSettings(SettingsFilePath(), s));
+  const IniFile ini(SettingsFilePath());
+  EXPECT_EQ(ini.ReadFloat("Analyze", "UserSsim", 0), 0.95);
+  EXPECT_EQ(ini.ReadFloat("Analyze", "UserSimilarity", 0), 97.5);
+  Settings back = LoadSettings(SettingsFilePath());
+  EXPECT_EQ(back.userSimilarity, "97.5");
+  EXPECT_EQ(back.userSsim, "0.95");
+  EXPECT_EQ(ThresholdText(back, SimilarityCriterion::Rgb), "97.5");
+  EXPECT_EQ(ThresholdText(back, SimilarityCriterion::Ssim), "0.95");
+
+  struct Case {
+    const char* file;
+    SimilarityCriterion criterion;
+    const char* rgb;
+    const char* ssim;
+  };
+  for (const Case& c :
+       {Case{"Criterion=ssim\nUserSimilarity=0.9\n", SimilarityCriterion::Ssim, "99", "0.9"},
+        Case{"Criterion=ssim\n", SimilarityCriterion::Ssim, "99", "0.98"},
+        Case{"Criterion=ssim\nUserSimilarity=0.9\nUserSsim=0.99\n", SimilarityCriterion::Ssim,
+             "0.9", "0.99"},
+        Case{"Criterion=rgb\nUserSimilarity=0.98\n", SimilarityCriterion::Rgb, "0.98", "0.98"},
+        Case{"UserSimilarity=98.5\n", SimilarityCriterion::Rgb, "98.5", "0.98"}}) {
+    SCOPED_TRACE(c.file);
+    std::ofstream(SettingsFilePath()) << "[Analyze]\n" << c.file;
+    const Settings read = LoadSettings(SettingsFilePath());
+    EXPECT_EQ(read.criterion, c.criterion);
+    EXPECT_EQ(read.userSimilarity, c.rgb);
+    EXPECT_EQ(read.userSsim, c.ssim);
+  }
 }
 
 TEST(Criterion, CommandLine) {

@@ -545,9 +545,9 @@ void AnalysisTest::commandsThatCannotActAreDisabledDuringARun() {
   QCOMPARE(Text(window.get(), "LabelLastError"), QString("No errors"));
 }
 
-// The criterion list: SSIM renames the similarity axis item, replaces a percentage threshold by
-// 0.98, decides the best choice and places the points; "To defaults" brings back the RGB
-// similarity and 99.
+// The criterion list: SSIM renames the similarity axis item, shows its own threshold (0.98 at
+// first; each criterion keeps what was typed for it), decides the best choice and places the
+// points; "To defaults" brings back the RGB similarity and 99.
 void AnalysisTest::ssimCriterionInTheWindow() {
   AppHome home(QString(kNoConverters) + "[Analyze]\nGifCheck=0\nPngCheck=0\nJpgUserQuality=40\n");
   const QString image = home.Path("pattern.bmp");
@@ -556,8 +556,17 @@ void AnalysisTest::ssimCriterionInTheWindow() {
   auto window = OpenWindow(dialogs);
   OpenImage1(*window, dialogs, image);
   auto* criterion = Child<QComboBox>(window.get(), "ComboBoxCriterion");
+  auto* threshold = Child<QLineEdit>(window.get(), "EditUserSimilarity");
+  threshold->setText("98.5");
   criterion->setCurrentIndex(1);
-  QCOMPARE(Child<QLineEdit>(window.get(), "EditUserSimilarity")->text(), QString("0.98"));
+  QCOMPARE(threshold->text(), QString("0.98"));
+  threshold->setText("0.97");
+  criterion->setCurrentIndex(0);
+  QCOMPARE(threshold->text(), QString("98.5"));
+  QCOMPARE(window->Session().settings().userSsim, std::string("0.97"));
+  criterion->setCurrentIndex(1);
+  QCOMPARE(threshold->text(), QString("0.97"));
+  threshold->setText("0.98");
   QCOMPARE(Child<QComboBox>(window.get(), "ComboBoxY")->currentText(), QString("SSIM"));
   QCOMPARE(Child<QComboBox>(window.get(), "ComboBoxX")->itemText(1), QString("SSIM"));
   Analyze(*window);

@@ -14,6 +14,7 @@
 #include "analysis/analysis_fixtures.h"
 #include "batch/batch_journal.h"
 #include "batch/batch_journal_file.h"
+#include "batch/batch_options_fingerprint.h"
 #include "batch/batch_run.h"
 
 namespace pelmora {
@@ -122,6 +123,28 @@ class JournaledBatch : public ::testing::Test {
   BatchRunner runner_{session_, host_};
   BatchJournal journal_{session_};
 };
+
+TEST(BatchOptionsFingerprint, NamesEverySettingThatShapesAResult) {
+  const Settings base = test::QuietSettings();
+  const std::string fingerprint = BatchOptionsFingerprint(base);
+  EXPECT_EQ(fingerprint.size(), 8u);
+  // Each of these gives another result, so another fingerprint; the SSIM criterion too, also
+  // where its threshold reads as the RGB one did.
+  Settings ssim = base;
+  ssim.criterion = SimilarityCriterion::Ssim;
+  ssim.userSimilarity = base.userSimilarity;
+  ssim.userSsim = base.userSimilarity;
+  Settings gif = base;
+  gif.gifCheck = !gif.gifCheck;
+  Settings gain = base;
+  gain.fileSizeGain = "5";
+  for (const Settings* other : {&ssim, &gif, &gain})
+    EXPECT_NE(BatchOptionsFingerprint(*other), fingerprint);
+  // What only the window shows does not count.
+  Settings shown = base;
+  shown.autoscroll = !shown.autoscroll;
+  EXPECT_EQ(BatchOptionsFingerprint(shown), fingerprint);
+}
 
 TEST_F(JournaledBatch, ARerunPassesOverWhatWasDoneAndDoesWhatChanged) {
   Fill(in_);

@@ -76,6 +76,39 @@ TEST_F(AnalyzeCommand, JsonPlotAndSave) {
             std::string::npos)
       << out;
   EXPECT_NE(out.find("\"saved\": \"" + gif + "\""), std::string::npos);
+  EXPECT_EQ(out.rfind("{\"image\": ", 0), 0u);  // the document alone: the new name is on stderr
+  EXPECT_EQ(Errors(), "Saved as " + gif + " (the best choice is GIF; the extension follows it)\n");
+
+  // The table says it first, and keeps its "Saved:" line; a name with the extension already
+  // given is not told again.
+  ASSERT_EQ(Run(test::ShellQuote(blocks_) + " --no-converters --no-jpeg --gif --save " +
+                    test::ShellQuote(dir_.File("named.jpg")),
+                &out),
+            0)
+      << Errors();
+  const std::string named = dir_.File("named.gif");
+  EXPECT_EQ(
+      out.rfind("Saved as " + named + " (the best choice is GIF; the extension follows it)\n", 0),
+      0u)
+      << out;
+  EXPECT_NE(out.find("Saved:            " + named), std::string::npos) << out;
+  ASSERT_EQ(Run(test::ShellQuote(blocks_) + " --no-converters --no-jpeg --gif --save " +
+                    test::ShellQuote(gif),
+                &out),
+            0)
+      << Errors();
+  EXPECT_EQ(out.find("Saved as"), std::string::npos) << out;
+
+  // The same GIF saving too little: "Original" names no extension, though the GIF was the best
+  // candidate before the gain rule.
+  ASSERT_EQ(
+      Run(test::ShellQuote(blocks_) + " --json --no-converters --no-jpeg --gif --gain 99.9", &out),
+      0)
+      << Errors();
+  EXPECT_NE(out.find("\"best\": {\"name\": \"Original\", \"size\": " + std::to_string(bmpSize) +
+                     ", \"rgb\": 100, \"gray\": 100, \"ssim\": 1, \"extension\": null,"),
+            std::string::npos)
+      << out;
 
   const std::string picture = ReadWholeFile(svg).value_or("");
   EXPECT_EQ(picture.rfind("<svg", 0), 0u);
@@ -120,6 +153,41 @@ TEST_F(AnalyzeCommand, WrongUsageAndUnreadableFiles) {
                 &out),
             1);
   EXPECT_NE(Errors().find("nothing to save: the best choice is \"Original\""), std::string::npos);
+}
+
+// The SSIM criterion has its own threshold (0.98 unless UserSsim says otherwise); a threshold
+// off its scale is wrong usage, and an RGB threshold that reads like an SSIM value is run as
+// typed, with a line saying what it means.
+TEST_F(AnalyzeCommand, EachCriterionHasItsThresholdAndItsScale) {
+  const std::string run =
+      test::ShellQuote(blocks_) + " --json --no-converters --step 33 --gif --no-png ";
+  std::string out;
+  ASSERT_EQ(Run(run + "--criterion ssim", &out), 0) << Errors();
+  EXPECT_NE(out.find("\"best\": {\"name\": \"Int JPG_40\""), std::string::npos) << out;
+  EXPECT_EQ(Errors(), "");
+  // UserSsim of the settings file: nothing reaches 1.5, as a similarity above 100 %.
+  std::ofstream(home_.File("Pelmora.ini")) << "[Analyze]\nCriterion=ssim\nUserSsim=1.5\n";
+  ASSERT_EQ(Run(run, &out), 0) << Errors();
+  EXPECT_NE(out.find("\"best\": {\"name\": \"Not analyzed\""), std::string::npos) << out;
+  // --similarity is the threshold of the run's criterion, from the file or from --criterion.
+  ASSERT_EQ(Run(run + "--similarity 1", &out), 0) << Errors();
+  EXPECT_NE(out.find("\"best\": {\"name\": \"Int GIF\""), std::string::npos) << out;
+  for (const char* options : {"--similarity 99", "--criterion ssim --similarity 1.01",
+                              "--criterion ssim --similarity -0.5"}) {
+    EXPECT_EQ(Run(run + options, &out), 2) << options;
+    EXPECT_NE(Errors().find("--similarity under the SSIM criterion is a threshold from 0 to 1"),
+              std::string::npos)
+        << Errors();
+  }
+  std::ofstream(home_.File("Pelmora.ini")) << "";
+  ASSERT_EQ(Run(run + "--similarity 0.98", &out), 0) << Errors();
+  EXPECT_EQ(Errors(),
+            "pelmora-cli: note: --similarity 0.98 means an RGB similarity of 0.98 %; for an SSIM "
+            "threshold add --criterion ssim\n");
+  EXPECT_NE(out.find("\"best\": {\"name\": \"Int JPG_40\""), std::string::npos) << out;
+  ASSERT_EQ(Run(run + "--similarity 99", &out), 0) << Errors();
+  EXPECT_EQ(Errors(), "");
+  EXPECT_NE(out.find("\"best\": {\"name\": \"Int GIF\""), std::string::npos) << out;
 }
 
 TEST_F(AnalyzeCommand, APictureReadOnlyInPartIsAnalysedButNeverSilentlyNorSaved) {

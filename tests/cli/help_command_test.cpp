@@ -22,6 +22,17 @@ TEST(HelpCommand, HelpAndVersionSucceedWrongUsageDoesNot) {
       {"analyze --help", 0, "--similarity P"},
       {"batch -h", 0, "Usage: pelmora-cli batch INPUT OUTPUT"},
       {"convert --help", 0, "Usage: pelmora-cli convert IN OUT"},
+      {"--help", 0, "In every command '--' ends the\noptions"},
+      // Every option of the smaller commands is described, not only named in the usage line.
+      {"info --help", 0, "\n  --json                  one JSON array"},
+      {"compare --help", 0, "\n  --interpolation N       how B is resampled: 0 nearest"},
+      {"compare -h", 0, "\n  --json                  one JSON document"},
+      {"convert --help", 0, ".pcx, .sgi .rgb .rgba .bw (SGI)"},
+      {"convert --help", 0, "\n  --quality N             JPEG quality 1..100"},
+      {"convert --help", 0, "\n  --progressive           progressive JPEG"},
+      {"convert --help", 0, "\n  --interlaced            interlaced GIF"},
+      {"convert --help", 0, "\n  --compression N         the format's variant"},
+      {"convert --help", 0, "TIFF 13 PackBits"},
       {"analyze --frobnicate", 2, ""},
       {"frobnicate", 2, ""},
   };

@@ -116,6 +116,7 @@ TEST(Inflate, StoredDataReferencedByLaterBlocks) {
     }
   }
   EXPECT_TRUE(referencesStored);
+  EXPECT_EQ(produced, repeated.size() - half);  // the coded blocks hold exactly the second half
   std::vector<uint8_t> rows = repeated;
   EXPECT_EQ(DecodeRows(z.out, rows, 3), ecNone);
 }

@@ -119,10 +119,13 @@ TEST(Targa, RightToLeftRowsOfSmallPixels) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.depth));
-    std::vector<uint8_t> file = {0, 0, 3, 0,       0, 0, 0, 0,       0,
-                                 0, 0, 0, c.width, 0, 1, 0, c.depth, 0x10};
+    const uint8_t header[] = {0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, c.width, 0, 1, 0, c.depth, 0x10};
+    // Header and row copied into a vector of their joint size: gcc 12 warns (-Warray-bounds)
+    // about growing a vector of a size it knows by insert.
+    std::vector<uint8_t> file(sizeof header + c.row.size());
+    std::copy(c.row.begin(), c.row.end(),
+              std::copy(std::begin(header), std::end(header), file.begin()));
     if (c.depth == 16) file[2] = 2;
-    file.insert(file.end(), c.row.begin(), c.row.end());
     auto loaded = LoadBytes(file, ffTarga);
     ASSERT_NE(loaded.dib, nullptr);
     EXPECT_EQ(loaded.error, ecNone);
@@ -264,6 +267,22 @@ TEST(Targa, BadFilesGiveCodes) {
        ecUnexpectedEof, true},
   };
   ExpectReadCodes(files, ffTarga);
+}
+
+// A colour map may name indexes past 255 (here 200..299); only the entries an 8-bit pixel can
+// reach are kept, the rest is skipped. The colours are those ImageMagick reads.
+TEST(Targa, ColourMapEntriesPast255AreSkipped) {
+  const auto bytes =
+      ReadFileBytes(std::string(PELMORA_FUZZ_REGRESSIONS) + "/targa/colour-map-past-256.tga");
+  ASSERT_EQ(bytes.size(), 18u + 300u + 4u);
+  auto loaded = LoadBytes(bytes, ffTarga);
+  ASSERT_NE(loaded.dib, nullptr);
+  EXPECT_EQ(loaded.error, ecNone);
+  // Colours as 0xBBGGRR: red 255, green 128, blue the entry's number.
+  EXPECT_EQ(loaded.dib->PixelColor(0, 0), 0x0080FFu);  // index 200: the first entry
+  EXPECT_EQ(loaded.dib->PixelColor(1, 0), 0x0180FFu);
+  EXPECT_EQ(loaded.dib->PixelColor(2, 0), 0x3780FFu);  // index 255: entry 55
+  EXPECT_EQ(loaded.dib->PixelColor(3, 0), 0x000000u);  // below the map: black
 }
 
 // The footer is looked for at the end of the stream, which is this image's end only when the
