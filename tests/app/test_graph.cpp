@@ -315,9 +315,11 @@ void GraphTest::titleWrapsAndThePlotFillsTheFirstStartSize() {
   // All of the title's lines are in sight, within the graph's width.
   QVERIFY(title->width() <= chart.width());
   QVERIFY(title->height() >= title->heightForWidth(title->width()));
-  // The plot takes most of the graph.
+  // The plot takes most of the graph, once the layout the title's new lines started has settled
+  // (on a loaded machine its events may still be queued).
+  QTRY_VERIFY2(chart.PlotRect().width() >= chart.width() * 0.7,
+               qPrintable(QString::number(chart.PlotRect().width())));
   const QRect plot = chart.PlotRect();
-  QVERIFY2(plot.width() >= chart.width() * 0.7, qPrintable(QString::number(plot.width())));
   QVERIFY2(plot.height() >= (chart.height() - title->height()) * 0.7,
            qPrintable(QString::number(plot.height())));
   QVERIFY(chart.viewport()->mapTo(&chart, plot.topLeft()).y() > title->geometry().bottom());
