@@ -64,7 +64,7 @@ TEST_F(PictureLimitCommand, ATinyFileDeclaringAHugePictureIsRefusedByEveryComman
 TEST_F(PictureLimitCommand, TheSettingsFileSetsTheLimitAndTheOptionOverridesIt) {
   // 1500 x 1000: 1.5 megapixels.
   const std::string picture = test::ShellQuote(
-      test::WriteBmp(dir_.File("wide.bmp"), test::Picture(1500, 1000, 8, test::Blocks)));
+      test::WriteBmp(dir_.File("wide.bmp"), test::Picture(1500, 1000, 24, test::Blocks)));
   std::string err;
   EXPECT_EQ(Run("info " + picture, &err), 0) << err;
   EXPECT_EQ(Run("info --max-pixels 1 " + picture, &err), 1);
