@@ -18,6 +18,10 @@ HOSTS = ["cli", "app"]
 RANK = {name: i for i, name in enumerate(LAYERS)}
 RANK.update({host: len(LAYERS) for host in HOSTS})
 
+# Each outside format library is used by its own adapter only (design: one module per library).
+LIBRARY_HOMES = {"webp/": "codecs/webp", "avif/": "codecs/avif", "libheif/": "codecs/heif",
+                 "jxl/": "codecs/jxl", "lcms2": "codecs/color"}
+
 QUOTED = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 ANGLED = re.compile(r'^\s*#\s*include\s+<([^>]+)>', re.MULTILINE)
 
@@ -51,6 +55,12 @@ def main() -> int:
             for included in ANGLED.findall(text):
                 if included.startswith("Q"):
                     faults.append(f"{path.relative_to(root)}: the core includes <{included}>")
+        for included in ANGLED.findall(text):
+            for prefix, home in LIBRARY_HOMES.items():
+                relative = path.relative_to(src).as_posix()
+                if included.startswith(prefix) and not relative.startswith(home + "/"):
+                    faults.append(f"{path.relative_to(root)}: <{included}> belongs to "
+                                  f"src/{home} alone")
     for fault in faults:
         print(fault)
     if faults:

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Pelmora needs that are missing.
 # Usage: scripts/setup.sh [build|test|gui|package|converters|slurm|format]...
-# "build" is what compiling needs; "test" adds the peer tools the tests compare with (and the
+# "build" is what compiling needs (with the format libraries WebP, AVIF, HEIF, JPEG XL, lcms2); "test" adds the peer tools the tests compare with (and the
 # converters, which the converter tests run for real); "gui" adds Qt; "package" adds what the
 # Debian package and its manual pages are made and checked with; "converters" the encoders and
 # decoders of the default converter set (JPEG, WebP, AVIF, JPEG XL); "slurm" a single-node Slurm
 # for the cluster tests; "format" clang-format for scripts/check-format.sh.
 set -euo pipefail
 
-want=(cmake ninja-build g++ make pkg-config python3)
+want=(cmake ninja-build g++ make pkg-config python3
+      libwebp-dev libavif-dev libheif-dev libjxl-dev liblcms2-dev)
 converters=(imagemagick libjpeg-turbo-progs webp libavif-bin libjxl-tools)
 for group in "$@"; do
   case "$group" in

@@ -12,7 +12,8 @@ namespace {
 constexpr uint32_t kSupportedFormats =
     (1u << ffGIF) | (1u << ffCRI) | (1u << ffJPEG) | (1u << ffPBM) | (1u << ffPGM) | (1u << ffPNG) |
     (1u << ffPPM) | (1u << ffSGI) | (1u << ffTIFF) | (1u << ffTarga) | (1u << ffICO) |
-    (1u << ffBMP) | (1u << ffDIB) | (1u << ffPCX) | (1u << ffByExtension);
+    (1u << ffBMP) | (1u << ffDIB) | (1u << ffPCX) | (1u << ffByExtension) | (1u << ffWebP) |
+    (1u << ffAVIF) | (1u << ffJXL) | (1u << ffHEIF);
 
 }  // namespace
 
@@ -47,10 +48,12 @@ ImageFileFormat TpelImageFileMgr::FormatFromExtension(std::string_view name) {
     ImageFileFormat code;
   };
   static constexpr Entry kTable[] = {
-      {"gif", ffGIF},  {"cri", ffCRI}, {"jpg", ffJPEG}, {"jpeg", ffJPEG}, {"pbm", ffPBM},
-      {"pgm", ffPGM},  {"png", ffPNG}, {"ppm", ffPPM},  {"bw", ffSGI},    {"rgb", ffSGI},
-      {"rgba", ffSGI}, {"sgi", ffSGI}, {"tif", ffTIFF}, {"tiff", ffTIFF}, {"tga", ffTarga},
-      {"ico", ffICO},  {"bmp", ffBMP}, {"rle", ffBMP},  {"dib", ffDIB},   {"pcx", ffPCX},
+      {"gif", ffGIF},   {"cri", ffCRI},   {"jpg", ffJPEG}, {"jpeg", ffJPEG}, {"pbm", ffPBM},
+      {"pgm", ffPGM},   {"png", ffPNG},   {"ppm", ffPPM},  {"bw", ffSGI},    {"rgb", ffSGI},
+      {"rgba", ffSGI},  {"sgi", ffSGI},   {"tif", ffTIFF}, {"tiff", ffTIFF}, {"tga", ffTarga},
+      {"ico", ffICO},   {"bmp", ffBMP},   {"rle", ffBMP},  {"dib", ffDIB},   {"pcx", ffPCX},
+      {"webp", ffWebP}, {"avif", ffAVIF}, {"jxl", ffJXL},  {"heic", ffHEIF}, {"heif", ffHEIF},
+      {"hif", ffHEIF},
   };
   for (const Entry& e : kTable)
     if (ext == e.ext) return e.code;
@@ -63,11 +66,11 @@ void TpelImageFileMgr::SetQuality(int quality) {
 }
 
 std::unique_ptr<TpelImageFile> TpelImageFileMgr::Make(ImageFileFormat format) {
-  if (format >= ffUnknown) return nullptr;
+  if (!IsFormatCode(format)) return nullptr;
   std::unique_ptr<TpelImageFile> codec;
   try {
-    codec = MakeCodec(format,
-                      CodecOptions{SubsamplingMode, TiffOption, JpegPlan, JpegBlocks, MaxPixels});
+    codec = MakeCodec(
+        format, CodecOptions{SubsamplingMode, TiffOption, JpegPlan, JpegBlocks, MaxPixels, Effort});
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -100,7 +103,7 @@ std::unique_ptr<Dib> TpelImageFileMgr::LoadFromFile(const std::string& name,
   std::unique_ptr<Dib> result;
   std::unique_ptr<TpelImageFile> codec;
   ImageFileFormat used = format;
-  if (format < ffUnknown) codec = Make(format);
+  if (IsFormatCode(format)) codec = Make(format);
   imageInfo_.Reset();
   refusedSize_ = {};
   if (codec) {
@@ -110,8 +113,8 @@ std::unique_ptr<Dib> TpelImageFileMgr::LoadFromFile(const std::string& name,
   } else {
     lastError_ = ecUnknownFormat;
   }
-  for (uint8_t i = 0; i < ffUnknown && !result && lastError_ == ecUnknownFormat; ++i) {
-    if (i == format) continue;
+  for (uint8_t i = 0; i < kFormatCodeEnd && !result && lastError_ == ecUnknownFormat; ++i) {
+    if (i == format || !IsFormatCode(i)) continue;
     std::unique_ptr<TpelImageFile> candidate = Make(static_cast<ImageFileFormat>(i));
     if (!candidate) continue;
     codec = std::move(candidate);
@@ -164,7 +167,7 @@ std::unique_ptr<Dib> TpelImageFileMgr::LoadFromStream(Stream* stream, ImageFileF
     lastError_ = codec.Error;
     NoteRefusal(codec);
   };
-  if (format < ffUnknown) {
+  if (IsFormatCode(format)) {
     std::unique_ptr<TpelImageFile> codec = Make(format);
     written_ |= FormatManagerState::kInfo;
     imageInfo_.Reset();
@@ -181,7 +184,8 @@ std::unique_ptr<Dib> TpelImageFileMgr::LoadFromStream(Stream* stream, ImageFileF
     }
   } else if (format == ffByExtension) {
     lastError_ = ecUnknownFormat;
-    for (uint8_t i = 0; i < ffUnknown && !result && lastError_ == ecUnknownFormat; ++i) {
+    for (uint8_t i = 0; i < kFormatCodeEnd && !result && lastError_ == ecUnknownFormat; ++i) {
+      if (!IsFormatCode(i)) continue;
       std::unique_ptr<TpelImageFile> codec = Make(static_cast<ImageFileFormat>(i));
       if (!codec) continue;
       written_ |= FormatManagerState::kInfo;
@@ -204,7 +208,7 @@ void TpelImageFileMgr::SaveToFile(const std::string& name, ImageFileFormat forma
   if (!dib) return;
   std::lock_guard<std::recursive_mutex> guard(lock_);
   if (format == ffByExtension) format = FormatFromExtension(name);
-  if (format >= ffUnknown) return;
+  if (!IsFormatCode(format)) return;
   std::unique_ptr<TpelImageFile> codec = Make(format);
   if (!codec) return;
   codec->Compression = Compression;
@@ -217,7 +221,7 @@ void TpelImageFileMgr::SaveToFile(const std::string& name, ImageFileFormat forma
 }
 
 void TpelImageFileMgr::SaveToStream(Stream* stream, ImageFileFormat format, const Dib* dib) {
-  if (!dib || !stream || format >= ffUnknown) return;
+  if (!dib || !stream || !IsFormatCode(format)) return;
   std::lock_guard<std::recursive_mutex> guard(lock_);
   std::unique_ptr<TpelImageFile> codec = Make(format);
   if (!codec) return;

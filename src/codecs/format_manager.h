@@ -13,6 +13,7 @@
 #include "base/image_file_format.h"
 #include "base/image_info.h"
 #include "base/picture_limits.h"
+#include "codecs/encoder_effort.h"
 #include "codecs/image_file.h"
 #include "platform/dib.h"
 #include "platform/stream.h"
@@ -32,6 +33,8 @@ struct CodecOptions {
   std::shared_ptr<JpegWrittenBlocks> jpegWrittenBlocks;
   // Reads refuse a declared picture of more pixels.
   uint64_t maxPixels = kDefaultMaxPixels;
+  // Library encoders: how hard they work for a smaller file.
+  EncoderEffort effort;
 };
 
 // The codec class for a format code, or null for codes without one.
@@ -98,6 +101,8 @@ class TpelImageFileMgr {
   // Reads refuse a picture whose header declares more pixels (ecPictureTooLarge), before any
   // picture-sized allocation.
   uint64_t MaxPixels = kDefaultMaxPixels;
+  // The library encoders' effort (WebP method, AVIF speed, JPEG XL effort) of a write.
+  EncoderEffort Effort;
   // The declared size of the picture the last read refused with ecPictureTooLarge or
   // ecFileTooShortForPicture; zero after any other outcome.
   DeclaredSize RefusedSize() const { return refusedSize_; }
@@ -148,15 +153,17 @@ struct FormatManagerSettings {
   uint8_t tiffOption = 1;
   uint8_t subsamplingMode = 1;
   uint64_t maxPixels = kDefaultMaxPixels;
+  EncoderEffort effort;
   static FormatManagerSettings Of(const TpelImageFileMgr& manager) {
     return {manager.SupportedFormats, manager.TiffOption, manager.SubsamplingMode,
-            manager.MaxPixels};
+            manager.MaxPixels, manager.Effort};
   }
   void ApplyTo(TpelImageFileMgr& manager) const {
     manager.SupportedFormats = supportedFormats;
     manager.TiffOption = tiffOption;
     manager.SubsamplingMode = subsamplingMode;
     manager.MaxPixels = maxPixels;
+    manager.Effort = effort;
   }
 };
 

@@ -20,6 +20,10 @@ std::string_view FormatName(uint8_t format) {
     case ffBMP: return "BMP";
     case ffDIB: return "DIB";
     case ffPCX: return "PCX";
+    case ffWebP: return "WebP";
+    case ffAVIF: return "AVIF";
+    case ffJXL: return "JPEG XL";
+    case ffHEIF: return "HEIF";
     default: return "Unknown";
   }
 }

@@ -208,7 +208,8 @@ ErrorCode TpelImage::SaveToFile(const std::string& name) {
   manager.SetQuality(Quality);
   manager.Interlaced = Interlaced;
   // Nothing to write (no pixels, or no codec for the name): the manager does nothing either.
-  if (!dib_ || TpelImageFileMgr::FormatFromExtension(name) >= ffUnknown) return manager.LastError();
+  if (!dib_ || !IsFormatCode(TpelImageFileMgr::FormatFromExtension(name)))
+    return manager.LastError();
   // The encoder writes under the same name in a scratch folder; an existing file is replaced
   // only by a complete result, and a refused or failed write leaves no stub.
   ErrorCode error = ecNone;

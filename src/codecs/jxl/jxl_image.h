@@ -1,0 +1,20 @@
+// TpelJxlImage: JPEG XL files (jxl) through libjxl
+#pragma once
+
+#include "codecs/encoder_effort.h"
+#include "codecs/image_file.h"
+
+namespace pelmora {
+
+class TpelJxlImage : public TpelImageFile {
+ public:
+  explicit TpelJxlImage(const EncoderEffort& effort = {}) : effort_(effort) {}
+  ErrorCode ReadHeader(Stream* stream) override;
+  void LoadFromStream(Stream* stream) override;
+  void SaveToStream(Stream* stream) override;
+
+ private:
+  EncoderEffort effort_;
+};
+
+}  // namespace pelmora
