@@ -1,6 +1,6 @@
 // AnalysisSession::Analyze: the frame of the analysis run. The checks, the reduction of Image 1,
-// the reference bitmap, then the candidates in their fixed order (internal JPEG, GIF, PNG,
-// Image 2, each checked converter), then the best choice and its display.
+// the reference bitmap, then the candidates in their fixed order (internal JPEG, GIF, PNG, the
+// library formats, Image 2, each checked converter), then the best choice and its display.
 #include <memory>
 
 #include "analysis/analysis_session.h"
@@ -10,6 +10,7 @@
 #include "analysis/image2_candidate.h"
 #include "analysis/image_resample.h"
 #include "analysis/internal_candidates.h"
+#include "analysis/library_candidates.h"
 #include "analysis/option_checks.h"
 #include "analysis/parallel_candidates.h"
 #include "analysis/quality_sequence.h"
@@ -54,6 +55,7 @@ int CandidateCount(const RunContext& context, bool image2Candidate) {
   if (s.jpgCheck) count += QualitySequence(context.startQuality, context.step, !s.jpgVar).size();
   if (s.gifCheck) ++count;
   if (s.pngCheck) ++count;
+  count += CheckedLibraryFormats(s).size();
   if (image2Candidate) ++count;
   for (const TConverterInfo& converter : s.converters.CheckedConverters())
     count += ConverterQualities(converter, context.startQuality, context.step).size();
@@ -211,6 +213,8 @@ bool AnalysisSession::Analyze() {
     if (s.jpgCheck) RunInternalJpeg(context);
     if (s.gifCheck && context.StillRunning()) RunInternalGif(context);
     if (s.pngCheck && context.StillRunning()) RunInternalPng(context);
+    for (const LibraryFormat& format : CheckedLibraryFormats(s))
+      if (context.StillRunning()) RunLibraryFormat(context, format);
     if (image2Candidate && context.StillRunning()) {
       RunImage2Candidate(context, *image2_);
       context.CandidateFinished();
@@ -222,6 +226,7 @@ bool AnalysisSession::Analyze() {
     candidates.jpeg = s.jpgCheck;
     candidates.gif = s.gifCheck;
     candidates.png = s.pngCheck;
+    candidates.libraryFormats = CheckedLibraryFormats(s);
     candidates.image2 = image2Candidate;
     candidates.converters = s.converters.CheckedConverters();
     candidates.inputs = &inputs;

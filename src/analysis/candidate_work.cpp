@@ -97,6 +97,10 @@ CandidateOptions OptionsOf(const RunContext& context) {
   options.startQuality = context.startQuality;
   options.image1Width = context.image1.width;
   options.image1Height = context.image1.height;
+  options.formatSettings = FormatManagerSettings::Of(ImageFileManager());
+  options.formatSettings.effort = context.settings.effort;
+  options.formatQualities = context.settings.formatQualities;
+  options.step = context.step;
   return options;
 }
 
@@ -265,6 +269,7 @@ std::string CandidatePhrase(CandidateKind kind, int quality, const TConverterInf
     case CandidateKind::Jpeg: return ": analyzing int JPG " + std::to_string(quality) + "...";
     case CandidateKind::Gif: return ": analyzing int GIF...";
     case CandidateKind::Png: return ": analyzing int PNG...";
+    case CandidateKind::Library: return ": analyzing library formats...";
     case CandidateKind::Converter: break;
   }
   std::string phrase = ": analyzing " + ConverterCaption(*converter);

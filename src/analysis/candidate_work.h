@@ -15,9 +15,11 @@
 
 #include "analysis/candidate_record.h"
 #include "analysis/run_context.h"
+#include "analysis/settings.h"
 #include "analysis/similarity.h"
 #include "analysis/similarity_criterion.h"
 #include "base/analysis_host.h"
+#include "codecs/format_manager.h"
 #include "converters/converter_info.h"
 #include "converters/converter_result.h"
 #include "imaging/image.h"
@@ -25,7 +27,7 @@
 
 namespace pelmora {
 
-enum class CandidateKind { Jpeg, Gif, Png, Converter };
+enum class CandidateKind { Jpeg, Gif, Png, Library, Converter };
 
 // What the work of one candidate produced.
 struct CandidateOutcome {
@@ -55,6 +57,12 @@ struct CandidateOptions {
   int startQuality = 40;
   int image1Width = 0;  // Image 1's full size, for the bound on converter outputs
   int image1Height = 0;
+  // The library formats: the settings of the manager their work makes for itself (the program
+  // manager's, with the effort of the settings), how their qualities are chosen, and the step
+  // of a sweep.
+  FormatManagerSettings formatSettings;
+  QualityChoice formatQualities = QualityChoice::Search;
+  int step = 4;
 };
 
 // The options of a run as its context holds them.

@@ -32,6 +32,20 @@ uint16_t GraphModel::AddConverterSeries(uint32_t color) {
   return static_cast<uint16_t>(series_.size() - 1);
 }
 
+int GraphModel::FormatSeries(int format, uint32_t color) {
+  const auto known = formatSeries_.find(format);
+  if (known != formatSeries_.end()) return known->second;
+  GraphSeries line;
+  line.kind = GraphSeries::Kind::Line;
+  line.color = color;
+  line.marksVisible = labels_;
+  line.sortedByX = true;
+  series_.push_back(line);
+  const int index = static_cast<int>(series_.size() - 1);
+  formatSeries_.emplace(format, index);
+  return index;
+}
+
 int GraphModel::OtherPointsSeries() {
   if (otherPoints_ < 0) {
     GraphSeries points;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +64,8 @@ class GraphModel {
   // A line series of the given colour with visible markers and the current label setting; its
   // index (a converter's SeriesIndex).
   uint16_t AddConverterSeries(uint32_t color);
+  // The line series of a library format (keyed by its format code), made on first use.
+  int FormatSeries(int format, uint32_t color);
   // The point series of single results: made at start-up after the converters' series, or on
   // first use.
   int OtherPointsSeries();
@@ -105,6 +108,7 @@ class GraphModel {
 
   std::vector<GraphSeries> series_;
   int otherPoints_ = -1;
+  std::map<int, int> formatSeries_;  // library format code -> series index
   bool labels_ = false;
   bool otherLabels_ = true;
   std::vector<TitleLine> title_;

@@ -24,6 +24,8 @@ struct Task {
   int quality = 0;
   const TConverterInfo* converter = nullptr;
   size_t converterIndex = 0;
+  const LibraryFormat* library = nullptr;
+  std::vector<CandidateOutcome> libraryOutcomes;
   std::string passFolder;  // a converter pass's own folder inside the work folder
 
   FormatManagerState input;  // the state the serial order is predicted to hand the job
@@ -90,6 +92,9 @@ void DoWork(Task& task, const RunShared& shared, const FormatManagerState& input
       break;
     case CandidateKind::Gif: task.outcome = WorkInternalGif(shared.options, &host); break;
     case CandidateKind::Png: task.outcome = WorkInternalPng(shared.options, &host); break;
+    case CandidateKind::Library:
+      task.libraryOutcomes = WorkLibraryFormat(shared.options, *task.library, &host);
+      break;
     case CandidateKind::Converter: {
       TpelImage slot;
       const std::string out =
@@ -122,7 +127,8 @@ void PredictStates(std::vector<std::unique_ptr<Task>>& tasks, const RunShared& s
   FormatManagerState state = start;
   for (std::unique_ptr<Task>& task : tasks) {
     task->input = state;
-    if (task->kind == CandidateKind::Converter || !tiny) continue;
+    if (task->kind == CandidateKind::Converter || task->kind == CandidateKind::Library || !tiny)
+      continue;
     Task scratch;
     scratch.kind = task->kind;
     scratch.quality = task->quality;
@@ -168,6 +174,8 @@ ParallelRunReport RunCandidatesInParallel(RunContext& context, const CandidatePl
       add(CandidateKind::Jpeg, q);
   if (plan.gif) add(CandidateKind::Gif, 0);
   if (plan.png) add(CandidateKind::Png, 0);
+  for (const LibraryFormat& format : plan.libraryFormats)
+    add(CandidateKind::Library, 0)->library = &format;
   const size_t image2Position = tasks.size();
   for (size_t c = 0; c < plan.converters.size(); ++c) {
     for (const int q : ConverterQualities(plan.converters[c], context.startQuality, context.step)) {
@@ -213,8 +221,13 @@ ParallelRunReport RunCandidatesInParallel(RunContext& context, const CandidatePl
   context.candidatesDone = -1;
   {
     WorkerPool pool(workers);
-    for (std::unique_ptr<Task>& owned : tasks) {
-      Task* task = owned.get();
+    // The longest jobs first, so that they do not end the run alone on one worker.
+    std::vector<Task*> submitted;
+    for (std::unique_ptr<Task>& owned : tasks)
+      if (owned->kind == CandidateKind::Library) submitted.push_back(owned.get());
+    for (std::unique_ptr<Task>& owned : tasks)
+      if (owned->kind != CandidateKind::Library) submitted.push_back(owned.get());
+    for (Task* task : submitted) {
       pool.Submit([task, &shared, &stop, &finished] {
         int expected = kPending;
         if (!task->status.compare_exchange_strong(expected, kRunning)) return;
@@ -310,6 +323,10 @@ ParallelRunReport RunCandidatesInParallel(RunContext& context, const CandidatePl
           CommitConverterPass(context, *task.converter, task.quality, task.outcome);
           RemovePassFolder(task);
           if (task.outcome.gaveUp) dropPassesAfter(task);
+        } else if (task.kind == CandidateKind::Library) {
+          for (const std::string& message : task.messages) context.host.ShowMessage(message);
+          CommitLibraryFormat(context, *task.library, task.libraryOutcomes);
+          task.libraryOutcomes = {};
         } else {
           if (!SameCodecInputs(task.input, chain) ||
               !(task.written & FormatManagerState::kLastError)) {
@@ -338,7 +355,9 @@ ParallelRunReport RunCandidatesInParallel(RunContext& context, const CandidatePl
       const auto [done, total] = finishedOfTotal();
       std::string phrase = ": analyzing Image 2...";
       if (next < tasks.size() && !(next == image2Position && !image2Done))
-        phrase = CandidatePhrase(tasks[next]->kind, tasks[next]->quality, tasks[next]->converter);
+        phrase = tasks[next]->library ? LibraryFormatPhrase(*tasks[next]->library)
+                                      : CandidatePhrase(tasks[next]->kind, tasks[next]->quality,
+                                                        tasks[next]->converter);
       const std::string title =
           phrase + " (" + std::to_string(done) + " of " + std::to_string(total) + " done)";
       if (title != shownTitle) {

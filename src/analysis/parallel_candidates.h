@@ -15,6 +15,9 @@
 // wrong is done again with the right state, so a wrong guess costs time, never a number. The
 // program's manager ends the run in the state the serial run leaves.
 //
+// The library formats' jobs (a whole quality search each) work on managers of their own and
+// leave the chain of states alone; being the longest jobs, they go to the pool first.
+//
 // Stop: no job starts after it, running conversions are abandoned, running coder jobs finish;
 // the outcomes are committed up to the first candidate that did not finish, which is what a
 // serial run stopped at that point shows. A converter pass that gives up (time-out, no start,
@@ -26,6 +29,7 @@
 #include <vector>
 
 #include "analysis/converter_inputs.h"
+#include "analysis/library_candidates.h"
 #include "analysis/run_context.h"
 #include "converters/converter_info.h"
 #include "imaging/image.h"
@@ -36,6 +40,7 @@ struct CandidatePlan {
   bool jpeg = false;
   bool gif = false;
   bool png = false;
+  std::vector<LibraryFormat> libraryFormats;  // in process, each with its own manager
   bool image2 = false;  // Image 2 itself (the run's thread measures it in its turn)
   std::vector<TConverterInfo> converters;  // the checked ones, in list order
   ConverterInputs* inputs = nullptr;       // what each converter reads, in its input form

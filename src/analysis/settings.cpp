@@ -90,6 +90,11 @@ void ReadAnalyze(const IniFile& ini, Settings& s) {
     s.userSsim = s.userSimilarity;
     s.userSimilarity = "99";
   }
+  s.webpCheck = ini.ReadBool(k, "WebPCheck", true);
+  s.avifCheck = ini.ReadBool(k, "AVIFCheck", true);
+  s.jxlCheck = ini.ReadBool(k, "JXLCheck", true);
+  s.formatQualities = QualityChoiceFromWord(ini.ReadString(k, "FormatQualities", "search"))
+                          .value_or(QualityChoice::Search);
 }
 
 void ReadView(const IniFile& ini, Settings& s) {
@@ -129,6 +134,15 @@ void ReadOptions(const IniFile& ini, Settings& s) {
   s.jobs = ini.ReadInteger(k, "Jobs", 0);
   if (s.jobs < 0) s.jobs = 0;
   s.maxMegapixels = ReadMaxMegapixels(ini);
+  const EncoderEffort defaults;
+  auto inRange = [&](const char* key, int fallback, int low, int high) {
+    const int value = ini.ReadInteger(k, key, fallback);
+    return value < low || value > high ? fallback : value;
+  };
+  s.effort.webpMethod = inRange("WebPMethod", defaults.webpMethod, 0, kLargestWebPMethod);
+  s.effort.avifSpeed = inRange("AVIFSpeed", defaults.avifSpeed, 0, kLargestAvifSpeed);
+  s.effort.jxlEffort =
+      inRange("JXLEffort", defaults.jxlEffort, kSmallestJxlEffort, kLargestJxlEffort);
 }
 
 void ReadBatch(const IniFile& ini, Settings& s) {
@@ -221,6 +235,10 @@ bool SaveSettings(const std::string& path, const Settings& s, AnalysisHost* host
       host->ShowMessage("User similarity = " + Quoted(*text) + " is not valid float");
   }
   ini.WriteString(a, "Criterion", std::string(CriterionWord(s.criterion)));
+  ini.WriteBool(a, "WebPCheck", s.webpCheck);
+  ini.WriteBool(a, "AVIFCheck", s.avifCheck);
+  ini.WriteBool(a, "JXLCheck", s.jxlCheck);
+  ini.WriteString(a, "FormatQualities", std::string(QualityChoiceWord(s.formatQualities)));
 
   ini.WriteBool("View", "SingularView", s.singularView);
   ini.WriteBool("View", "FitSize", s.fitSize);
@@ -245,6 +263,9 @@ bool SaveSettings(const std::string& path, const Settings& s, AnalysisHost* host
   ini.WriteInteger(o, "ConverterTimeout", s.converterTimeout);
   ini.WriteInteger(o, "Jobs", s.jobs);
   ini.WriteInteger(o, "MaxPixels", s.maxMegapixels);
+  ini.WriteInteger(o, "WebPMethod", s.effort.webpMethod);
+  ini.WriteInteger(o, "AVIFSpeed", s.effort.avifSpeed);
+  ini.WriteInteger(o, "JXLEffort", s.effort.jxlEffort);
 
   constexpr std::string_view b = "Batch";
   ini.WriteString(b, "InputFolder", s.inputFolder);
@@ -290,6 +311,16 @@ void ReturnOptionsToDefaults(Settings& s) {
   s.interpolation = 1;
   s.aspectRatio = 0;
   s.fileSizeGain = "0";
+}
+
+std::string_view QualityChoiceWord(QualityChoice choice) {
+  return choice == QualityChoice::Sweep ? "sweep" : "search";
+}
+
+std::optional<QualityChoice> QualityChoiceFromWord(std::string_view word) {
+  if (word == "search") return QualityChoice::Search;
+  if (word == "sweep") return QualityChoice::Sweep;
+  return std::nullopt;
 }
 
 std::string& ThresholdText(Settings& settings, SimilarityCriterion criterion) {

@@ -8,15 +8,29 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "analysis/similarity_criterion.h"
 #include "base/analysis_host.h"
 #include "base/picture_limits.h"
+#include "codecs/encoder_effort.h"
 #include "converters/converter_list.h"
 #include "converters/converter_runner.h"
 
 namespace pelmora {
+
+// How the qualities of a coder are chosen: every step of the quality sequence (the sweep), or a
+// search for the lowest quality that reaches the threshold.
+enum class QualityChoice { Sweep, Search };
+std::string_view QualityChoiceWord(QualityChoice choice);
+std::optional<QualityChoice> QualityChoiceFromWord(std::string_view word);
+
+// The ranges the encoders take; a stored value outside its range reads as the default.
+inline constexpr int kLargestWebPMethod = 6;
+inline constexpr int kLargestAvifSpeed = 10;
+inline constexpr int kSmallestJxlEffort = 1, kLargestJxlEffort = 9;
 
 struct Settings {
   // "Main": the window placement.
@@ -54,6 +68,14 @@ struct Settings {
   std::string userSsim = "0.98";
   // "Criterion": which measure the threshold, the best choice and the similarity axis use.
   SimilarityCriterion criterion = SimilarityCriterion::Rgb;
+  // The formats coded in process through their libraries, beside the JPEG, GIF and PNG coders
+  // ("WebPCheck", "AVIFCheck", "JXLCheck").
+  bool webpCheck = true;
+  bool avifCheck = true;
+  bool jxlCheck = true;
+  // How their qualities are chosen ("FormatQualities"): searched for the threshold, or swept
+  // like the JPEG's.
+  QualityChoice formatQualities = QualityChoice::Search;
 
   // "View".
   bool singularView = false;
@@ -90,6 +112,8 @@ struct Settings {
       static_cast<int32_t>(kDefaultMaxPixels / 1'000'000);
   static constexpr int32_t kLargestMaxMegapixels = 100'000;
   int32_t maxMegapixels = kDefaultMaxMegapixels;
+  // How hard the library encoders work ("WebPMethod", "AVIFSpeed", "JXLEffort").
+  EncoderEffort effort;
 
   // "Batch".
   std::string inputFolder;

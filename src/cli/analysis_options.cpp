@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <iostream>
+#include <tuple>
 
 #include "analysis/option_lists.h"
 #include "codecs/format_manager.h"
@@ -47,16 +48,18 @@ std::vector<std::string> SplitList(const std::string& text) {
 
 const std::vector<std::string>& AnalysisValueOptions() {
   static const std::vector<std::string> options = {
-      "--similarity", "--quality", "--step",      "--image2",        "--converters",
-      "--x",          "--y",       "--max-size",  "--interpolation", "--gain",
-      "--filter",     "--jobs",    "--criterion", "--max-pixels"};
+      "--similarity",  "--quality",    "--step",      "--image2",        "--converters",
+      "--x",           "--y",          "--max-size",  "--interpolation", "--gain",
+      "--filter",      "--jobs",       "--criterion", "--max-pixels",    "--formats",
+      "--webp-method", "--avif-speed", "--jxl-effort"};
   return options;
 }
 
 const std::vector<std::string>& AnalysisFlagOptions() {
-  static const std::vector<std::string> options = {"--fixed",         "--no-jpeg",  "--gif",
-                                                   "--no-gif",        "--png",      "--no-png",
-                                                   "--no-converters", "--no-resize"};
+  static const std::vector<std::string> options = {
+      "--fixed",         "--no-jpeg",   "--gif",    "--no-gif",  "--png",  "--no-png",
+      "--no-converters", "--no-resize", "--webp",   "--no-webp", "--avif", "--no-avif",
+      "--jxl",           "--no-jxl",    "--search", "--sweep"};
   return options;
 }
 
@@ -72,6 +75,17 @@ const char* AnalysisOptionsHelp() {
          "  --no-jpeg               no internal JPEG\n"
          "  --gif, --no-gif         internal GIF on or off\n"
          "  --png, --no-png         internal PNG on or off\n"
+         "  --webp, --no-webp       WebP (in process, through libwebp) on or off\n"
+         "  --avif, --no-avif       AVIF (in process, through libavif) on or off\n"
+         "  --jxl, --no-jxl         JPEG XL (in process, through libjxl) on or off\n"
+         "  --formats LIST          exactly these coders: jpeg,gif,png,webp,avif,jxl\n"
+         "  --search                WebP, AVIF and JPEG XL: search the lowest quality that\n"
+         "                          reaches the threshold (default)\n"
+         "  --sweep                 WebP, AVIF and JPEG XL: every step from the starting quality\n"
+         "  --webp-method N         WebP effort 0..6 (default 4)\n"
+         "  --avif-speed N          AVIF encoder speed 0..10 (default 8; lower is smaller, "
+         "slower)\n"
+         "  --jxl-effort N          JPEG XL effort 1..9 (default 7)\n"
          "  --image2 FILE           Image 2 as a candidate (analyze only)\n"
          "  --converters 'NAME EXT,...'  use exactly these listed converters ('IM jpg,cjpeg jpg')\n"
          "  --no-converters         no external converters\n"
@@ -97,7 +111,33 @@ bool ApplyAnalysisOptions(Arguments& args, Settings& s, std::string* error, std:
   if (auto n = args.IntValue("--jobs", 1, 256)) s.jobs = *n;
   if (auto n = args.IntValue("--max-pixels", 1, Settings::kLargestMaxMegapixels))
     s.maxMegapixels = *n;
+  if (auto n = args.IntValue("--webp-method", 0, kLargestWebPMethod)) s.effort.webpMethod = *n;
+  if (auto n = args.IntValue("--avif-speed", 0, kLargestAvifSpeed)) s.effort.avifSpeed = *n;
+  if (auto n = args.IntValue("--jxl-effort", kSmallestJxlEffort, kLargestJxlEffort))
+    s.effort.jxlEffort = *n;
   if (!args.ok()) return fail(args.error());
+  for (const auto& [on, off, flag] : {std::tuple{"--webp", "--no-webp", &s.webpCheck},
+                                      std::tuple{"--avif", "--no-avif", &s.avifCheck},
+                                      std::tuple{"--jxl", "--no-jxl", &s.jxlCheck}}) {
+    if (args.Has(on)) *flag = true;
+    if (args.Has(off)) *flag = false;
+  }
+  if (args.Has("--search")) s.formatQualities = QualityChoice::Search;
+  if (args.Has("--sweep")) s.formatQualities = QualityChoice::Sweep;
+  if (auto v = args.Value("--formats")) {
+    const std::pair<const char*, bool*> coders[] = {{"jpeg", &s.jpgCheck},  {"gif", &s.gifCheck},
+                                                    {"png", &s.pngCheck},   {"webp", &s.webpCheck},
+                                                    {"avif", &s.avifCheck}, {"jxl", &s.jxlCheck}};
+    for (const auto& [name, flag] : coders) *flag = false;
+    for (const std::string& wanted : SplitList(*v)) {
+      bool found = false;
+      for (const auto& [name, flag] : coders) {
+        if (EqualsIgnoringCase(wanted, name)) *flag = found = true;
+      }
+      if (!found)
+        return fail("--formats takes jpeg, gif, png, webp, avif and jxl, not \"" + wanted + "\"");
+    }
+  }
   if (auto v = args.Value("--step")) {
     int index = -1;
     for (size_t i = 0; i < kStepItems.size(); ++i)

@@ -103,26 +103,40 @@ bool ConverterProgramsFound(const TConverterInfo& converter) {
 void AddDefaultConverters(ConverterList& list, AnalysisHost* host,
                           const AddSeriesFunction& addSeries) {
   using Form = ConverterInputForm;
-  const ConverterEditor defaults[] = {
-      {"IM", "jpg", "convert", "<InputFile> -quality <Quality> <OutputFile>", 0x009CFF,
-       Form::Original, ""},
-      {"IM", "gif", "convert", "<InputFile> -colors 256 <OutputFile>", 0x009CFF, Form::Original,
-       ""},
-      {"IM", "png", "convert", "<InputFile> <OutputFile>", 0x009CFF, Form::Original, ""},
-      // cjpeg reads BMP, PPM, GIF and Targa only: it gets a PPM copy of the measured pixels.
-      {"cjpeg", "jpg", "cjpeg", "-quality <Quality> -optimize -outfile <OutputFile> <InputFile>",
-       0xFF0000, Form::Ppm, ""},
-      {"cwebp", "webp", "cwebp", "-quiet -q <Quality> <InputFile> -o <OutputFile>", 0x00A000,
-       Form::Ppm, "dwebp -quiet <OutputFile> -ppm -o <DecodedFile>"},
-      // avifenc of Debian 12 (0.11) has no -q: the quality goes in as the AV1 quantizer.
-      {"avifenc", "avif", "avifenc", "--min <Quantizer> --max <Quantizer> <InputFile> <OutputFile>",
-       0x800080, Form::Png, "avifdec -d 8 <OutputFile> <DecodedFile>"},
-      {"cjxl", "jxl", "cjxl", "<InputFile> <OutputFile> -q <Quality>", 0x0000FF, Form::Ppm,
-       "djxl <OutputFile> <DecodedFile>"},
+  // WebP, AVIF and JPEG XL are coded in process by default; their command-line tools stay in
+  // the list, switched off, for a comparison with the same libraries' own front ends.
+  struct Default {
+    ConverterEditor editor;
+    bool onWhenFound;
   };
-  for (const ConverterEditor& editor : defaults) {
+  const Default defaults[] = {
+      {{"IM", "jpg", "convert", "<InputFile> -quality <Quality> <OutputFile>", 0x009CFF,
+        Form::Original, ""},
+       true},
+      {{"IM", "gif", "convert", "<InputFile> -colors 256 <OutputFile>", 0x009CFF, Form::Original,
+        ""},
+       true},
+      {{"IM", "png", "convert", "<InputFile> <OutputFile>", 0x009CFF, Form::Original, ""}, true},
+      // cjpeg reads BMP, PPM, GIF and Targa only: it gets a PPM copy of the measured pixels.
+      {{"cjpeg", "jpg", "cjpeg", "-quality <Quality> -optimize -outfile <OutputFile> <InputFile>",
+        0xFF0000, Form::Ppm, ""},
+       true},
+      {{"cwebp", "webp", "cwebp", "-quiet -q <Quality> <InputFile> -o <OutputFile>", 0x00A000,
+        Form::Ppm, "dwebp -quiet <OutputFile> -ppm -o <DecodedFile>"},
+       false},
+      // avifenc of Debian 12 (0.11) has no -q: the quality goes in as the AV1 quantizer.
+      {{"avifenc", "avif", "avifenc",
+        "--min <Quantizer> --max <Quantizer> <InputFile> <OutputFile>", 0x800080, Form::Png,
+        "avifdec -d 8 <OutputFile> <DecodedFile>"},
+       false},
+      {{"cjxl", "jxl", "cjxl", "<InputFile> <OutputFile> -q <Quality>", 0x0000FF, Form::Ppm,
+        "djxl <OutputFile> <DecodedFile>"},
+       false},
+  };
+  for (const auto& [editor, onWhenFound] : defaults) {
     if (list.Add(editor, AddMode::StartUp, host, addSeries))
-      list.SetChecked(list.Count() - 1, ConverterProgramsFound(list[list.Count() - 1].info));
+      list.SetChecked(list.Count() - 1,
+                      onWhenFound && ConverterProgramsFound(list[list.Count() - 1].info));
   }
 }
 
