@@ -84,6 +84,25 @@ ConvertersPage::ConvertersPage(WindowContext& context, QWidget* parent)
   grid->addWidget(checkBoxGIF_, 0, 2);
   grid->addWidget(checkBoxPNG_, 1, 2);
   grid->addWidget(checkBoxImage2_, 2, 2);
+  // The formats coded in process through their libraries.
+  checkBoxWebP_ = new QCheckBox("WebP");
+  checkBoxWebP_->setObjectName("CheckBoxWebP");
+  checkBoxAVIF_ = new QCheckBox("AVIF");
+  checkBoxAVIF_->setObjectName("CheckBoxAVIF");
+  checkBoxJXL_ = new QCheckBox("JPEG XL");
+  checkBoxJXL_->setObjectName("CheckBoxJXL");
+  comboBoxFormatQualities_ = new QComboBox;
+  comboBoxFormatQualities_->setObjectName("ComboBoxFormatQualities");
+  comboBoxFormatQualities_->addItems({"searched for the threshold", "swept from the start"});
+  comboBoxFormatQualities_->setToolTip(
+      "Searched: the lowest quality of WebP, AVIF and JPEG XL that keeps the similarity,\n"
+      "with a few qualities beside it for the curve. Swept: every step, like the JPEG.");
+  auto* libraries = new QHBoxLayout;
+  for (QCheckBox* box : {checkBoxWebP_, checkBoxAVIF_, checkBoxJXL_}) libraries->addWidget(box);
+  libraries->addWidget(new QLabel("qualities:"));
+  libraries->addWidget(comboBoxFormatQualities_);
+  libraries->addStretch(1);
+  grid->addLayout(libraries, 3, 0, 1, 3);
   layout->addWidget(internal);
 
   layout->addWidget(new QLabel("Use this external converters in analysis:"));
@@ -153,8 +172,11 @@ ConvertersPage::ConvertersPage(WindowContext& context, QWidget* parent)
   connect(trackBar1_, &QSlider::valueChanged, this, &ConvertersPage::TrackBar1Change);
   connect(checkBoxJPG_, &QCheckBox::toggled, this, &ConvertersPage::CheckBoxJPGClick);
   for (QAbstractButton* box : std::initializer_list<QAbstractButton*>{
-           radioButtonVar_, radioButtonFix_, checkBoxGIF_, checkBoxPNG_, checkBoxImage2_})
+           radioButtonVar_, radioButtonFix_, checkBoxGIF_, checkBoxPNG_, checkBoxImage2_,
+           checkBoxWebP_, checkBoxAVIF_, checkBoxJXL_})
     connect(box, &QAbstractButton::toggled, &context_, &WindowContext::ReadControls);
+  connect(comboBoxFormatQualities_, &QComboBox::currentIndexChanged, &context_,
+          &WindowContext::ReadControls);
   connect(checkListBox1_, &QListWidget::itemClicked, this,
           [this](QListWidgetItem* item) { CheckListBox1Click(checkListBox1_->row(item)); });
   connect(checkListBox1_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
@@ -348,8 +370,9 @@ void ConvertersPage::ButtonTextClick() {
 void ConvertersPage::EnableCommands(bool idle) { buttonText_->setEnabled(idle); }
 
 QList<QWidget*> ConvertersPage::KeyForwardingControls() const {
-  return {checkBoxJPG_, radioButtonVar_, radioButtonFix_, trackBar1_,
-          checkBoxGIF_, checkBoxPNG_,    checkBoxImage2_, checkListBox1_};
+  return {checkBoxJPG_,   radioButtonVar_, radioButtonFix_, trackBar1_,
+          checkBoxGIF_,   checkBoxPNG_,    checkBoxImage2_, checkBoxWebP_,
+          checkBoxAVIF_,  checkBoxJXL_,    comboBoxFormatQualities_, checkListBox1_};
 }
 
 void ConvertersPage::ShowSettings(const Settings& s) {
@@ -357,6 +380,10 @@ void ConvertersPage::ShowSettings(const Settings& s) {
   checkBoxGIF_->setChecked(s.gifCheck);
   checkBoxPNG_->setChecked(s.pngCheck);
   checkBoxImage2_->setChecked(s.im2Check);
+  checkBoxWebP_->setChecked(s.webpCheck);
+  checkBoxAVIF_->setChecked(s.avifCheck);
+  checkBoxJXL_->setChecked(s.jxlCheck);
+  comboBoxFormatQualities_->setCurrentIndex(s.formatQualities == QualityChoice::Search ? 0 : 1);
   radioButtonVar_->setChecked(s.jpgVar);
   radioButtonFix_->setChecked(!s.jpgVar);
   trackBar1_->setValue(s.jpgUserQuality);
@@ -370,6 +397,11 @@ void ConvertersPage::ReadControls(Settings& s) const {
   s.gifCheck = checkBoxGIF_->isChecked();
   s.pngCheck = checkBoxPNG_->isChecked();
   s.im2Check = checkBoxImage2_->isChecked();
+  s.webpCheck = checkBoxWebP_->isChecked();
+  s.avifCheck = checkBoxAVIF_->isChecked();
+  s.jxlCheck = checkBoxJXL_->isChecked();
+  s.formatQualities =
+      comboBoxFormatQualities_->currentIndex() == 1 ? QualityChoice::Sweep : QualityChoice::Search;
   s.jpgVar = radioButtonVar_->isChecked();
   s.jpgUserQuality = trackBar1_->value();
 }

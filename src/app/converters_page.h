@@ -78,6 +78,10 @@ class ConvertersPage final : public QWidget {
   QLabel* labelQuality_ = nullptr;
   QCheckBox* checkBoxGIF_ = nullptr;
   QCheckBox* checkBoxPNG_ = nullptr;
+  QCheckBox* checkBoxWebP_ = nullptr;
+  QCheckBox* checkBoxAVIF_ = nullptr;
+  QCheckBox* checkBoxJXL_ = nullptr;
+  QComboBox* comboBoxFormatQualities_ = nullptr;  // search or sweep
   QCheckBox* checkBoxImage2_ = nullptr;
   QListWidget* checkListBox1_ = nullptr;
   QLineEdit* editName_ = nullptr;

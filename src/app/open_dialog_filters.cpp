@@ -27,6 +27,8 @@ QStringList ImageOpenFilters() {
       "Icons (*.ico)",
       "All image file formats (" + all.join(' ') + ")",
       "All files (*)",
+      // After the described entries, whose indexes the settings store.
+      "WebP, AVIF, JPEG XL and HEIF images (*.webp *.avif *.jxl *.heic *.heif *.hif)",
   };
 }
 

@@ -127,6 +127,31 @@ OptionsPage::OptionsPage(WindowContext& context, QWidget* parent)
   maxPixels->addStretch(1);
   layout->addLayout(maxPixels);
   connect(spinEditMaxPixels_, &QSpinBox::valueChanged, &context_, &WindowContext::ReadControls);
+
+  // Higher effort: smaller files at the same quality, more time per candidate.
+  auto makeEffort = [this](const char* name, int low, int high, const char* tip) {
+    auto* box = new QSpinBox;
+    box->setObjectName(name);
+    box->setRange(low, high);
+    box->setToolTip(tip);
+    connect(box, &QSpinBox::valueChanged, &context_, &WindowContext::ReadControls);
+    return box;
+  };
+  spinEditWebPMethod_ = makeEffort("SpinEditWebPMethod", 0, kLargestWebPMethod,
+                                   "libwebp's method: 0 fastest, 6 smallest");
+  spinEditAvifSpeed_ = makeEffort("SpinEditAvifSpeed", 0, kLargestAvifSpeed,
+                                  "AV1 encoder speed: 0 slowest and smallest, 10 fastest");
+  spinEditJxlEffort_ = makeEffort("SpinEditJxlEffort", kSmallestJxlEffort, kLargestJxlEffort,
+                                  "libjxl's effort: 1 fastest, 9 smallest");
+  auto* effort = new QHBoxLayout;
+  effort->addWidget(new QLabel("Encoder effort: WebP method"));
+  effort->addWidget(spinEditWebPMethod_);
+  effort->addWidget(new QLabel("AVIF speed"));
+  effort->addWidget(spinEditAvifSpeed_);
+  effort->addWidget(new QLabel("JPEG XL effort"));
+  effort->addWidget(spinEditJxlEffort_);
+  effort->addStretch(1);
+  layout->addLayout(effort);
   layout->addStretch(1);
 
   auto* defaults = new QPushButton("Return to defaults");
@@ -197,6 +222,9 @@ void OptionsPage::ShowSettings(const Settings& s) {
   editFileSizeGain_->setText(QString::fromStdString(s.fileSizeGain));
   spinEditJobs_->setValue(s.jobs);
   spinEditMaxPixels_->setValue(s.maxMegapixels);
+  spinEditWebPMethod_->setValue(s.effort.webpMethod);
+  spinEditAvifSpeed_->setValue(s.effort.avifSpeed);
+  spinEditJxlEffort_->setValue(s.effort.jxlEffort);
   UpdateOptionEnabling();
 }
 
@@ -219,6 +247,9 @@ void OptionsPage::ReadControls(Settings& s) const {
   s.fileSizeGain = editFileSizeGain_->text().toStdString();
   s.jobs = spinEditJobs_->value();
   s.maxMegapixels = spinEditMaxPixels_->value();
+  s.effort.webpMethod = spinEditWebPMethod_->value();
+  s.effort.avifSpeed = spinEditAvifSpeed_->value();
+  s.effort.jxlEffort = spinEditJxlEffort_->value();
 }
 
 }  // namespace pelmora

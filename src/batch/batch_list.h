@@ -13,13 +13,14 @@
 
 namespace pelmora {
 
-// The 23 extensions of the filter "All images" (lower case, with the dot).
-inline constexpr std::array<std::string_view, 23> kBatchImageExtensions = {
-    ".cri", ".gif", ".jpg",  ".jpeg", ".pbm", ".pgm",  ".png", ".ppm",
-    ".bw",  ".rgb", ".rgba", ".sgi",  ".tif", ".tiff", ".tga", ".vda",
-    ".icb", ".vst", ".bmp",  ".rle",  ".dib", ".ico",  ".pcx"};
+// The extensions of the filter "All images" (lower case, with the dot): the program's own
+// formats, then those read through their libraries.
+inline constexpr std::array<std::string_view, 29> kBatchImageExtensions = {
+    ".cri", ".gif",  ".jpg",  ".jpeg", ".pbm", ".pgm",  ".png", ".ppm",  ".bw",  ".rgb",
+    ".rgba", ".sgi", ".tif",  ".tiff", ".tga", ".vda",  ".icb", ".vst",  ".bmp", ".rle",
+    ".dib", ".ico",  ".pcx",  ".webp", ".avif", ".jxl", ".heic", ".heif", ".hif"};
 
-// Filter index 0 "All images": one of the 23 extensions (letter case ignored); 1 "BMP images":
+// Filter index 0 "All images": one of those extensions (letter case ignored); 1 "BMP images":
 // ".bmp" only; anything else ("All files", no selection): every name passes.
 bool PassesBatchFilter(std::string_view fileName, int filterIndex);
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/compression_codes.h"
+#include "analysis/settings.h"
 #include "base/error_codes.h"
 #include "cli/analysis_options.h"
 #include "cli/cli_common.h"
@@ -47,13 +48,20 @@ bool Replace(TpelImage& image, std::unique_ptr<Dib> made) {
 }  // namespace
 
 int RunConvert(const std::vector<std::string>& words) {
-  Arguments args(words, {"--quality", "--compression", "--max-pixels"},
+  Arguments args(words,
+                 {"--quality", "--compression", "--max-pixels", "--webp-method", "--avif-speed",
+                  "--jxl-effort"},
                  {"--progressive", "--interlaced"});
   constexpr const char* kUsage =
       "Usage: pelmora-cli convert IN OUT [--quality N] [--progressive] [--compression N] "
-      "[--interlaced] [--max-pixels N]\n";
+      "[--interlaced] [--max-pixels N] [--webp-method N] [--avif-speed N] [--jxl-effort N]\n";
   const std::optional<int> quality = args.IntValue("--quality", 0, 65535);
   const std::optional<int> compression = args.IntValue("--compression", 0, 255);
+  EncoderEffort& effort = ImageFileManager().Effort;
+  if (auto n = args.IntValue("--webp-method", 0, kLargestWebPMethod)) effort.webpMethod = *n;
+  if (auto n = args.IntValue("--avif-speed", 0, kLargestAvifSpeed)) effort.avifSpeed = *n;
+  if (auto n = args.IntValue("--jxl-effort", kSmallestJxlEffort, kLargestJxlEffort))
+    effort.jxlEffort = *n;
   if (!args.ok() || args.positional().size() != 2) {
     PrintError(args.ok() ? "convert needs an input and an output file" : args.error());
     std::cerr << kUsage;
