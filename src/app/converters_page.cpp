@@ -370,9 +370,9 @@ void ConvertersPage::ButtonTextClick() {
 void ConvertersPage::EnableCommands(bool idle) { buttonText_->setEnabled(idle); }
 
 QList<QWidget*> ConvertersPage::KeyForwardingControls() const {
-  return {checkBoxJPG_,   radioButtonVar_, radioButtonFix_, trackBar1_,
-          checkBoxGIF_,   checkBoxPNG_,    checkBoxImage2_, checkBoxWebP_,
-          checkBoxAVIF_,  checkBoxJXL_,    comboBoxFormatQualities_, checkListBox1_};
+  return {checkBoxJPG_,  radioButtonVar_, radioButtonFix_,          trackBar1_,
+          checkBoxGIF_,  checkBoxPNG_,    checkBoxImage2_,          checkBoxWebP_,
+          checkBoxAVIF_, checkBoxJXL_,    comboBoxFormatQualities_, checkListBox1_};
 }
 
 void ConvertersPage::ShowSettings(const Settings& s) {

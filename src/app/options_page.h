@@ -51,8 +51,8 @@ class OptionsPage final : public QWidget {
   QComboBox* comboBoxAspectRatio_ = nullptr;
   QComboBox* comboBoxInterpolation_ = nullptr;
   QLineEdit* editFileSizeGain_ = nullptr;
-  QSpinBox* spinEditJobs_ = nullptr;       // worker threads; 0 shows "All cores"
-  QSpinBox* spinEditMaxPixels_ = nullptr;  // the largest picture a reader may make
+  QSpinBox* spinEditJobs_ = nullptr;        // worker threads; 0 shows "All cores"
+  QSpinBox* spinEditMaxPixels_ = nullptr;   // the largest picture a reader may make
   QSpinBox* spinEditWebPMethod_ = nullptr;  // the library encoders' effort
   QSpinBox* spinEditAvifSpeed_ = nullptr;
   QSpinBox* spinEditJxlEffort_ = nullptr;

@@ -43,6 +43,8 @@ void TpelImageInfo::Assign(const TpelImageInfo& o) {
   StoredOrientation = o.StoredOrientation;
   Exif = o.Exif ? std::make_unique<TpelImageExifInfo>(*o.Exif) : nullptr;
   GPS = o.GPS ? std::make_unique<TpelImageGPSInfo>(*o.GPS) : nullptr;
+  Metadata = o.Metadata;
+  HasAlpha = o.HasAlpha;
   Modified = true;
 }
 

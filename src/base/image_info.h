@@ -9,6 +9,7 @@
 
 #include "base/exif_info.h"
 #include "base/image_file_format.h"
+#include "base/picture_metadata.h"
 
 namespace pelmora {
 
@@ -79,6 +80,13 @@ class TpelImageInfo {
   void SetFileOrientation(uint32_t value);
   std::unique_ptr<TpelImageExifInfo> Exif;
   std::unique_ptr<TpelImageGPSInfo> GPS;
+  // The Exif block, XMP packet and ICC profile as the file held them (empty for files without).
+  // A writer that finds an Exif block here writes it (its orientation set to 1) instead of one
+  // made from the Exif and GPS records.
+  PictureMetadata Metadata;
+  // The picture has an alpha channel that is not opaque everywhere (the pixels in hand are
+  // flattened over the reader's backdrop).
+  bool HasAlpha = false;
 
  private:
   void SetScaled(double& stored, double value);

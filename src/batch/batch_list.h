@@ -16,9 +16,9 @@ namespace pelmora {
 // The extensions of the filter "All images" (lower case, with the dot): the program's own
 // formats, then those read through their libraries.
 inline constexpr std::array<std::string_view, 29> kBatchImageExtensions = {
-    ".cri", ".gif",  ".jpg",  ".jpeg", ".pbm", ".pgm",  ".png", ".ppm",  ".bw",  ".rgb",
-    ".rgba", ".sgi", ".tif",  ".tiff", ".tga", ".vda",  ".icb", ".vst",  ".bmp", ".rle",
-    ".dib", ".ico",  ".pcx",  ".webp", ".avif", ".jxl", ".heic", ".heif", ".hif"};
+    ".cri",  ".gif", ".jpg", ".jpeg", ".pbm",  ".pgm", ".png",  ".ppm",  ".bw",  ".rgb",
+    ".rgba", ".sgi", ".tif", ".tiff", ".tga",  ".vda", ".icb",  ".vst",  ".bmp", ".rle",
+    ".dib",  ".ico", ".pcx", ".webp", ".avif", ".jxl", ".heic", ".heif", ".hif"};
 
 // Filter index 0 "All images": one of those extensions (letter case ignored); 1 "BMP images":
 // ".bmp" only; anything else ("All files", no selection): every name passes.

@@ -3,8 +3,8 @@
 #include <iostream>
 #include <memory>
 
-#include "base/compression_codes.h"
 #include "analysis/settings.h"
+#include "base/compression_codes.h"
 #include "base/error_codes.h"
 #include "cli/analysis_options.h"
 #include "cli/cli_common.h"

@@ -84,7 +84,8 @@ bool SameImageInfo(const TpelImageInfo& a, const TpelImageInfo& b) {
          a.XPositionPerMetre == b.XPositionPerMetre && a.YPositionPerMetre == b.YPositionPerMetre &&
          a.PageName == b.PageName && a.PageNumber == b.PageNumber && a.AspectX == b.AspectX &&
          a.AspectY == b.AspectY && a.SoftwareVersion == b.SoftwareVersion &&
-         a.Modified == b.Modified && sameRecord(a.Exif, b.Exif) && sameRecord(a.GPS, b.GPS);
+         a.Modified == b.Modified && sameRecord(a.Exif, b.Exif) && sameRecord(a.GPS, b.GPS) &&
+         a.Metadata == b.Metadata && a.HasAlpha == b.HasAlpha;
 }
 
 bool SameCodecInputs(const FormatManagerState& a, const FormatManagerState& b) {
