@@ -38,6 +38,18 @@ std::string BatchOptionsFingerprint(const Settings& s) {
   number("interpolation", s.interpolation);
   number("aspect", s.aspectRatio);
   add("gain", s.fileSizeGain);
+  // The library formats, named only when one is on (as a journal from before them had none).
+  std::string formats;
+  for (const auto& [name, on] : {std::pair{"webp", s.webpCheck}, std::pair{"avif", s.avifCheck},
+                                 std::pair{"jxl", s.jxlCheck}})
+    if (on) formats += std::string(formats.empty() ? "" : ",") + name;
+  if (!formats.empty()) {
+    add("formats", formats);
+    add("qualities", std::string(QualityChoiceWord(s.formatQualities)));
+    number("webpMethod", s.effort.webpMethod);
+    number("avifSpeed", s.effort.avifSpeed);
+    number("jxlEffort", s.effort.jxlEffort);
+  }
   for (const TConverterInfo& c : s.converters.CheckedConverters()) {
     add("converter", c.Name);
     add("extension", c.Extension);
