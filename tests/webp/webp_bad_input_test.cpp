@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "platform/byte_order.h"
 #include "platform/stream.h"
 #include "webp/webp_test_util.h"
@@ -35,8 +37,8 @@ std::vector<uint8_t> CutStillConsistently(const std::vector<uint8_t>& bytes, siz
 
 // RIFF, a VP8X chunk with the animation flag and the canvas size, and an ANIM chunk.
 std::vector<uint8_t> AnimationHeader(uint32_t width, uint32_t height) {
-  std::vector<uint8_t> b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P',
-                            'V', 'P', '8', 'X', 10, 0, 0, 0, 0x02, 0, 0, 0};
+  constexpr std::string_view kStart("RIFF\0\0\0\0WEBPVP8X\x0a\0\0\0\x02\0\0\0", 24);
+  std::vector<uint8_t> b(kStart.begin(), kStart.end());
   for (uint32_t v : {width - 1, height - 1})
     for (int k = 0; k < 3; ++k) b.push_back(static_cast<uint8_t>(v >> (8 * k)));
   const uint8_t anim[] = {'A', 'N', 'I', 'M', 6, 0, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -85,15 +87,15 @@ TEST(WebPBadInput, DamagedFilesGiveCodesNotPictures) {
            ecDecompressionError, false},
           {"cut in the partitions, sizes agreeing", CutStillConsistently(still, n / 2),
            ecUnexpectedEof, false},
-          {"unknown chunk instead of VP8", Patched(still, kChunkTag + 3, '9'),
-           ecDecompressionError, false},
+          {"unknown chunk instead of VP8", Patched(still, kChunkTag + 3, '9'), ecDecompressionError,
+           false},
           {"broken start code", Patched(still, kStartCode, 0), ecDecompressionError, false},
           {"width of 0", WithLe16(still, kWidth, 0), ecDecompressionError, false},
           {"animation cut in its second frame", Cut(animation, 400), ecUnexpectedEof, false},
           {"animation cut, RIFF size rewritten", CutRiffRewritten(animation, 400),
            ecDecompressionError, false},
-          {"animation with a broken frame chunk size",
-           WithLe32(animation, 0x2C + 4, 0x7FFFFFF0u), ecDecompressionError, false},
+          {"animation with a broken frame chunk size", WithLe32(animation, 0x2C + 4, 0x7FFFFFF0u),
+           ecDecompressionError, false},
       },
       ffWebP);
 }
@@ -106,7 +108,8 @@ TEST(WebPBadInput, HugeDeclaredPicturesAreRefused) {
     std::vector<uint8_t> bytes;
     DeclaredSize size;
   } cases[] = {
-      {"still of 16383 x 16383", WithLe16(WithLe16(still, kWidth, 0x3FFF), kHeight, 0x3FFF),
+      {"still of 16383 x 16383",
+       WithLe16(WithLe16(still, kWidth, 0x3FFF), kHeight, 0x3FFF),
        {16383, 16383}},
       {"animation canvas of 20000 x 15000", AnimationHeader(20000, 15000), {20000, 15000}},
   };

@@ -33,13 +33,14 @@ TEST(WebPRead, CwebpFilesReadAsDwebpDecodesThem) {
   const struct {
     const char* what;
     const char* options;
-  } cases[] = {{"lossy q80", "-q 80"}, {"lossy q20 sharp yuv", "-q 20 -sharp_yuv"},
+  } cases[] = {{"lossy q80", "-q 80"},
+               {"lossy q20 sharp yuv", "-q 20 -sharp_yuv"},
                {"lossless", "-lossless"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string file = dir.File("cwebp.webp");
-    ASSERT_EQ(RunCommand(std::string("cwebp -quiet ") + c.options + " " + ShellQuote(ppm) +
-                         " -o " + ShellQuote(file)),
+    ASSERT_EQ(RunCommand(std::string("cwebp -quiet ") + c.options + " " + ShellQuote(ppm) + " -o " +
+                         ShellQuote(file)),
               0);
     RgbImage expected;
     ASSERT_TRUE(DecodeWithDwebp(file, expected));
@@ -70,9 +71,9 @@ TEST(WebPRead, AlphaReadsAsFromPng) {
                        " -define png:exclude-chunk=bKGD " +
                        ShellQuote(png)),
             0);
-  ASSERT_EQ(RunCommand("cwebp -quiet -lossless -exact " + ShellQuote(png) + " -o " +
-                       ShellQuote(webp)),
-            0);
+  ASSERT_EQ(
+      RunCommand("cwebp -quiet -lossless -exact " + ShellQuote(png) + " -o " + ShellQuote(webp)),
+      0);
   TpelImageFileMgr manager;
   auto fromPng = manager.LoadFromFile(png, ffPNG);
   auto fromWebP = manager.LoadFromFile(webp, ffWebP);
@@ -119,8 +120,8 @@ TEST(WebPRead, ExifOrientationIsTaken) {
     const std::string jpeg =
         DataPath("exif-orientation/Landscape_" + std::to_string(orientation) + ".jpg");
     const std::string webp = dir.File("oriented.webp");
-    ASSERT_EQ(RunCommand("cwebp -quiet -q 50 -m 0 -resize 90 0 -metadata exif " +
-                         ShellQuote(jpeg) + " -o " + ShellQuote(webp)),
+    ASSERT_EQ(RunCommand("cwebp -quiet -q 50 -m 0 -resize 90 0 -metadata exif " + ShellQuote(jpeg) +
+                         " -o " + ShellQuote(webp)),
               0);
     TpelImageInfo info;
     const Loaded read = LoadBytes(ReadFileBytes(webp), ffWebP, &info);

@@ -61,8 +61,8 @@ TEST(WebPWrite, AnyDepthIsWrittenAsItsTwentyFourBitCopy) {
   const struct {
     int bits;
     Kind kind;
-  } cases[] = {{1, Kind::Palette},  {4, Kind::GrayWhiteFirst}, {8, Kind::Palette},
-               {8, Kind::GrayBlackFirst}, {16, Kind::Rgb},     {32, Kind::Rgb}};
+  } cases[] = {{1, Kind::Palette},        {4, Kind::GrayWhiteFirst}, {8, Kind::Palette},
+               {8, Kind::GrayBlackFirst}, {16, Kind::Rgb},           {32, Kind::Rgb}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bits);
     auto picture = MakePicture(c.bits, c.kind, 37, 21);

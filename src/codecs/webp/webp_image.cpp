@@ -63,6 +63,8 @@ bool TpelWebPImage::ReadRiffForm(std::vector<uint8_t>& file) {
   if (size >= position && static_cast<uint64_t>(size - position) < rest)
     return (Error = ecUnexpectedEof), false;
   const size_t total = kRiffHeaderSize + static_cast<size_t>(rest);
+  // Only a size the stream has been seen to hold is reserved at once.
+  if (size >= position) file.reserve(total);
   file.assign(riffHeader_.begin(), riffHeader_.end());
   while (file.size() < total) {
     const size_t at = file.size();
