@@ -85,6 +85,32 @@ TEST(WebPRead, AlphaReadsAsFromPng) {
   EXPECT_EQ(fromWebP->PixelColor(159, 0), 0u);  // transparent: black
 }
 
+// Lossy colour with a compressed, filtered alpha plane (VP8X with ALPH), as dwebp decodes it.
+TEST(WebPRead, LossyAlphaReadsAsDwebpDecodesIt) {
+  if (!HaveWebPTools() || !HaveTool("/usr/bin/convert")) GTEST_SKIP() << "tools missing";
+  TempDir dir;
+  const std::string png = dir.File("alpha.png");
+  ASSERT_EQ(RunCommand("/usr/bin/convert " + ShellQuote(DataPath("photos/chelsea.png")) +
+                       " \\( -size 451x300 radial-gradient:white-black \\) -alpha off"
+                       " -compose copy_opacity -composite " +
+                       ShellQuote(png)),
+            0);
+  for (const char* options : {"-q 70 -alpha_q 40 -alpha_filter best", "-q 30 -alpha_q 100"}) {
+    SCOPED_TRACE(options);
+    const std::string webp = dir.File("alpha.webp");
+    ASSERT_EQ(RunCommand(std::string("cwebp -quiet ") + options + " " + ShellQuote(png) + " -o " +
+                         ShellQuote(webp)),
+              0);
+    RgbImage expected;
+    ASSERT_TRUE(DecodeWithDwebpOverBlack(webp, expected));
+    const Loaded read = LoadBytes(ReadFileBytes(webp), ffWebP);
+    ASSERT_EQ(read.error, ecNone);
+    ASSERT_NE(read.dib, nullptr);
+    EXPECT_EQ(read.dib->BitCount(), 32);
+    EXPECT_EQ(Difference(ToRgb(*read.dib), expected), 0);
+  }
+}
+
 TEST(WebPRead, AnimationGivesItsFirstFrameAndFrameCount) {
   if (!HaveWebPTools() || !HaveTool("/usr/bin/convert")) GTEST_SKIP() << "tools missing";
   TempDir dir;

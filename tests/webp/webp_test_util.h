@@ -24,5 +24,7 @@ std::string ChelseaPpm(const TempDir& dir);
 bool HaveWebPTools();
 // dwebp's decoding of a file (its alpha left out).
 bool DecodeWithDwebp(const std::string& path, RgbImage& image);
+// dwebp's RGBA decoding of a file (a PAM) with the colours blended over black.
+bool DecodeWithDwebpOverBlack(const std::string& path, RgbImage& image);
 
 }  // namespace pelmora::test
