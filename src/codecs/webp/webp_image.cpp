@@ -150,6 +150,8 @@ int TpelWebPImage::DecodeFirstFrame(const std::vector<uint8_t>& file) {
     Error = ecSystem;
     return 0;
   }
+  // The DIB first: a canvas it cannot be made for is refused before the decoder allocates one.
+  if (!CreateDib()) return 0;
   options.color_mode = MODE_BGRA;
   options.use_threads = 0;
   const WebPData data = DataOf(file);
@@ -171,7 +173,6 @@ int TpelWebPImage::DecodeFirstFrame(const std::vector<uint8_t>& file) {
     Error = ecDecompressionError;
     return 0;
   }
-  if (!CreateDib()) return 0;
   const size_t width = animation.canvas_width;
   for (int y = 0; y < Header.height; ++y) {
     const uint8_t* in = canvas + static_cast<size_t>(y) * width * 4;
