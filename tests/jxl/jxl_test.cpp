@@ -184,9 +184,9 @@ TEST(JXL, WritesTheBytesCjxlWrites) {
   };
   // Below 30 cjxl's distance grows exponentially, from 30 linearly; 100 is lossless.
   const Case cases[] = {
-      {"photo", photo.get(), 10, 7},  {"photo", photo.get(), 29, 7},
-      {"photo", photo.get(), 30, 3},  {"photo", photo.get(), 75, 7},
-      {"photo", photo.get(), 90, 5},  {"photo", photo.get(), 100, 7},
+      {"photo", photo.get(), 10, 7},     {"photo", photo.get(), 29, 7},
+      {"photo", photo.get(), 30, 3},     {"photo", photo.get(), 75, 7},
+      {"photo", photo.get(), 90, 5},     {"photo", photo.get(), 100, 7},
       {"gray 8-bit", gray.get(), 75, 7}, {"4-bit palette", palette.get(), 60, 7},
       {"32-bit", wide.get(), 85, 4},
   };
@@ -195,8 +195,8 @@ TEST(JXL, WritesTheBytesCjxlWrites) {
     SCOPED_TRACE(testing::Message() << c.what << " q" << c.quality << " e" << c.effort);
     const std::string ppm = dir.File("source.ppm");
     ASSERT_TRUE(WritePpm(ppm, ToRgb(*c.dib)));
-    const std::vector<uint8_t> expected = Cjxl(
-        ppm, "-q " + std::to_string(c.quality) + " -e " + std::to_string(c.effort), dir);
+    const std::vector<uint8_t> expected =
+        Cjxl(ppm, "-q " + std::to_string(c.quality) + " -e " + std::to_string(c.effort), dir);
     ErrorCode error = ecSystem;
     const std::vector<uint8_t> ours = SaveJxl(*c.dib, c.quality, c.effort, &error);
     ASSERT_EQ(error, ecNone);
@@ -227,13 +227,13 @@ std::vector<uint8_t> DeclaredSize(uint32_t width, uint32_t height) {
       used -= 8;
     }
   };
-  put(0, 1);               // not a multiple of 8
-  put(3, 2);               // height - 1 in 30 bits
+  put(0, 1);  // not a multiple of 8
+  put(3, 2);  // height - 1 in 30 bits
   put(height - 1, 30);
-  put(0, 3);               // no fixed aspect ratio: the width follows
+  put(0, 3);  // no fixed aspect ratio: the width follows
   put(3, 2);
   put(width - 1, 30);
-  put(1, 1);               // all_default metadata
+  put(1, 1);  // all_default metadata
   put(0, 8);
   return out;
 }

@@ -224,8 +224,7 @@ bool TpelJxlImage::Encode(const Dib& picture, std::vector<uint8_t>& out) {
     return false;
   if (lossless) {
     if (JxlEncoderSetFrameLossless(settings, JXL_TRUE) != JXL_ENC_SUCCESS) return false;
-  } else if (JxlEncoderSetFrameDistance(settings, DistanceForQuality(quality)) !=
-             JXL_ENC_SUCCESS) {
+  } else if (JxlEncoderSetFrameDistance(settings, DistanceForQuality(quality)) != JXL_ENC_SUCCESS) {
     return false;
   }
 
