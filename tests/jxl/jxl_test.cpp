@@ -92,6 +92,7 @@ TEST(JXL, ReadsCjxlFilesAsDjxlDecodesThem) {
       {"photos/chelsea.png", "-q 100", "ref.ppm", ""},
       {"photos/camera.png", "-q 80", "ref.pgm", ""},
       {"pngsuite/basn6a08.png", "-q 90", "ref.png", ""},
+      {"pngsuite/basn4a08.png", "-q 90", "ref.png", ""},
       {"pngsuite/basn2c16.png", "-q 100", "ref16.ppm", ""},
   };
   TempDir dir;
