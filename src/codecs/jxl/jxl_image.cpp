@@ -18,6 +18,7 @@ namespace {
 
 // Enough for the container's signature box; a bare codestream needs its first two.
 constexpr int kSignatureBytes = 12;
+constexpr int kShortestCutSignature = 5;
 // Every frame takes some bytes, so the input bounds the count; this only keeps a hostile file
 // from making the count itself a long job.
 constexpr int kMaxCountedFrames = 1 << 20;
@@ -72,9 +73,10 @@ ErrorCode TpelJxlImage::ReadHeader(Stream* stream) {
   Buffer.Seek(StreamStart);
   if (got < 2) return Error;
   const JxlSignature kind = JxlSignatureCheck(head, static_cast<size_t>(got));
-  // A file shorter than the container's signature box that starts like one is a JPEG XL file
-  // cut short: its read says so rather than leaving it to readers it is no file of.
-  const bool cutSignature = kind == JXL_SIG_NOT_ENOUGH_BYTES && got < kSignatureBytes;
+  // A file shorter than the container's signature box that starts like one, up to its 'J' (so
+  // no other box format's start), is a JPEG XL file cut short: its read says so.
+  const bool cutSignature =
+      kind == JXL_SIG_NOT_ENOUGH_BYTES && got >= kShortestCutSignature && got < kSignatureBytes;
   if (kind == JXL_SIG_CODESTREAM || kind == JXL_SIG_CONTAINER || cutSignature) Error = ecNone;
   return Error;
 }
