@@ -85,7 +85,7 @@ const char* AnalysisOptionsHelp() {
          "  --webp-method N         WebP effort 0..6 (default 4)\n"
          "  --avif-speed N          AVIF encoder speed 0..10 (default 8; lower is smaller, "
          "slower)\n"
-         "  --jxl-effort N          JPEG XL effort 1..9 (default 7)\n"
+         "  --jxl-effort N          JPEG XL effort 1..9 (default 6)\n"
          "  --image2 FILE           Image 2 as a candidate (analyze only)\n"
          "  --converters 'NAME EXT,...'  use exactly these listed converters ('IM jpg,cjpeg jpg')\n"
          "  --no-converters         no external converters\n"

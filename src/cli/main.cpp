@@ -77,7 +77,7 @@ constexpr const char* kConvertHelp =
     "  --interlaced            interlaced GIF\n"
     "  --webp-method N         WebP effort 0..6 (default 4)\n"
     "  --avif-speed N          AVIF encoder speed 0..10 (default 8)\n"
-    "  --jxl-effort N          JPEG XL effort 1..9 (default 7)\n"
+    "  --jxl-effort N          JPEG XL effort 1..9 (default 6)\n"
     "  --compression N         the format's variant (0, the default: stored as is):\n"
     "                          BMP 1 RLE4 (4-bit), 2 RLE8 (8-bit); TGA 3 run-length;\n"
     "                          SGI 5 run-length; JPEG 21 baseline, 22 progressive;\n"

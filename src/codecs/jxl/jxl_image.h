@@ -1,5 +1,13 @@
-// TpelJxlImage: JPEG XL files (jxl) through libjxl
+// TpelJxlImage: JPEG XL files (jxl), bare codestreams and containers, through libjxl on one
+// thread (the worker pool decides parallelism). A read gives the first frame as 24-bit RGB, alpha
+// blended over black as the PNG reader does without a background colour, the file's orientation
+// left for the image object to apply, and the number of frames of an animation. A write codes
+// any DIB as 8-bit sRGB with VarDCT at the distance cjxl gives the same quality (lossless at
+// 100), at the encoder effort of the settings.
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 #include "codecs/encoder_effort.h"
 #include "codecs/image_file.h"
@@ -13,7 +21,14 @@ class TpelJxlImage : public TpelImageFile {
   void LoadFromStream(Stream* stream) override;
   void SaveToStream(Stream* stream) override;
 
+  // The butteraugli distance cjxl codes a quality at: 0 (lossless) at 100.
+  static float DistanceForQuality(int quality);
+
  private:
+  bool ReadWholeStream(std::vector<uint8_t>& bytes);
+  void Decode(const std::vector<uint8_t>& bytes);
+  bool Encode(const Dib& picture, std::vector<uint8_t>& out);
+
   EncoderEffort effort_;
 };
 
