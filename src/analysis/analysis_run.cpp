@@ -190,6 +190,7 @@ bool AnalysisSession::Analyze() {
   context.image1FileSize = image1FileSize_;
   context.image1 = {image1_->ImageInfo().FileName, full.Width(), full.Height(),
                     image1_->BitCount()};
+  context.image1Metadata = image1_->ImageInfo().Metadata;
   best_.StartRun(s.criterion);
   context.Pump();
   context.userSimilarity = CheckUserSimilarity(s, host_);

@@ -17,6 +17,9 @@ struct CandidateRecord {
   std::optional<double> gray;
   std::optional<double> ssim;  // none when not measured or the picture is smaller than its window
   std::string error;           // the error label's text for a failed external result
+  // Why a measured result may not be the best choice (its file would lose what the picture
+  // carries); empty for a result that may.
+  std::string note;
   bool plotted = false;
   bool accepted = false;  // was the best choice at the time it was offered
 };

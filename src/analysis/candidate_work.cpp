@@ -37,6 +37,7 @@ bool ReadBackAndMeasure(const CandidateOptions& options, MemoryStream& work, Ima
   }
   measures = MeasureSimilarities(*options.reference, *candidate, false, host);
   RecordMeasures(measures, record);
+  record.note = ProfileLossNote(options.metadata, manager.ImageInfo().Metadata);
   return true;
 }
 
@@ -44,7 +45,7 @@ bool ReadBackAndMeasure(const CandidateOptions& options, MemoryStream& work, Ima
 void KeepBytesIfItMayWin(const CandidateOptions& options, MemoryStream& work,
                          CandidateOutcome& outcome) {
   const std::optional<double> value = CriterionValueOf(options.criterion, outcome.measures);
-  if (outcome.measured && value && *value >= options.userSimilarity)
+  if (outcome.measured && value && *value >= options.userSimilarity && outcome.record.note.empty())
     outcome.bytes = std::move(work.Bytes());
 }
 
@@ -57,6 +58,7 @@ CandidateOutcome WorkSingleCoder(const CandidateOptions& options, const Dib& pix
   CandidateRecord& record = outcome.record;
   record.name = name;
   MemoryStream work;
+  PrepareWrite(manager, options.metadata);
   manager.SaveToStream(&work, format, &pixels);
   if (afterWrite) afterWrite();
   if (manager.LastError() != ecNone) {
@@ -76,6 +78,7 @@ void CommitSingleCoder(RunContext& context, CandidateOutcome& outcome, const cha
   CandidateRecord& record = outcome.record;
   if (outcome.measured) {
     record.accepted =
+        record.note.empty() &&
         context.best.OfferInternal(outcome.measures, context.userSimilarity, record.size,
                                    record.name, extension, outcome.bytes);
     record.plotted = context.PlotSingle(label, kGray, PlottedSimilarity(context, outcome.measures),
@@ -101,6 +104,7 @@ CandidateOptions OptionsOf(const RunContext& context) {
   options.formatSettings.effort = context.settings.effort;
   options.formatQualities = context.settings.formatQualities;
   options.step = context.step;
+  options.metadata = CandidateMetadataOf(context.image1Metadata, context.settings.metadata);
   return options;
 }
 
@@ -114,6 +118,7 @@ CandidateOutcome WorkInternalJpeg(const CandidateOptions& options, int quality,
   manager.JpegPlan = options.jpegPlan;
   // The read-back below reads exactly these bytes: it may take the coefficients from the write.
   if (options.similarityAxis) manager.JpegBlocks = std::make_shared<JpegWrittenBlocks>();
+  PrepareWrite(manager, options.metadata);
   manager.SaveToStream(&work, ffJPEG, options.reference);
   manager.JpegPlan.reset();
   record.name = "Int JPG_" + std::to_string(quality);
@@ -199,6 +204,7 @@ CandidateOutcome WorkConverterPass(const CandidateOptions& options, const TConve
     outcome.measures = MeasureSimilarities(reference, *pixels, false, host);
     RecordMeasures(outcome.measures, record);
     outcome.measured = true;
+    record.note = ProfileLossNote(options.metadata, slot.ImageInfo().Metadata);
   }
   return outcome;
 }
@@ -208,7 +214,8 @@ void CommitInternalJpeg(RunContext& context, int quality, CandidateOutcome& outc
   double rgb = 0;
   if (outcome.measured) {
     rgb = PlottedSimilarity(context, outcome.measures);
-    record.accepted = context.best.OfferInternal(outcome.measures, context.userSimilarity,
+    record.accepted = record.note.empty() &&
+                      context.best.OfferInternal(outcome.measures, context.userSimilarity,
                                                  record.size, record.name, ".jpg", outcome.bytes);
   }
   record.plotted = context.PlotQuality(0, quality, rgb, record.size, record);
@@ -232,6 +239,7 @@ void CommitConverterPass(RunContext& context, const TConverterInfo& converter, i
     if (outcome.measured) {
       rgb = PlottedSimilarity(context, outcome.measures);
       record.accepted =
+          record.note.empty() &&
           context.best.OfferExternal(outcome.measures, context.userSimilarity, record.size,
                                      record.name, converter.Extension, outcome.outputPath);
     } else if (!outcome.decodeStopped) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/candidate_metadata.h"
 #include "analysis/candidate_record.h"
 #include "analysis/run_context.h"
 #include "analysis/settings.h"
@@ -63,6 +64,8 @@ struct CandidateOptions {
   FormatManagerSettings formatSettings;
   QualityChoice formatQualities = QualityChoice::Search;
   int step = 4;
+  // What the written files carry of Image 1's metadata.
+  CandidateMetadata metadata;
 };
 
 // The options of a run as its context holds them.

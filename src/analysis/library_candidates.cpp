@@ -19,6 +19,13 @@ constexpr LibraryFormat kWebP{ffWebP, "WebP", ".webp", 0x00A000};
 constexpr LibraryFormat kAvif{ffAVIF, "AVIF", ".avif", 0x800080};
 constexpr LibraryFormat kJxl{ffJXL, "JXL", ".jxl", 0x0000FF};
 
+// A result that reaches the threshold and may be the best choice.
+bool Passes(const CandidateOptions& options, const CandidateOutcome& outcome) {
+  if (!outcome.measured || !outcome.record.note.empty()) return false;
+  const std::optional<double> value = CriterionValueOf(options.criterion, outcome.measures);
+  return value && *value >= options.userSimilarity;
+}
+
 // One quality: written and read back through the format manager of the calling thread.
 CandidateOutcome WorkOneQuality(const CandidateOptions& options, const LibraryFormat& format,
                                 int quality, AnalysisHost* host) {
@@ -29,6 +36,7 @@ CandidateOutcome WorkOneQuality(const CandidateOptions& options, const LibraryFo
   record.quality = quality;
   manager.SetQuality(quality);
   MemoryStream work;
+  PrepareWrite(manager, options.metadata);
   manager.SaveToStream(&work, format.format, options.reference);
   if (manager.LastError() != ecNone) {
     record.error = std::string(ErrorText(manager.LastError()));
@@ -48,15 +56,9 @@ CandidateOutcome WorkOneQuality(const CandidateOptions& options, const LibraryFo
   outcome.measures = MeasureSimilarities(*options.reference, *decoded, false, host);
   RecordMeasures(outcome.measures, record);
   outcome.measured = true;
-  const std::optional<double> value = CriterionValueOf(options.criterion, outcome.measures);
-  if (value && *value >= options.userSimilarity) outcome.bytes = std::move(work.Bytes());
+  record.note = ProfileLossNote(options.metadata, manager.ImageInfo().Metadata);
+  if (Passes(options, outcome)) outcome.bytes = std::move(work.Bytes());
   return outcome;
-}
-
-bool Passes(const CandidateOptions& options, const CandidateOutcome& outcome) {
-  if (!outcome.measured) return false;
-  const std::optional<double> value = CriterionValueOf(options.criterion, outcome.measures);
-  return value && *value >= options.userSimilarity;
 }
 
 }  // namespace
@@ -105,6 +107,7 @@ void CommitLibraryFormat(RunContext& context, const LibraryFormat& format,
     CandidateRecord& record = outcome.record;
     if (outcome.measured) {
       record.accepted =
+          record.note.empty() &&
           context.best.OfferInternal(outcome.measures, context.userSimilarity, record.size,
                                      record.name, format.extension, outcome.bytes);
       record.plotted =

@@ -15,6 +15,7 @@
 #include "analysis/graph_model.h"
 #include "analysis/settings.h"
 #include "base/analysis_host.h"
+#include "base/picture_metadata.h"
 #include "codecs/jpeg/jpeg_forward_plan.h"
 #include "platform/dib.h"
 
@@ -44,7 +45,8 @@ struct RunContext {
   int step = 4;
   int startQuality = 40;
   uint64_t image1FileSize = 1;
-  ErrorLogImage image1;  // what "Errors.log" says of Image 1
+  ErrorLogImage image1;            // what "Errors.log" says of Image 1
+  PictureMetadata image1Metadata;  // Image 1's Exif, XMP and colour profile
   std::vector<CandidateRecord> candidates;
   // The candidates finished of those the run measures (a converter's passes after one that gave
   // up are not among them), for the host's progress count. A batch counts files instead.

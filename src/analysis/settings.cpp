@@ -143,6 +143,8 @@ void ReadOptions(const IniFile& ini, Settings& s) {
   s.effort.avifSpeed = inRange("AVIFSpeed", defaults.avifSpeed, 0, kLargestAvifSpeed);
   s.effort.jxlEffort =
       inRange("JXLEffort", defaults.jxlEffort, kSmallestJxlEffort, kLargestJxlEffort);
+  s.metadata =
+      MetadataChoiceFromWord(ini.ReadString(k, "Metadata", "keep")).value_or(MetadataChoice::Keep);
 }
 
 void ReadBatch(const IniFile& ini, Settings& s) {
@@ -266,6 +268,7 @@ bool SaveSettings(const std::string& path, const Settings& s, AnalysisHost* host
   ini.WriteInteger(o, "WebPMethod", s.effort.webpMethod);
   ini.WriteInteger(o, "AVIFSpeed", s.effort.avifSpeed);
   ini.WriteInteger(o, "JXLEffort", s.effort.jxlEffort);
+  ini.WriteString(o, "Metadata", std::string(MetadataChoiceWord(s.metadata)));
 
   constexpr std::string_view b = "Batch";
   ini.WriteString(b, "InputFolder", s.inputFolder);

@@ -15,6 +15,7 @@
 #include "analysis/similarity_criterion.h"
 #include "base/analysis_host.h"
 #include "base/picture_limits.h"
+#include "base/picture_metadata.h"
 #include "codecs/encoder_effort.h"
 #include "converters/converter_list.h"
 #include "converters/converter_runner.h"
@@ -114,6 +115,9 @@ struct Settings {
   int32_t maxMegapixels = kDefaultMaxMegapixels;
   // How hard the library encoders work ("WebPMethod", "AVIFSpeed", "JXLEffort").
   EncoderEffort effort;
+  // What of Image 1's Exif, XMP and colour profile travels into the files written ("Metadata":
+  // "keep", "strip" or "none").
+  MetadataChoice metadata = MetadataChoice::Keep;
 
   // "Batch".
   std::string inputFolder;

@@ -1,5 +1,7 @@
 #include "app/options_page.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -152,6 +154,21 @@ OptionsPage::OptionsPage(WindowContext& context, QWidget* parent)
   effort->addWidget(spinEditJxlEffort_);
   effort->addStretch(1);
   layout->addLayout(effort);
+
+  comboBoxMetadata_ = new QComboBox;
+  comboBoxMetadata_->setObjectName("ComboBoxMetadata");
+  comboBoxMetadata_->addItems(
+      {"Exif, XMP and colour profile", "colour profile only", "nothing of it"});
+  comboBoxMetadata_->setToolTip(
+      "What of Image 1's metadata the written files carry. \"Colour profile only\" keeps the\n"
+      "colours and leaves out the camera, the dates and the GPS position.");
+  auto* metadata = new QHBoxLayout;
+  metadata->addWidget(new QLabel("Written files carry:"));
+  metadata->addWidget(comboBoxMetadata_);
+  metadata->addStretch(1);
+  layout->addLayout(metadata);
+  connect(comboBoxMetadata_, &QComboBox::currentIndexChanged, &context_,
+          &WindowContext::ReadControls);
   layout->addStretch(1);
 
   auto* defaults = new QPushButton("Return to defaults");
@@ -225,6 +242,7 @@ void OptionsPage::ShowSettings(const Settings& s) {
   spinEditWebPMethod_->setValue(s.effort.webpMethod);
   spinEditAvifSpeed_->setValue(s.effort.avifSpeed);
   spinEditJxlEffort_->setValue(s.effort.jxlEffort);
+  comboBoxMetadata_->setCurrentIndex(static_cast<int>(s.metadata));
   UpdateOptionEnabling();
 }
 
@@ -250,6 +268,7 @@ void OptionsPage::ReadControls(Settings& s) const {
   s.effort.webpMethod = spinEditWebPMethod_->value();
   s.effort.avifSpeed = spinEditAvifSpeed_->value();
   s.effort.jxlEffort = spinEditJxlEffort_->value();
+  s.metadata = static_cast<MetadataChoice>(std::clamp(comboBoxMetadata_->currentIndex(), 0, 2));
 }
 
 }  // namespace pelmora

@@ -56,6 +56,7 @@ class OptionsPage final : public QWidget {
   QSpinBox* spinEditWebPMethod_ = nullptr;  // the library encoders' effort
   QSpinBox* spinEditAvifSpeed_ = nullptr;
   QSpinBox* spinEditJxlEffort_ = nullptr;
+  QComboBox* comboBoxMetadata_ = nullptr;  // keep, strip, none
 };
 
 }  // namespace pelmora

@@ -48,10 +48,10 @@ std::vector<std::string> SplitList(const std::string& text) {
 
 const std::vector<std::string>& AnalysisValueOptions() {
   static const std::vector<std::string> options = {
-      "--similarity",  "--quality",    "--step",      "--image2",        "--converters",
-      "--x",           "--y",          "--max-size",  "--interpolation", "--gain",
-      "--filter",      "--jobs",       "--criterion", "--max-pixels",    "--formats",
-      "--webp-method", "--avif-speed", "--jxl-effort"};
+      "--similarity",  "--quality",    "--step",       "--image2",        "--converters",
+      "--x",           "--y",          "--max-size",   "--interpolation", "--gain",
+      "--filter",      "--jobs",       "--criterion",  "--max-pixels",    "--formats",
+      "--webp-method", "--avif-speed", "--jxl-effort", "--metadata"};
   return options;
 }
 
@@ -86,6 +86,9 @@ const char* AnalysisOptionsHelp() {
          "  --avif-speed N          AVIF encoder speed 0..10 (default 8; lower is smaller, "
          "slower)\n"
          "  --jxl-effort N          JPEG XL effort 1..9 (default 6)\n"
+         "  --metadata keep|strip|none  what of the Exif, XMP and colour profile the written\n"
+         "                          files carry: everything (default), the colour profile\n"
+         "                          only (no camera, dates or GPS), or nothing\n"
          "  --image2 FILE           Image 2 as a candidate (analyze only)\n"
          "  --converters 'NAME EXT,...'  use exactly these listed converters ('IM jpg,cjpeg jpg')\n"
          "  --no-converters         no external converters\n"
@@ -121,6 +124,11 @@ bool ApplyAnalysisOptions(Arguments& args, Settings& s, std::string* error, std:
                                       std::tuple{"--jxl", "--no-jxl", &s.jxlCheck}}) {
     if (args.Has(on)) *flag = true;
     if (args.Has(off)) *flag = false;
+  }
+  if (auto v = args.Value("--metadata")) {
+    const std::optional<MetadataChoice> choice = MetadataChoiceFromWord(*v);
+    if (!choice) return fail("--metadata must be keep, strip or none, not \"" + *v + "\"");
+    s.metadata = *choice;
   }
   if (args.Has("--search")) s.formatQualities = QualityChoice::Search;
   if (args.Has("--sweep")) s.formatQualities = QualityChoice::Sweep;

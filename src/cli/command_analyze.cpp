@@ -40,7 +40,8 @@ std::string CandidatesJson(const std::vector<CandidateRecord>& candidates) {
            ", \"size\": " + std::to_string(c.size) +
            ", \"sizePercent\": " + JsonNumber(c.sizePercent) + ", \"rgb\": " + OptionalJson(c.rgb) +
            ", \"gray\": " + OptionalJson(c.gray) + ", \"ssim\": " + OptionalJson(c.ssim) +
-           ", \"error\": " + (c.error.empty() ? "null" : JsonString(c.error)) + "}";
+           ", \"error\": " + (c.error.empty() ? "null" : JsonString(c.error)) +
+           (c.note.empty() ? std::string() : ", \"note\": " + JsonString(c.note)) + "}";
   }
   return out + (candidates.empty() ? "]" : "\n ]");
 }
@@ -80,12 +81,12 @@ void PrintJson(AnalysisSession& session, const std::string& path, const std::str
 
 void PrintTable(const AnalysisSession& session, const std::string& saved) {
   std::vector<std::vector<std::string>> rows = {
-      {"Candidate", "Quality", "Bytes", "Size %", "RGB %", "Gray %", "SSIM", "Error"}};
+      {"Candidate", "Quality", "Bytes", "Size %", "RGB %", "Gray %", "SSIM", "Error / note"}};
   for (const CandidateRecord& c : session.Candidates()) {
     rows.push_back({c.name, c.quality ? std::to_string(*c.quality) : "-", std::to_string(c.size),
                     FixedDecimal(c.sizePercent, 2), c.rgb ? ShortestDecimal(*c.rgb) : "-",
                     c.gray ? ShortestDecimal(*c.gray) : "-",
-                    c.ssim ? ShortestDecimal(*c.ssim) : "-", c.error});
+                    c.ssim ? ShortestDecimal(*c.ssim) : "-", c.error.empty() ? c.note : c.error});
   }
   std::cout << FormatTable(rows, {false, true, true, true, true, true, true, false}) << '\n';
   const ReferenceReport& ref = session.Reference();

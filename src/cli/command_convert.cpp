@@ -50,11 +50,12 @@ bool Replace(TpelImage& image, std::unique_ptr<Dib> made) {
 int RunConvert(const std::vector<std::string>& words) {
   Arguments args(words,
                  {"--quality", "--compression", "--max-pixels", "--webp-method", "--avif-speed",
-                  "--jxl-effort"},
+                  "--jxl-effort", "--metadata"},
                  {"--progressive", "--interlaced"});
   constexpr const char* kUsage =
       "Usage: pelmora-cli convert IN OUT [--quality N] [--progressive] [--compression N] "
-      "[--interlaced] [--max-pixels N] [--webp-method N] [--avif-speed N] [--jxl-effort N]\n";
+      "[--interlaced] [--max-pixels N] [--webp-method N] [--avif-speed N] [--jxl-effort N]\n"
+      "       [--metadata keep|strip|none]\n";
   const std::optional<int> quality = args.IntValue("--quality", 0, 65535);
   const std::optional<int> compression = args.IntValue("--compression", 0, 255);
   EncoderEffort& effort = ImageFileManager().Effort;
@@ -79,6 +80,20 @@ int RunConvert(const std::vector<std::string>& words) {
   if (image.IsEmpty()) {
     PrintError("cannot read \"" + in + "\": " + ReadErrorText(readError, ImageFileManager()));
     return kExitFailed;
+  }
+  if (auto v = args.Value("--metadata")) {
+    const std::optional<MetadataChoice> choice = MetadataChoiceFromWord(*v);
+    if (!choice) {
+      PrintError("--metadata must be keep, strip or none, not \"" + *v + "\"");
+      std::cerr << kUsage;
+      return kExitUsage;
+    }
+    TpelImageInfo& record = image.ImageInfo();
+    record.Metadata = ChosenMetadata(record.Metadata, *choice);
+    if (*choice != MetadataChoice::Keep) {
+      record.Exif.reset();
+      record.GPS.reset();
+    }
   }
   if (readError != ecNone)
     PrintError("warning: \"" + in +

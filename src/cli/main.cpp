@@ -78,6 +78,8 @@ constexpr const char* kConvertHelp =
     "  --webp-method N         WebP effort 0..6 (default 4)\n"
     "  --avif-speed N          AVIF encoder speed 0..10 (default 8)\n"
     "  --jxl-effort N          JPEG XL effort 1..9 (default 6)\n"
+    "  --metadata keep|strip|none  what of IN's Exif, XMP and colour profile OUT carries:\n"
+    "                          everything (default), the colour profile only, or nothing\n"
     "  --compression N         the format's variant (0, the default: stored as is):\n"
     "                          BMP 1 RLE4 (4-bit), 2 RLE8 (8-bit); TGA 3 run-length;\n"
     "                          SGI 5 run-length; JPEG 21 baseline, 22 progressive;\n"

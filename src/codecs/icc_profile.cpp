@@ -1,8 +1,8 @@
 #include "codecs/icc_profile.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
-#include <algorithm>
 #include <string>
 
 namespace pelmora {
