@@ -10,8 +10,9 @@ constexpr uint16_t kOrientationTag = 0x0112;
 constexpr uint16_t kShortType = 3;
 
 bool IsByteOrderMark(std::span<const uint8_t> bytes) {
-  return bytes.size() >= 8 && ((bytes[0] == 'I' && bytes[1] == 'I' && bytes[2] == 42 && bytes[3] == 0) ||
-                               (bytes[0] == 'M' && bytes[1] == 'M' && bytes[2] == 0 && bytes[3] == 42));
+  return bytes.size() >= 8 &&
+         ((bytes[0] == 'I' && bytes[1] == 'I' && bytes[2] == 42 && bytes[3] == 0) ||
+          (bytes[0] == 'M' && bytes[1] == 'M' && bytes[2] == 0 && bytes[3] == 42));
 }
 
 }  // namespace
@@ -79,8 +80,7 @@ std::span<const uint8_t> ExifTiffStructure(std::span<const uint8_t> payload) {
     if (offset <= payload.size() - 4) {
       std::span<const uint8_t> rest = payload.subspan(4 + offset);
       if (IsByteOrderMark(rest)) return rest;
-      if (rest.size() >= sizeof kHeader &&
-          std::memcmp(rest.data(), kHeader, sizeof kHeader) == 0 &&
+      if (rest.size() >= sizeof kHeader && std::memcmp(rest.data(), kHeader, sizeof kHeader) == 0 &&
           IsByteOrderMark(rest.subspan(sizeof kHeader)))
         return rest.subspan(sizeof kHeader);
     }
