@@ -1,7 +1,7 @@
 // Metadata that cannot be put back together is dropped and the picture still read: a JPEG whose
-// ICC chunks do not number up, a PNG whose iCCP chunk lies about its zlib data. Also the forms
-// other writers use that the program does not write itself: a compressed XMP iTXt chunk and
-// zlib's own deflate in iCCP.
+// ICC chunks do not number up, a PNG whose iCCP chunk lies about its zlib data. Also what other
+// writers make that the program does not write itself: a compressed XMP iTXt chunk, zlib's own
+// deflate in iCCP, PNG and TIFF files from exiftool.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -214,7 +214,7 @@ TEST(MetadataDamaged, PngChunksThatLieAreDropped) {
     EXPECT_EQ(test::MaxDifference(test::ToRgb(*damaged.dib), test::ToRgb(*reference.dib)), 0);
   }
 
-  // XMP in a compressed iTXt chunk, as exiftool -z writes it, and a damaged one.
+  // XMP in a compressed iTXt chunk, as other writers may store it, and a damaged one.
   const std::string packet = "<x:xmpmeta xmlns:x='adobe:ns:meta/'>compressed</x:xmpmeta>";
   const std::vector<uint8_t> packed = Zlib(std::vector<uint8_t>(packet.begin(), packet.end()));
   const std::string_view keyword("XML:com.adobe.xmp\0\1\0\0\0", 22);
@@ -227,28 +227,58 @@ TEST(MetadataDamaged, PngChunksThatLieAreDropped) {
   EXPECT_TRUE(broken.metadata.xmp.empty());
 }
 
-TEST(MetadataDamaged, PngFromExiftoolReads) {
+std::string Block(const std::string& path, const std::string& tag) {
+  std::string out;
+  test::RunCommand(Command("exiftool -b -" + tag, {path}), &out);
+  return out;
+}
+std::string Text(const std::vector<uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(MetadataDamaged, FilesOfOtherWritersRead) {
   if (!HaveInputs()) GTEST_SKIP() << "exiftool or icc-profiles-free missing";
   test::TempDir dir;
-  const std::string plain = dir.File("plain.png"), source = dir.File("source.png");
-  ASSERT_EQ(
-      test::RunCommand(Command("/usr/bin/convert -size 40x30 gradient:red-blue -strip", {plain})),
-      0);
-  // -z: exiftool compresses the XMP iTXt chunk.
-  ASSERT_EQ(test::RunCommand(Command("exiftool -q -q -z -Orientation#=6 -Make=Pelmora "
-                                     "-XMP-dc:Title=Zipped '-ICC_Profile<=" +
-                                         std::string(kSmallProfile) + "' -o",
-                                     {source, plain})),
-            0);
-  const ReadResult read = ReadBytes(test::ReadFileBytes(source), ffPNG);
-  ASSERT_NE(read.dib, nullptr);
-  EXPECT_EQ(read.metadata.icc, test::ReadFileBytes(kSmallProfile));
-  std::string xmp;
-  test::RunCommand(Command("exiftool -b -XMP", {source}), &xmp);
-  EXPECT_EQ(std::string(read.metadata.xmp.begin(), read.metadata.xmp.end()), xmp);
-  std::string exif;
-  test::RunCommand(Command("exiftool -b -EXIF", {source}), &exif);
-  EXPECT_EQ(std::string(read.metadata.exif.begin(), read.metadata.exif.end()), exif);
+  struct Case {
+    const char* extension;
+    ImageFileFormat format;
+    bool exifBlock;  // TIFF holds Exif as directories, which the records carry
+  };
+  for (const Case& c : {Case{".png", ffPNG, true}, Case{".tif", ffTIFF, false}}) {
+    SCOPED_TRACE(c.extension);
+    const std::string plain = dir.File(std::string("plain") + c.extension);
+    const std::string source = dir.File(std::string("source") + c.extension);
+    ASSERT_EQ(
+        test::RunCommand(Command("/usr/bin/convert -size 40x30 gradient:red-blue -strip", {plain})),
+        0);
+    ASSERT_EQ(test::RunCommand(Command("exiftool -q -q -Orientation#=6 -Make=Pelmora "
+                                       "'-DateTimeOriginal=2024:05:06 07:08:09' -GPSAltitude=35 "
+                                       "-XMP-dc:Title=Zipped '-ICC_Profile<=" +
+                                           std::string(kSmallProfile) + "' -o",
+                                       {source, plain})),
+              0);
+    const ReadResult read = ReadBytes(test::ReadFileBytes(source), c.format);
+    ASSERT_NE(read.dib, nullptr);
+    EXPECT_EQ(read.metadata.icc, test::ReadFileBytes(kSmallProfile));
+    EXPECT_EQ(Text(read.metadata.xmp), Block(source, "XMP"));
+    if (c.exifBlock) {
+      EXPECT_FALSE(read.metadata.exif.empty());
+      EXPECT_EQ(Text(read.metadata.exif), Block(source, "EXIF"));
+    }
+
+    // A PNG's Exif block has no records beside it: the TIFF writer makes its directories.
+    const std::string written = dir.File(std::string("written") + c.extension + ".tif");
+    TpelImageFileMgr manager;
+    auto dib = manager.LoadFromFile(source);
+    ASSERT_NE(dib, nullptr);
+    manager.Compression = 0;
+    manager.SaveToFile(written, ffTIFF, dib.get());
+    ASSERT_EQ(manager.LastError(), ecNone);
+    std::string tags;
+    test::RunCommand(Command("exiftool -s3 -n -DateTimeOriginal -GPSAltitude", {written}), &tags);
+    EXPECT_EQ(tags, "2024:05:06 07:08:09\n35\n");
+    EXPECT_EQ(Block(written, "ICC_Profile"), Text(read.metadata.icc));
+  }
 }
 
 }  // namespace
