@@ -3,7 +3,9 @@
 // exiftool must find the same tags, packet and profile in what was written, upright.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "base/compression_codes.h"
 #include "codecs/format_manager.h"
 #include "codecs/tiff/tiff_image.h"
+#include "platform/stream.h"
 #include "support/test_support.h"
 
 namespace pelmora {
@@ -196,6 +199,70 @@ TEST(MetadataRoundTrip, LargeProfileSplitsIntoNumberedSegments) {
     total += segments[i].bytes;
   }
   EXPECT_EQ(total, profile.size());
+}
+
+// The APP segments before the first scan: marker and the payload's first bytes.
+std::vector<std::pair<int, std::string>> AppSegments(std::span<const uint8_t> jpeg) {
+  std::vector<std::pair<int, std::string>> segments;
+  for (size_t at = 2; at + 4 <= jpeg.size() && jpeg[at] == 0xFF && jpeg[at + 1] != 0xDA;) {
+    const size_t length = size_t{jpeg[at + 2]} << 8 | jpeg[at + 3];
+    if (jpeg[at + 1] >= 0xE0 && jpeg[at + 1] <= 0xEF)
+      segments.emplace_back(jpeg[at + 1] - 0xE0,
+                            std::string(jpeg.begin() + at + 4,
+                                        jpeg.begin() + at + 4 + std::min<size_t>(length - 2, 4)));
+    at += 2 + length;
+  }
+  return segments;
+}
+
+TEST(MetadataRoundTrip, PartsTooLargeForJpegSegmentsAreLeftOut) {
+  // A file with Exif records: its own block too large for a segment gives way to the records'.
+  TpelImageFileMgr manager;
+  auto dib = manager.LoadFromFile(test::DataPath("jpeg/hubble_deep_field.jpg"));
+  ASSERT_NE(dib, nullptr);
+  ASSERT_NE(manager.ImageInfo().Exif, nullptr);
+  const std::vector<uint8_t> exifBlock = manager.ImageInfo().Metadata.exif;
+  ASSERT_FALSE(exifBlock.empty());
+  struct Case {
+    const char* what;
+    size_t exifBytes, xmpBytes, iccBytes;
+    std::vector<std::pair<int, std::string>> segments;
+  };
+  const std::vector<std::pair<int, std::string>> jfifAndRecords = {{0, "JFIF"}, {1, "Exif"}};
+  const Case cases[] = {
+      {"all at their largest",
+       65527,
+       65504,
+       255 * 65519,
+       {{0, "JFIF"}, {1, "Exif"}, {1, "http"}}},  // and 255 APP2, counted below
+      {"an Exif block a byte over", 65528, 0, 0, jfifAndRecords},
+      {"an XMP packet a byte over", 0, 65505, 0, jfifAndRecords},
+      {"a profile over 255 segments", 0, 0, 255 * 65519 + 1, jfifAndRecords},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TpelImageInfo& info = manager.ImageInfo();
+    info.Metadata.exif = exifBlock;
+    info.Metadata.exif.resize(c.exifBytes ? c.exifBytes : exifBlock.size());
+    info.Metadata.xmp.assign(c.xmpBytes, 'x');
+    info.Metadata.icc.assign(c.iccBytes, 7);
+    const TpelImageInfo kept = [&] {
+      TpelImageInfo copy;
+      copy.Assign(info);
+      return copy;
+    }();
+    MemoryStream out;
+    manager.SaveToStream(&out, ffJPEG, dib.get());
+    ASSERT_EQ(manager.LastError(), ecNone);
+    std::vector<std::pair<int, std::string>> segments = AppSegments(out.Data());
+    const size_t icc = static_cast<size_t>(std::count_if(
+        segments.begin(), segments.end(), [](const auto& s) { return s.first == 2; }));
+    EXPECT_EQ(icc, c.iccBytes <= 255 * 65519 ? (c.iccBytes + 65518) / 65519 : 0u);
+    segments.resize(segments.size() - icc);
+    EXPECT_EQ(segments, c.segments);
+    // Each write leaves the record empty: the next case starts from the kept copy.
+    manager.ImageInfo().Assign(kept);
+  }
 }
 
 TEST(MetadataRoundTrip, WithoutMetadataNothingIsAdded) {
