@@ -36,6 +36,7 @@ enum Marker : uint16_t {
   kEXP = 0xFFDF,
   kAPP0 = 0xFFE0,
   kAPP1 = 0xFFE1,
+  kAPP2 = 0xFFE2,
   kCOM = 0xFFFE,
   kTEM = 0xFF01,
 };

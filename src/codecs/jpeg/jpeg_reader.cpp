@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "base/compression_codes.h"
@@ -16,6 +17,7 @@
 #include "codecs/jpeg/jpeg_exif.h"
 #include "codecs/jpeg/jpeg_image.h"
 #include "codecs/jpeg/jpeg_markers.h"
+#include "codecs/jpeg/jpeg_metadata_segments.h"
 #include "codecs/jpeg/jpeg_tables.h"
 
 namespace pelmora {
@@ -50,6 +52,7 @@ class Decoder {
   void HuffmanTables(size_t end);
   void App0(size_t end);
   void App1(size_t end);
+  void App2(size_t end);
   void Comment(size_t end);
   void Scan(size_t end);
 
@@ -113,7 +116,8 @@ class Decoder {
   // stores come out of it, so a small hostile file cannot claim many gigabytes.
   int64_t budget_ = kMaxDibBytes;
   bool fullPlanes_ = false;  // some planes hold the whole image: convert at the end
-  bool scanBand_ = false;    // the current scan decodes into one-MCU-row planes
+  jpeg::IccChunkCollector iccChunks_;
+  bool scanBand_ = false;  // the current scan decodes into one-MCU-row planes
 };
 
 bool Decoder::BeginSegment(size_t& end) {
@@ -174,6 +178,7 @@ size_t Decoder::Run() {
       case kDHP: Error() = ecJfifHierarchical; break;
       case kAPP0: App0(end); break;
       case kAPP1: App1(end); break;
+      case kAPP2: App2(end); break;
       case kCOM: Comment(end); break;
       default:
         if (marker >= 0xFFC9 && marker <= 0xFFCF) Error() = ecArithmeticCoding;
@@ -335,10 +340,26 @@ void Decoder::App0(size_t end) {
 }
 
 void Decoder::App1(size_t end) {
-  if (end - pos_ < 6 || !codec_.Info) return;
+  if (!codec_.Info) return;
+  const std::span<const uint8_t> payload(data_.data() + pos_, end - pos_);
+  PictureMetadata& metadata = codec_.Info->Metadata;
+  // The first segment of each kind counts, as in other readers.
+  if (const std::span<const uint8_t> xmp = XmpPacketOfSegment(payload); !xmp.empty()) {
+    if (metadata.xmp.empty()) metadata.xmp.assign(xmp.begin(), xmp.end());
+    return;
+  }
+  if (end - pos_ < 6) return;
   const uint8_t* p = data_.data() + pos_;
   if (std::memcmp(p, "Exif\0\0", 6) != 0) return;
-  ReadExifBody(std::span<const uint8_t>(data_.data() + pos_ + 6, end - pos_ - 6), *codec_.Info);
+  ReadExifBody(payload.subspan(6), *codec_.Info);
+  if (metadata.exif.empty()) {
+    const std::span<const uint8_t> tiff = ExifTiffStructure(payload);
+    metadata.exif.assign(tiff.begin(), tiff.end());
+  }
+}
+
+void Decoder::App2(size_t end) {
+  if (codec_.Info) iccChunks_.Add(std::span<const uint8_t>(data_.data() + pos_, end - pos_));
 }
 
 void Decoder::Comment(size_t end) {
@@ -673,6 +694,10 @@ void Decoder::Assemble() {
 void Decoder::Finish() {
   Assemble();
   TpelImageInfo* info = codec_.Info;
+  if (info) {
+    if (std::vector<uint8_t> icc = iccChunks_.Profile(); !icc.empty())
+      info->Metadata.icc = std::move(icc);
+  }
   if (info && info->ResolutionUnit <= 1) {
     // Densities in inches or centimetres become pixels per metre; an aspect ratio stays as read.
     info->SetResolutionUnit(6);

@@ -13,6 +13,7 @@
 #include "codecs/jpeg/jpeg_forward_plan.h"
 #include "codecs/jpeg/jpeg_image.h"
 #include "codecs/jpeg/jpeg_markers.h"
+#include "codecs/jpeg/jpeg_metadata_segments.h"
 #include "codecs/jpeg/jpeg_tables.h"
 #include "platform/parallel_bands.h"
 
@@ -221,10 +222,20 @@ void Encoder::WriteHeaders(std::vector<uint8_t>& out, ErrorCode& error) {
     }
   }
   jpeg::WriteApp0(out, units, xDensity, yDensity);
-  if (info && info->Exif) {
+  // The file's own Exif block goes out as it was, upright like the pixels written; only a
+  // picture without one (or with one too large for a segment) gets the block made from the
+  // records.
+  const bool exifBlockWritten =
+      info && !info->Metadata.exif.empty() &&
+      jpeg::WriteExifSegment(out, ExifWithOrientationOne(info->Metadata.exif));
+  if (info && info->Exif && !exifBlockWritten) {
     const std::vector<uint8_t> body = jpeg::BuildExifBody(*info, error);
     if (error) return;
     jpeg::WriteApp1(out, body);
+  }
+  if (info) {
+    jpeg::WriteXmpSegment(out, info->Metadata.xmp);
+    jpeg::WriteIccSegments(out, info->Metadata.icc);
   }
   if (info && !info->Description.empty()) jpeg::WriteComment(out, info->Description);
   jpeg::WriteFrameHeader(out, progressive ? jpeg::kSOF2 : jpeg::kSOF0, width, height, components);

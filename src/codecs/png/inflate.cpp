@@ -271,7 +271,7 @@ void TpelInflate::ProduceFast(size_t end) {
     }
     if (symbol == kEndOfBlock) {
       if (finalBlock_) {
-        Fail(ecDecompressionNotSupported);  // the rows want more than the stream holds
+        EndOfStream();
         return;
       }
       if (ReadBlockHeader()) return;
@@ -312,8 +312,16 @@ void TpelInflate::ProduceFast(size_t end) {
   }
 }
 
+void TpelInflate::EndOfStream() {
+  // Rows want more than the stream holds; a read to the end has found it.
+  if (readingToEnd_)
+    streamEnded_ = true;
+  else
+    Fail(ecDecompressionNotSupported);
+}
+
 void TpelInflate::Produce(size_t end) {
-  while (writePos_ < end && !error_) {
+  while (writePos_ < end && !error_ && !streamEnded_) {
     if (copyCount_ > 0) {
       const size_t n = std::min(copyCount_, end - writePos_);
       CopyMatch(n);
@@ -323,7 +331,7 @@ void TpelInflate::Produce(size_t end) {
     if (storedBlock_) {
       if (storedRemaining_ == 0) {
         if (finalBlock_) {
-          Fail(ecDecompressionNotSupported);
+          EndOfStream();
           return;
         }
         ReadBlockHeader();
@@ -347,7 +355,7 @@ void TpelInflate::Produce(size_t end) {
       continue;
     }
     ProduceFast(end);
-    if (error_ || writePos_ >= end || storedBlock_) continue;
+    if (error_ || streamEnded_ || writePos_ >= end || storedBlock_) continue;
     // One symbol the careful way: near the end of the output or of a chunk.
     const int symbol = DecodeSlow(*litLen_);
     if (symbol == -2) return;
@@ -361,7 +369,7 @@ void TpelInflate::Produce(size_t end) {
     }
     if (symbol == kEndOfBlock) {
       if (finalBlock_) {
-        Fail(ecDecompressionNotSupported);
+        EndOfStream();
         return;
       }
       ReadBlockHeader();
@@ -397,6 +405,31 @@ ErrorCode TpelInflate::Read(uint8_t* out, size_t count) {
   return error_;
 }
 
+ErrorCode TpelInflate::ReadToEnd(std::vector<uint8_t>& out, size_t limit) {
+  readingToEnd_ = true;
+  while (!error_ && !streamEnded_) {
+    if (writePos_ + kMaxMatch > kHistory + kSpan) Slide();
+    const size_t start = writePos_;
+    Produce(kHistory + kSpan);
+    const size_t got = writePos_ - start;
+    if (got > limit - out.size()) return Fail(ecNoMemory);
+    adler_ = Adler32Update(adler_, history_.data() + start, got);
+    out.insert(out.end(), history_.data() + start, history_.data() + writePos_);
+  }
+  if (error_) return error_;
+  return CheckAdler();
+}
+
+ErrorCode TpelInflate::CheckAdler() {
+  uint8_t b[4];
+  for (uint8_t& v : b)
+    if (!AlignedByte(v)) return error_;
+  const uint32_t stored =
+      (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
+  if (stored != adler_) return Fail(ecCrcMismatch);
+  return ecNone;
+}
+
 ErrorCode TpelInflate::Finish() {
   for (;;) {
     if (error_) return error_;
@@ -412,13 +445,7 @@ ErrorCode TpelInflate::Finish() {
     if (finalBlock_) break;
     ReadBlockHeader();
   }
-  uint8_t b[4];
-  for (uint8_t& v : b)
-    if (!AlignedByte(v)) return error_;
-  const uint32_t stored =
-      (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
-  if (stored != adler_) return Fail(ecCrcMismatch);
-  return ecNone;
+  return CheckAdler();
 }
 
 }  // namespace pelmora::png

@@ -36,6 +36,10 @@ class TpelInflate {
   ErrorCode Read(uint8_t* out, size_t count);
   // After the last row: the stream must end here (end of block, then the Adler-32 value).
   ErrorCode Finish();
+  // Instead of Read and Finish, for data of unknown length (metadata chunks): everything up to
+  // the stream's end appended to `out`, its Adler-32 value checked; error 2 (out of memory) as
+  // soon as the data would pass `limit` bytes.
+  ErrorCode ReadToEnd(std::vector<uint8_t>& out, size_t limit);
 
  private:
   struct Fixed;
@@ -56,6 +60,10 @@ class TpelInflate {
   int DecodeSlow(const TpelHuffmanPNG& code);
 
   ErrorCode ReadBlockHeader();
+  // The final block's end: an error for Read, the goal of ReadToEnd.
+  void EndOfStream();
+  // The Adler-32 value after the last block, against the data's.
+  ErrorCode CheckAdler();
   ErrorCode ReadCodeLengths(TpelHuffmanPNG& target, int count);
   // Decodes into the history buffer until `end`, or until an error.
   void Produce(size_t end);
@@ -82,6 +90,8 @@ class TpelInflate {
   bool storedBlock_ = false;
   uint32_t storedRemaining_ = 0;
   uint32_t adler_ = 1;
+  bool readingToEnd_ = false;
+  bool streamEnded_ = false;
   ErrorCode error_ = ecNone;
 
   std::unique_ptr<TpelHuffmanPNG> litLenCoder_, distCoder_, codeLenCoder_;

@@ -2,7 +2,8 @@
 // Reads bit depths 1, 2, 4 and 8 of every colour type and 16 of the gray and RGB types (narrowed
 // to 8 bits), plain or Adam7-interlaced; alpha is blended over the bKGD colour (black without one).
 // Writes 1-, 4- and 8-bit gray or palette images, 8-bit RGB and RGBA, never interlaced, with pHYs,
-// tIME and tEXt chunks. The zlib engines are this project's own (inflate.h, deflate_encoder.h).
+// tIME and tEXt chunks, and iCCP, eXIf and XMP iTXt for the metadata the record carries. The zlib
+// engines are this project's own (inflate.h, deflate_encoder.h).
 #pragma once
 
 #include <array>
@@ -51,6 +52,8 @@ class TpelPNGImage : public TpelImageFile {
   void ReadPhysicalSize();
   void ReadText();
   void ReadExifChunk();
+  void ReadColorProfile();
+  void ReadInternationalText();
   void ReadTime();
   // False (the read refused) when the picture is over the pixel limit, or when the rest of the
   // stream from the first IDAT chunk cannot hold its rows at deflate's largest ratio, 1032:1.
@@ -71,6 +74,10 @@ class TpelPNGImage : public TpelImageFile {
   void WriteResolution();
   void WriteTime();
   void WriteTexts();
+  // The metadata chunks of the record's PictureMetadata, each only when it has that part.
+  void WriteColorProfile();
+  void WriteExif();
+  void WriteXmp();
   void Deflate();
   void WriteChunk(const char* type, const uint8_t* data, size_t size);
 

@@ -9,6 +9,7 @@
 #include "codecs/png/inflate.h"
 #include "codecs/png/png_filters.h"
 #include "codecs/png/png_image.h"
+#include "codecs/png/png_metadata_chunks.h"
 #include "codecs/png/png_text.h"
 #include "codecs/sample_depth.h"
 #include "codecs/tiff/tiff_exif_block.h"
@@ -195,8 +196,23 @@ void TpelPNGImage::ReadExifChunk() {
   std::span<const uint8_t> body(chunk_.Data(), chunk_.Length);
   // Some writers keep the "Exif" and two zero bytes of a JPEG segment before the TIFF header.
   if (body.size() >= 6 && std::memcmp(body.data(), "Exif\0\0", 6) == 0) body = body.subspan(6);
-  // Only the orientation is taken: the rest of the Exif data does not travel with a PNG.
+  // The records take only the orientation; the block itself travels in the metadata.
   Info->SetFileOrientation(ReadExifOrientation(body));
+  if (Info->Metadata.exif.empty()) {
+    const std::span<const uint8_t> tiff = ExifTiffStructure(body);
+    Info->Metadata.exif.assign(tiff.begin(), tiff.end());
+  }
+}
+
+void TpelPNGImage::ReadColorProfile() {
+  // Only one iCCP is allowed; a later one, or one that does not decode, is ignored.
+  if (!Info || !Info->Metadata.icc.empty()) return;
+  Info->Metadata.icc = png::IccProfileOfChunk({chunk_.Data(), chunk_.Length});
+}
+
+void TpelPNGImage::ReadInternationalText() {
+  if (!Info || !Info->Metadata.xmp.empty()) return;
+  Info->Metadata.xmp = png::XmpOfTextChunk({chunk_.Data(), chunk_.Length});
 }
 
 void TpelPNGImage::ReadText() {
@@ -428,6 +444,10 @@ void TpelPNGImage::LoadFromStream(Stream* stream) {
         ReadTime();
       } else if (chunk_.Is("eXIf")) {
         ReadExifChunk();
+      } else if (chunk_.Is("iCCP")) {
+        ReadColorProfile();
+      } else if (chunk_.Is("iTXt")) {
+        ReadInternationalText();
       } else if (chunk_.Is("IDAT")) {
         // The image is decoded at the first IDAT chunk; stray ones after its stream are skipped.
         if (!imageRead_) {

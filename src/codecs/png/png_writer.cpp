@@ -1,5 +1,6 @@
-// Writing side of TpelPNGImage: signature, IHDR, PLTE, pHYs, tIME, tEXt, the IDAT chunks of
-// the deflate encoder, IEND. Rows are filtered one at a time as the encoder pulls them.
+// Writing side of TpelPNGImage: signature, IHDR, iCCP, PLTE, pHYs, eXIf, tIME, tEXt, XMP iTXt,
+// the IDAT chunks of the deflate encoder, IEND. Rows are filtered one at a time as the encoder
+// pulls them.
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -9,6 +10,7 @@
 #include "codecs/png/deflate_encoder.h"
 #include "codecs/png/png_filters.h"
 #include "codecs/png/png_image.h"
+#include "codecs/png/png_metadata_chunks.h"
 #include "codecs/png/png_text.h"
 #include "platform/byte_order.h"
 
@@ -204,6 +206,25 @@ void TpelPNGImage::WriteTexts() {
   }
 }
 
+void TpelPNGImage::WriteColorProfile() {
+  if (!Info || Info->Metadata.icc.empty()) return;
+  const std::vector<uint8_t> data = png::IccChunkData(Info->Metadata.icc);
+  if (!data.empty()) WriteChunk("iCCP", data.data(), data.size());
+}
+
+void TpelPNGImage::WriteExif() {
+  if (!Info || Info->Metadata.exif.empty()) return;
+  // The pixels written are upright.
+  const std::vector<uint8_t> exif = ExifWithOrientationOne(Info->Metadata.exif);
+  WriteChunk("eXIf", exif.data(), exif.size());
+}
+
+void TpelPNGImage::WriteXmp() {
+  if (!Info || Info->Metadata.xmp.empty()) return;
+  const std::vector<uint8_t> data = png::XmpChunkData(Info->Metadata.xmp);
+  WriteChunk("iTXt", data.data(), data.size());
+}
+
 void TpelPNGImage::Deflate() {
   FilteredRows rows(*SourceDib, png_.ColorType, rowBytes_, pixelBytes_);
   IdatSink sink(Buffer);
@@ -220,10 +241,14 @@ void TpelPNGImage::SaveToStream(Stream* stream) {
   if (!ReadDib()) return;
   Buffer.Write(png::kSignature.data(), static_cast<int64_t>(png::kSignature.size()));
   if (WriteImageHeader()) {
+    // iCCP must come before PLTE; no sRGB or gAMA is written beside it.
+    WriteColorProfile();
     if (png_.ColorType == 3) WritePalette();
     WriteResolution();
+    WriteExif();
     WriteTime();
     WriteTexts();
+    WriteXmp();
     if (Error == ecNone) Deflate();
     WriteChunk("IEND", nullptr, 0);
   }

@@ -9,6 +9,7 @@
 #include "codecs/tiff/packbits_coder.h"
 #include "codecs/tiff/tiff_image.h"
 #include "codecs/tiff/tiff_lzw.h"
+#include "codecs/tiff/tiff_metadata_tags.h"
 #include "codecs/tiff/tiff_pixel_rows.h"
 
 namespace pelmora {
@@ -51,6 +52,7 @@ void TpelTIFFImage::LoadFromStream(Stream* stream) {
   if (ReadImageParameters(ifd) && MakeDecoder() && DataCanFillPicture() && CreateDib()) {
     if (Info) {
       ifd.ReadInfoTags(*Info);
+      ReadMetadataTags(ifd, Info->Metadata);
       ifd.ReadOrientation(*Info);
       ifd.ReadSubIfds(Buffer, StreamStart, *Info);
       extent_ = std::max(extent_, ifd.Extent);

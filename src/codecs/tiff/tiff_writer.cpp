@@ -9,6 +9,7 @@
 #include "codecs/tiff/tiff_exif_block.h"
 #include "codecs/tiff/tiff_image.h"
 #include "codecs/tiff/tiff_lzw.h"
+#include "codecs/tiff/tiff_metadata_tags.h"
 #include "codecs/tiff/tiff_pixel_rows.h"
 #include "platform/bitmap_convert.h"
 
@@ -205,7 +206,10 @@ void TpelTIFFImage::SaveToStream(Stream* stream) {
   ifd.AddRational(tiff_tag::YResolution, DotsPerInchTimes10000(Header.yPelsPerMeter), 10000);
   ifd.AddRational(tiff_tag::XPosition, 0, 1);
   ifd.AddRational(tiff_tag::YPosition, 0, 1);
-  if (Info) ifd.AddInfoTags(*Info);
+  if (Info) {
+    ifd.AddInfoTags(*Info);
+    AddMetadataTags(ifd, Info->Metadata);
+  }
   // Page number and page count (TIFF defines the tag as two values).
   const uint16_t page[2] = {static_cast<uint16_t>(std::max(ImageIndex, 0)), 1};
   ifd.AddShorts(tiff_tag::PageNumber, page);
@@ -222,7 +226,15 @@ void TpelTIFFImage::SaveToStream(Stream* stream) {
     }
     ifd.AddShorts(tiff_tag::ColorMap, map);
   }
-  if (Info) ifd.AddSubIfds(*Info);
+  if (Info && !Info->Exif && !Info->GPS && !Info->Metadata.exif.empty()) {
+    // An Exif block without records (a PNG's eXIf): TIFF holds Exif as directories, which the
+    // records make.
+    TpelImageInfo fromBlock;
+    ReadExifBlock(Info->Metadata.exif, fromBlock);
+    ifd.AddSubIfds(fromBlock);
+  } else if (Info) {
+    ifd.AddSubIfds(*Info);
+  }
   const std::vector<uint8_t> ifdBytes =
       ifd.SerializeWithSubIfds(static_cast<uint32_t>(ifdOffset), 0, false);
   Buffer.Write(ifdBytes.data(), static_cast<int64_t>(ifdBytes.size()));
