@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/picture_metadata.h"
 #include "platform/bitmap_convert.h"
 
 namespace pelmora {
@@ -22,6 +23,119 @@ constexpr int kShortestCutSignature = 5;
 // Every frame takes some bytes, so the input bounds the count; this only keeps a hostile file
 // from making the count itself a long job.
 constexpr int kMaxCountedFrames = 1 << 20;
+
+// A metadata box or colour profile larger than this is left out: real ones are far smaller, and
+// a Brotli-compressed box could otherwise expand without end.
+constexpr size_t kMaxMetadataBytes = size_t{16} << 20;
+constexpr size_t kFirstBoxBuffer = size_t{1} << 16;
+
+// The "Exif" and "xml " boxes of a container, gathered from the decoder's box events.
+class BoxCollector {
+ public:
+  explicit BoxCollector(JxlDecoder* dec) : dec_(dec) {}
+
+  // At a box event: ends the box before it and starts taking this one when it is metadata.
+  void Start() {
+    Finish();
+    JxlBoxType type;
+    if (JxlDecoderGetBoxType(dec_, type, JXL_TRUE) != JXL_DEC_SUCCESS) return;
+    std::vector<uint8_t>* target = nullptr;
+    if (std::memcmp(type, "Exif", 4) == 0 && !exifSeen_) target = &exifBox_, exifSeen_ = true;
+    if (std::memcmp(type, "xml ", 4) == 0 && !xmpSeen_) target = &xmp_, xmpSeen_ = true;
+    if (!target) return;
+    uint64_t rawSize = 0;
+    JxlDecoderGetBoxSizeRaw(dec_, &rawSize);
+    target_ = target;
+    target_->resize(static_cast<size_t>(std::clamp<uint64_t>(rawSize, 1, kFirstBoxBuffer)));
+    filled_ = 0;
+    if (JxlDecoderSetBoxBuffer(dec_, target_->data(), target_->size()) != JXL_DEC_SUCCESS)
+      Drop();
+  }
+
+  // The box outgrew its buffer: a larger one up to the bound, else the box is left out (with no
+  // buffer set the decoder skips the rest of it).
+  void Grow() {
+    if (!target_) return;
+    filled_ = target_->size() - JxlDecoderReleaseBoxBuffer(dec_);
+    if (target_->size() >= kMaxMetadataBytes) {
+      Drop();
+      return;
+    }
+    target_->resize(std::min(target_->size() * 2, kMaxMetadataBytes));
+    if (JxlDecoderSetBoxBuffer(dec_, target_->data() + filled_, target_->size() - filled_) !=
+        JXL_DEC_SUCCESS)
+      Drop();
+  }
+
+  // At the next box or the end of the file: the box taken is whole.
+  void Finish() {
+    if (!target_) return;
+    target_->resize(target_->size() - JxlDecoderReleaseBoxBuffer(dec_));
+    target_ = nullptr;
+  }
+
+  // What a read that did not finish its boxes took only in part is not kept.
+  void Drop() {
+    if (!target_) return;
+    JxlDecoderReleaseBoxBuffer(dec_);
+    target_->clear();
+    target_ = nullptr;
+  }
+
+  void Into(PictureMetadata& metadata) const {
+    // The box puts a 4-byte offset before the TIFF structure.
+    const std::span<const uint8_t> tiff = ExifTiffStructure(exifBox_);
+    metadata.exif.assign(tiff.begin(), tiff.end());
+    metadata.xmp = xmp_;
+  }
+
+ private:
+  JxlDecoder* dec_;
+  std::vector<uint8_t>* target_ = nullptr;
+  size_t filled_ = 0;
+  bool exifSeen_ = false, xmpSeen_ = false;
+  std::vector<uint8_t> exifBox_, xmp_;
+};
+
+bool IsPlainSrgb(const JxlColorEncoding& encoding) {
+  if (encoding.transfer_function != JXL_TRANSFER_FUNCTION_SRGB ||
+      encoding.white_point != JXL_WHITE_POINT_D65)
+    return false;
+  return encoding.color_space == JXL_COLOR_SPACE_GRAY ||
+         (encoding.color_space == JXL_COLOR_SPACE_RGB &&
+          encoding.primaries == JXL_PRIMARIES_SRGB);
+}
+
+// At the colour encoding event: the profile that goes with the pixels into `icc` (none for
+// sRGB), and sRGB asked for when an XYB file's profile is an ICC one; false when the decoder
+// refuses that.
+bool TakeColorProfile(JxlDecoder* dec, bool xybCoded, bool gray, std::vector<uint8_t>& icc) {
+  JxlColorEncoding original;
+  const bool enumerated = JxlDecoderGetColorAsEncodedProfile(
+                              dec, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, &original) ==
+                          JXL_DEC_SUCCESS;
+  if (enumerated && IsPlainSrgb(original)) return true;
+  if (!enumerated && xybCoded) {
+    // The decoder has no colour management to give XYB back in an ICC profile's space, and would
+    // choose linear sRGB; sRGB is what a picture without a profile is taken to be, so the pixels
+    // come as sRGB and no profile goes with them.
+    JxlColorEncoding srgb;
+    JxlColorEncodingSetToSRGB(&srgb, gray ? JXL_TRUE : JXL_FALSE);
+    return JxlDecoderSetPreferredColorProfile(dec, &srgb) == JXL_DEC_SUCCESS;
+  }
+  // The pixels come in the file's own space (its ICC profile, or the one made for an enumerated
+  // space other than sRGB), and the profile goes with them.
+  size_t size = 0;
+  if (JxlDecoderGetICCProfileSize(dec, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, &size) !=
+          JXL_DEC_SUCCESS ||
+      size == 0 || size > kMaxMetadataBytes)
+    return true;
+  icc.resize(size);
+  if (JxlDecoderGetColorAsICCProfile(dec, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, icc.data(),
+                                     size) != JXL_DEC_SUCCESS)
+    icc.clear();
+  return true;
+}
 
 // Where the decoder's rows go: 8-bit RGB or RGBA runs into the DIB's BGR rows.
 struct PixelSink {
@@ -53,6 +167,30 @@ void StoreRun(void* opaque, size_t x, size_t y, size_t count, const void* pixels
       out[2] = BlendOverBlack(in[0], in[3]);
     }
   }
+}
+
+// The Exif and XMP boxes of a container, before the codestream; a picture with neither keeps the
+// bare codestream.
+bool AddMetadataBoxes(JxlEncoder* enc, const PictureMetadata& metadata) {
+  if (metadata.exif.empty() && metadata.xmp.empty()) return true;
+  if (JxlEncoderUseContainer(enc, JXL_TRUE) != JXL_ENC_SUCCESS ||
+      JxlEncoderUseBoxes(enc) != JXL_ENC_SUCCESS)
+    return false;
+  if (!metadata.exif.empty()) {
+    // A zero offset to the TIFF structure, which follows at once; the picture was turned upright
+    // on loading, so its Exif block must not turn it again.
+    std::vector<uint8_t> box(4, 0);
+    const std::vector<uint8_t> exif = ExifWithOrientationOne(metadata.exif);
+    box.insert(box.end(), exif.begin(), exif.end());
+    if (JxlEncoderAddBox(enc, "Exif", box.data(), box.size(), JXL_FALSE) != JXL_ENC_SUCCESS)
+      return false;
+  }
+  if (!metadata.xmp.empty() &&
+      JxlEncoderAddBox(enc, "xml ", metadata.xmp.data(), metadata.xmp.size(), JXL_FALSE) !=
+          JXL_ENC_SUCCESS)
+    return false;
+  JxlEncoderCloseBoxes(enc);
+  return true;
 }
 
 }  // namespace
@@ -117,9 +255,16 @@ void TpelJxlImage::Decode(const std::vector<uint8_t>& bytes) {
     return;
   }
   JxlDecoder* dec = decoder.get();
+  // Only a container has boxes; a bare codestream is read with the events it always was.
+  const bool container = JxlSignatureCheck(bytes.data(), bytes.size()) == JXL_SIG_CONTAINER;
+  int events = JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FRAME | JXL_DEC_FULL_IMAGE;
+  if (container) {
+    events |= JXL_DEC_BOX;
+    // Without Brotli in the library, compressed boxes are only left out.
+    JxlDecoderSetDecompressBoxes(dec, JXL_TRUE);
+  }
   // The orientation is reported, not applied: the image object turns every format's pixels.
-  if (JxlDecoderSubscribeEvents(dec, JXL_DEC_BASIC_INFO | JXL_DEC_FRAME | JXL_DEC_FULL_IMAGE) !=
-          JXL_DEC_SUCCESS ||
+  if (JxlDecoderSubscribeEvents(dec, events) != JXL_DEC_SUCCESS ||
       JxlDecoderSetKeepOrientation(dec, JXL_TRUE) != JXL_DEC_SUCCESS ||
       JxlDecoderSetUnpremultiplyAlpha(dec, JXL_TRUE) != JXL_DEC_SUCCESS ||
       JxlDecoderSetInput(dec, bytes.data(), bytes.size()) != JXL_DEC_SUCCESS) {
@@ -130,6 +275,10 @@ void TpelJxlImage::Decode(const std::vector<uint8_t>& bytes) {
   // truncation from damage (closed input gives the same error for both).
 
   PixelSink sink;
+  BoxCollector boxes(dec);
+  PictureMetadata metadata;
+  bool xybCoded = false, gray = false;
+  bool inputClosed = false;
   JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
   int frames = 0;
   bool firstDone = false;
@@ -151,6 +300,17 @@ void TpelJxlImage::Decode(const std::vector<uint8_t>& bytes) {
       if (!CreateDib()) return;
       sink.dib = ResultDib.get();
       if (Info) Info->SetFileOrientation(info.orientation);
+      xybCoded = info.uses_original_profile == JXL_FALSE;
+      gray = info.num_color_channels == 1;
+    } else if (status == JXL_DEC_COLOR_ENCODING) {
+      if (!TakeColorProfile(dec, xybCoded, gray, metadata.icc)) {
+        Error = ecDecompressionError;
+        break;
+      }
+    } else if (status == JXL_DEC_BOX) {
+      boxes.Start();
+    } else if (status == JXL_DEC_BOX_NEED_MORE_OUTPUT) {
+      boxes.Grow();
     } else if (status == JXL_DEC_FRAME) {
       if (++frames > kMaxCountedFrames) {
         Error = ecFormatNotSupported;
@@ -168,7 +328,13 @@ void TpelJxlImage::Decode(const std::vector<uint8_t>& bytes) {
     } else if (status == JXL_DEC_FULL_IMAGE) {
       firstDone = true;
     } else if (status == JXL_DEC_SUCCESS) {
+      boxes.Finish();
       break;
+    } else if (status == JXL_DEC_NEED_MORE_INPUT && container && firstDone && !inputClosed) {
+      // With box events the decoder cannot know the last box is the last until told the file
+      // ends; a file cut short then fails below.
+      JxlDecoderCloseInput(dec);
+      inputClosed = true;
     } else if (status == JXL_DEC_NEED_MORE_INPUT) {
       // The whole file was given, so it ends early. The rows of a first frame cut short are kept
       // when the decoder can give them.
@@ -176,21 +342,30 @@ void TpelJxlImage::Decode(const std::vector<uint8_t>& bytes) {
       if (!firstDone && (!sink.dib || JxlDecoderFlushImage(dec) != JXL_DEC_SUCCESS))
         ResultDib.reset();
       break;
+    } else if (inputClosed) {
+      Error = ecUnexpectedEof;
+      break;
     } else {
       Error = ecDecompressionError;
       break;
     }
   }
+  boxes.Drop();
   if (!firstDone && Error == ecNone) Error = ecDecompressionError;
   if (!firstDone && Error != ecUnexpectedEof) ResultDib.reset();
   if (ResultDib) {
     ImageCountValue = std::max(frames, 1);
-    if (Info) Info->FrameCount = ImageCountValue;
+    if (Info) {
+      Info->FrameCount = ImageCountValue;
+      boxes.Into(metadata);
+      Info->Metadata = std::move(metadata);
+    }
   }
   Pixels = ResultDib ? ResultDib->bits.data() : nullptr;
 }
 
-bool TpelJxlImage::Encode(const Dib& picture, std::vector<uint8_t>& out) {
+bool TpelJxlImage::Encode(const Dib& picture, const PictureMetadata& metadata,
+                          std::vector<uint8_t>& out) {
   JxlEncoderPtr encoder = JxlEncoderMake(nullptr);
   if (!encoder) return false;
   JxlEncoder* enc = encoder.get();
@@ -210,13 +385,21 @@ bool TpelJxlImage::Encode(const Dib& picture, std::vector<uint8_t>& out) {
   info.alpha_bits = 0;
   // Zero lets the library take the peak of its colour encoding, as cjxl does by default.
   info.intensity_target = 0;
-  info.uses_original_profile = lossless ? JXL_TRUE : JXL_FALSE;
+  // A picture with a profile is coded in that profile's space rather than XYB: the decoder has
+  // no colour management, so only then does the file read back as the values it was given.
+  info.uses_original_profile = lossless || !metadata.icc.empty() ? JXL_TRUE : JXL_FALSE;
   if (JxlEncoderSetBasicInfo(enc, &info) != JXL_ENC_SUCCESS) return false;
-  JxlColorEncoding srgb;
-  JxlColorEncodingSetToSRGB(&srgb, JXL_FALSE);
-  // cjxl marks the sRGB of a PPM as perceptual; the same header keeps the files the same.
-  srgb.rendering_intent = JXL_RENDERING_INTENT_PERCEPTUAL;
-  if (JxlEncoderSetColorEncoding(enc, &srgb) != JXL_ENC_SUCCESS) return false;
+  if (!metadata.icc.empty()) {
+    if (JxlEncoderSetICCProfile(enc, metadata.icc.data(), metadata.icc.size()) != JXL_ENC_SUCCESS)
+      return false;
+  } else {
+    JxlColorEncoding srgb;
+    JxlColorEncodingSetToSRGB(&srgb, JXL_FALSE);
+    // cjxl marks the sRGB of a PPM as perceptual; the same header keeps the files the same.
+    srgb.rendering_intent = JXL_RENDERING_INTENT_PERCEPTUAL;
+    if (JxlEncoderSetColorEncoding(enc, &srgb) != JXL_ENC_SUCCESS) return false;
+  }
+  if (!AddMetadataBoxes(enc, metadata)) return false;
 
   JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(enc, nullptr);
   if (!settings) return false;
@@ -280,7 +463,8 @@ void TpelJxlImage::SaveToStream(Stream* stream) {
     picture = converted.get();
   }
   std::vector<uint8_t> coded;
-  if (!Encode(*picture, coded)) {
+  static const PictureMetadata kNoMetadata;
+  if (!Encode(*picture, Info ? Info->Metadata : kNoMetadata, coded)) {
     Error = ecCompressionError;
     return;
   }
