@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "base/picture_metadata.h"
+#include "codecs/icc_profile.h"
 #include "platform/bitmap_convert.h"
 
 namespace pelmora {
@@ -97,18 +98,45 @@ class BoxCollector {
   std::vector<uint8_t> exifBox_, xmp_;
 };
 
+bool Near(const double xy[2], double x, double y) {
+  return std::fabs(xy[0] - x) < 0.001 && std::fabs(xy[1] - y) < 0.001;
+}
+
+// sRGB, also as an encoder writes it from an sRGB ICC profile whose white or primaries it takes
+// for custom values (rounded D65 and sRGB ones).
 bool IsPlainSrgb(const JxlColorEncoding& encoding) {
-  if (encoding.transfer_function != JXL_TRANSFER_FUNCTION_SRGB ||
-      encoding.white_point != JXL_WHITE_POINT_D65)
-    return false;
-  return encoding.color_space == JXL_COLOR_SPACE_GRAY ||
-         (encoding.color_space == JXL_COLOR_SPACE_RGB &&
-          encoding.primaries == JXL_PRIMARIES_SRGB);
+  if (encoding.transfer_function != JXL_TRANSFER_FUNCTION_SRGB) return false;
+  const bool d65 = encoding.white_point == JXL_WHITE_POINT_D65 ||
+                   (encoding.white_point == JXL_WHITE_POINT_CUSTOM &&
+                    Near(encoding.white_point_xy, 0.3127, 0.3290));
+  if (!d65) return false;
+  if (encoding.color_space == JXL_COLOR_SPACE_GRAY) return true;
+  if (encoding.color_space != JXL_COLOR_SPACE_RGB) return false;
+  return encoding.primaries == JXL_PRIMARIES_SRGB ||
+         (encoding.primaries == JXL_PRIMARIES_CUSTOM &&
+          Near(encoding.primaries_red_xy, 0.64, 0.33) &&
+          Near(encoding.primaries_green_xy, 0.30, 0.60) &&
+          Near(encoding.primaries_blue_xy, 0.15, 0.06));
+}
+
+// The file's own profile (`target` original), empty when the decoder has none or it is too large.
+std::vector<uint8_t> OriginalProfile(JxlDecoder* dec) {
+  size_t size = 0;
+  std::vector<uint8_t> icc;
+  if (JxlDecoderGetICCProfileSize(dec, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, &size) !=
+          JXL_DEC_SUCCESS ||
+      size == 0 || size > kMaxMetadataBytes)
+    return icc;
+  icc.resize(size);
+  if (JxlDecoderGetColorAsICCProfile(dec, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, icc.data(),
+                                     size) != JXL_DEC_SUCCESS)
+    icc.clear();
+  return icc;
 }
 
 // At the colour encoding event: the profile that goes with the pixels into `icc` (none for
-// sRGB), and sRGB asked for when an XYB file's profile is an ICC one; false when the decoder
-// refuses that.
+// enumerated sRGB), and sRGB asked for when an XYB file's profile is an ICC one; false when the
+// decoder refuses that.
 bool TakeColorProfile(JxlDecoder* dec, bool xybCoded, bool gray, std::vector<uint8_t>& icc) {
   JxlColorEncoding original;
   const bool enumerated = JxlDecoderGetColorAsEncodedProfile(
@@ -118,22 +146,17 @@ bool TakeColorProfile(JxlDecoder* dec, bool xybCoded, bool gray, std::vector<uin
   if (!enumerated && xybCoded) {
     // The decoder has no colour management to give XYB back in an ICC profile's space, and would
     // choose linear sRGB; sRGB is what a picture without a profile is taken to be, so the pixels
-    // come as sRGB and no profile goes with them.
+    // come as sRGB, with the file's profile only when that describes sRGB too.
     JxlColorEncoding srgb;
     JxlColorEncodingSetToSRGB(&srgb, gray ? JXL_TRUE : JXL_FALSE);
-    return JxlDecoderSetPreferredColorProfile(dec, &srgb) == JXL_DEC_SUCCESS;
+    if (JxlDecoderSetPreferredColorProfile(dec, &srgb) != JXL_DEC_SUCCESS) return false;
+    std::vector<uint8_t> profile = OriginalProfile(dec);
+    if (ProfileIsSrgb(profile)) icc = std::move(profile);
+    return true;
   }
   // The pixels come in the file's own space (its ICC profile, or the one made for an enumerated
   // space other than sRGB), and the profile goes with them.
-  size_t size = 0;
-  if (JxlDecoderGetICCProfileSize(dec, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, &size) !=
-          JXL_DEC_SUCCESS ||
-      size == 0 || size > kMaxMetadataBytes)
-    return true;
-  icc.resize(size);
-  if (JxlDecoderGetColorAsICCProfile(dec, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, icc.data(),
-                                     size) != JXL_DEC_SUCCESS)
-    icc.clear();
+  icc = OriginalProfile(dec);
   return true;
 }
 
@@ -385,11 +408,16 @@ bool TpelJxlImage::Encode(const Dib& picture, const PictureMetadata& metadata,
   info.alpha_bits = 0;
   // Zero lets the library take the peak of its colour encoding, as cjxl does by default.
   info.intensity_target = 0;
-  // A picture with a profile is coded in that profile's space rather than XYB: the decoder has
-  // no colour management, so only then does the file read back as the values it was given.
-  info.uses_original_profile = lossless || !metadata.icc.empty() ? JXL_TRUE : JXL_FALSE;
+  // The pixels are RGB: a profile of another colour space cannot describe them and is left out.
+  const bool withProfile =
+      metadata.icc.size() >= 20 && std::memcmp(metadata.icc.data() + 16, "RGB ", 4) == 0;
+  // A picture with a profile other than sRGB is coded in that profile's space rather than XYB:
+  // the decoder has no colour management and gives XYB back only as sRGB, so only then does the
+  // file read back as the values it was given (at some 40 to 65% more bytes for the same error).
+  info.uses_original_profile =
+      lossless || (withProfile && !ProfileIsSrgb(metadata.icc)) ? JXL_TRUE : JXL_FALSE;
   if (JxlEncoderSetBasicInfo(enc, &info) != JXL_ENC_SUCCESS) return false;
-  if (!metadata.icc.empty()) {
+  if (withProfile) {
     if (JxlEncoderSetICCProfile(enc, metadata.icc.data(), metadata.icc.size()) != JXL_ENC_SUCCESS)
       return false;
   } else {
