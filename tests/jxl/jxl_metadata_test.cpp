@@ -160,9 +160,9 @@ TEST(JXLMetadata, XybFileWithProfileReadsAsSrgbWithoutIt) {
   const std::string srgb = dir.File("srgb.ppm"), file = dir.File("xyb.jxl");
   ASSERT_TRUE(WritePpm(ppm, ToRgb(*picture)));
   RunTool("/usr/bin/convert " + ShellQuote(ppm) + " -profile " + ShellQuote(AdobeRgbProfilePath()) +
-      " " + ShellQuote(adobe));
+          " " + ShellQuote(adobe));
   RunTool("/usr/bin/convert " + ShellQuote(adobe) + " -profile /usr/share/color/icc/sRGB.icc " +
-      ShellQuote(srgb));
+          ShellQuote(srgb));
   RunTool("cjxl " + ShellQuote(adobe) + " " + ShellQuote(file) + " -q 95 --num_threads=0");
   TpelImageInfo info;
   const Loaded read = LoadBytes(ReadFileBytes(file), ffJXL, &info);

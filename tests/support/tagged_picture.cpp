@@ -19,9 +19,7 @@ std::vector<uint8_t> ExiftoolBinary(const std::string& tag, const std::string& p
 
 }  // namespace
 
-std::string AdobeRgbProfilePath() {
-  return "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc";
-}
+std::string AdobeRgbProfilePath() { return "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc"; }
 
 bool HaveMetadataTools() {
   return HaveTool("exiftool") && HaveTool("cjpeg") && !ReadFileBytes(AdobeRgbProfilePath()).empty();
@@ -75,7 +73,7 @@ std::vector<uint8_t> ExiftoolIcc(const std::string& path) {
 
 const std::vector<std::string>& CarriedTags() {
   static const std::vector<std::string> tags = {
-      "EXIF:Make",         "EXIF:Model",        "EXIF:DateTimeOriginal", "EXIF:GPSLatitude",
+      "EXIF:Make",           "EXIF:Model",        "EXIF:DateTimeOriginal", "EXIF:GPSLatitude",
       "EXIF:GPSLatitudeRef", "EXIF:GPSLongitude", "EXIF:GPSLongitudeRef",  "XMP:Title",
       "XMP:Creator"};
   return tags;

@@ -132,8 +132,7 @@ TEST(WebPMetadata, DamagedChunksGiveCodes) {
     bool metadata;
   } cases[] = {
       {"exif size past the form", withSize(exif, 0xFFFFFFF0u), ecNone, true, false},
-      {"exif size one short", withSize(exif, Le32(good.data() + exif + 4) - 1), ecNone, true,
-       true},
+      {"exif size one short", withSize(exif, Le32(good.data() + exif + 4) - 1), ecNone, true, true},
       {"xmp size past the form", withSize(xmp, 0x7FFFFFFFu), ecNone, true, false},
       {"cut inside xmp", cutRewritten(xmp + 20), ecNone, true, false},
       {"cut at the file's end", Cut(good, good.size() - 3), ecUnexpectedEof, false, false},

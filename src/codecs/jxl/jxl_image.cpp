@@ -49,8 +49,7 @@ class BoxCollector {
     target_ = target;
     target_->resize(static_cast<size_t>(std::clamp<uint64_t>(rawSize, 1, kFirstBoxBuffer)));
     filled_ = 0;
-    if (JxlDecoderSetBoxBuffer(dec_, target_->data(), target_->size()) != JXL_DEC_SUCCESS)
-      Drop();
+    if (JxlDecoderSetBoxBuffer(dec_, target_->data(), target_->size()) != JXL_DEC_SUCCESS) Drop();
   }
 
   // The box outgrew its buffer: a larger one up to the bound, else the box is left out (with no
@@ -98,6 +97,39 @@ class BoxCollector {
   std::vector<uint8_t> exifBox_, xmp_;
 };
 
+// The Exif and XMP of a container's boxes into `metadata`, in a pass of their own: a box the
+// decoder finds damaged is only left out, and the picture's read is the one a file without
+// boxes gets.
+void ReadMetadataBoxes(const std::vector<uint8_t>& bytes, PictureMetadata& metadata) {
+  if (JxlSignatureCheck(bytes.data(), bytes.size()) != JXL_SIG_CONTAINER) return;
+  JxlDecoderPtr decoder = JxlDecoderMake(nullptr);
+  if (!decoder) return;
+  JxlDecoder* dec = decoder.get();
+  if (JxlDecoderSubscribeEvents(dec, JXL_DEC_BOX) != JXL_DEC_SUCCESS ||
+      JxlDecoderSetInput(dec, bytes.data(), bytes.size()) != JXL_DEC_SUCCESS)
+    return;
+  // Without Brotli in the library, compressed boxes are only left out.
+  JxlDecoderSetDecompressBoxes(dec, JXL_TRUE);
+  JxlDecoderCloseInput(dec);
+  BoxCollector boxes(dec);
+  for (;;) {
+    const JxlDecoderStatus status = JxlDecoderProcessInput(dec);
+    if (status == JXL_DEC_BOX) {
+      boxes.Start();
+    } else if (status == JXL_DEC_BOX_NEED_MORE_OUTPUT) {
+      boxes.Grow();
+    } else if (status == JXL_DEC_SUCCESS) {
+      boxes.Finish();
+      break;
+    } else {
+      // A box cut short or damaged: those read whole before it stay.
+      boxes.Drop();
+      break;
+    }
+  }
+  boxes.Into(metadata);
+}
+
 bool Near(const double xy[2], double x, double y) {
   return std::fabs(xy[0] - x) < 0.001 && std::fabs(xy[1] - y) < 0.001;
 }
@@ -139,9 +171,9 @@ std::vector<uint8_t> OriginalProfile(JxlDecoder* dec) {
 // decoder refuses that.
 bool TakeColorProfile(JxlDecoder* dec, bool xybCoded, bool gray, std::vector<uint8_t>& icc) {
   JxlColorEncoding original;
-  const bool enumerated = JxlDecoderGetColorAsEncodedProfile(
-                              dec, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, &original) ==
-                          JXL_DEC_SUCCESS;
+  const bool enumerated =
+      JxlDecoderGetColorAsEncodedProfile(dec, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL,
+                                         &original) == JXL_DEC_SUCCESS;
   if (enumerated && IsPlainSrgb(original)) return true;
   if (!enumerated && xybCoded) {
     // The decoder has no colour management to give XYB back in an ICC profile's space, and would
@@ -208,9 +240,8 @@ bool AddMetadataBoxes(JxlEncoder* enc, const PictureMetadata& metadata) {
     if (JxlEncoderAddBox(enc, "Exif", box.data(), box.size(), JXL_FALSE) != JXL_ENC_SUCCESS)
       return false;
   }
-  if (!metadata.xmp.empty() &&
-      JxlEncoderAddBox(enc, "xml ", metadata.xmp.data(), metadata.xmp.size(), JXL_FALSE) !=
-          JXL_ENC_SUCCESS)
+  if (!metadata.xmp.empty() && JxlEncoderAddBox(enc, "xml ", metadata.xmp.data(),
+                                                metadata.xmp.size(), JXL_FALSE) != JXL_ENC_SUCCESS)
     return false;
   JxlEncoderCloseBoxes(enc);
   return true;
@@ -278,16 +309,9 @@ void TpelJxlImage::Decode(const std::vector<uint8_t>& bytes) {
     return;
   }
   JxlDecoder* dec = decoder.get();
-  // Only a container has boxes; a bare codestream is read with the events it always was.
-  const bool container = JxlSignatureCheck(bytes.data(), bytes.size()) == JXL_SIG_CONTAINER;
-  int events = JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FRAME | JXL_DEC_FULL_IMAGE;
-  if (container) {
-    events |= JXL_DEC_BOX;
-    // Without Brotli in the library, compressed boxes are only left out.
-    JxlDecoderSetDecompressBoxes(dec, JXL_TRUE);
-  }
   // The orientation is reported, not applied: the image object turns every format's pixels.
-  if (JxlDecoderSubscribeEvents(dec, events) != JXL_DEC_SUCCESS ||
+  if (JxlDecoderSubscribeEvents(dec, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FRAME |
+                                         JXL_DEC_FULL_IMAGE) != JXL_DEC_SUCCESS ||
       JxlDecoderSetKeepOrientation(dec, JXL_TRUE) != JXL_DEC_SUCCESS ||
       JxlDecoderSetUnpremultiplyAlpha(dec, JXL_TRUE) != JXL_DEC_SUCCESS ||
       JxlDecoderSetInput(dec, bytes.data(), bytes.size()) != JXL_DEC_SUCCESS) {
@@ -298,10 +322,8 @@ void TpelJxlImage::Decode(const std::vector<uint8_t>& bytes) {
   // truncation from damage (closed input gives the same error for both).
 
   PixelSink sink;
-  BoxCollector boxes(dec);
   PictureMetadata metadata;
   bool xybCoded = false, gray = false;
-  bool inputClosed = false;
   JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
   int frames = 0;
   bool firstDone = false;
@@ -330,10 +352,6 @@ void TpelJxlImage::Decode(const std::vector<uint8_t>& bytes) {
         Error = ecDecompressionError;
         break;
       }
-    } else if (status == JXL_DEC_BOX) {
-      boxes.Start();
-    } else if (status == JXL_DEC_BOX_NEED_MORE_OUTPUT) {
-      boxes.Grow();
     } else if (status == JXL_DEC_FRAME) {
       if (++frames > kMaxCountedFrames) {
         Error = ecFormatNotSupported;
@@ -351,13 +369,7 @@ void TpelJxlImage::Decode(const std::vector<uint8_t>& bytes) {
     } else if (status == JXL_DEC_FULL_IMAGE) {
       firstDone = true;
     } else if (status == JXL_DEC_SUCCESS) {
-      boxes.Finish();
       break;
-    } else if (status == JXL_DEC_NEED_MORE_INPUT && container && firstDone && !inputClosed) {
-      // With box events the decoder cannot know the last box is the last until told the file
-      // ends; a file cut short then fails below.
-      JxlDecoderCloseInput(dec);
-      inputClosed = true;
     } else if (status == JXL_DEC_NEED_MORE_INPUT) {
       // The whole file was given, so it ends early. The rows of a first frame cut short are kept
       // when the decoder can give them.
@@ -365,22 +377,18 @@ void TpelJxlImage::Decode(const std::vector<uint8_t>& bytes) {
       if (!firstDone && (!sink.dib || JxlDecoderFlushImage(dec) != JXL_DEC_SUCCESS))
         ResultDib.reset();
       break;
-    } else if (inputClosed) {
-      Error = ecUnexpectedEof;
-      break;
     } else {
       Error = ecDecompressionError;
       break;
     }
   }
-  boxes.Drop();
   if (!firstDone && Error == ecNone) Error = ecDecompressionError;
   if (!firstDone && Error != ecUnexpectedEof) ResultDib.reset();
   if (ResultDib) {
     ImageCountValue = std::max(frames, 1);
     if (Info) {
       Info->FrameCount = ImageCountValue;
-      boxes.Into(metadata);
+      ReadMetadataBoxes(bytes, metadata);
       Info->Metadata = std::move(metadata);
     }
   }

@@ -32,7 +32,6 @@ class TpelJxlImage : public TpelImageFile {
   void Decode(const std::vector<uint8_t>& bytes);
   bool Encode(const Dib& picture, const PictureMetadata& metadata, std::vector<uint8_t>& out);
 
-
   EncoderEffort effort_;
 };
 

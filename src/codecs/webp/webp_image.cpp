@@ -138,8 +138,8 @@ void TpelWebPImage::ReadImage(const std::vector<uint8_t>& file) {
     Info->FrameCount = frames;
     // A form cut short shows its chunks only in part: none of them is taken.
     if (state == WEBP_DEMUX_DONE) Info->Metadata = FormMetadata(demuxer.get());
-    Info->SetFileOrientation(Info->Metadata.exif.empty() ? 0
-                                                          : ReadExifOrientation(Info->Metadata.exif));
+    Info->SetFileOrientation(
+        Info->Metadata.exif.empty() ? 0 : ReadExifOrientation(Info->Metadata.exif));
   }
 }
 
