@@ -150,8 +150,9 @@ TEST(JXLMetadata, CjxlRecompressedJpegIsReadWithItsMetadata) {
 
 // A lossy file made from pixels with a wide-gamut profile is coded in XYB, which the decoder
 // cannot give back in that profile's space: the pixels come as sRGB, the profile left out, as
-// ImageMagick's conversion to sRGB gives them. An sRGB file has no profile either.
-TEST(JXLMetadata, XybFileWithProfileReadsAsSrgbWithoutIt) {
+// ImageMagick's conversion to sRGB gives them. A lossless one keeps the profile's space and
+// gives both back; an sRGB file has no profile.
+TEST(JXLMetadata, ProfileComesWithPixelsInItsSpaceOnly) {
   if (!HaveTools() || !HaveTool("/usr/bin/convert")) GTEST_SKIP() << "tools missing";
   TempDir dir;
   const auto picture = LoadPhoto();
@@ -172,6 +173,16 @@ TEST(JXLMetadata, XybFileWithProfileReadsAsSrgbWithoutIt) {
   RgbImage converted;
   ASSERT_TRUE(ReadPnm(srgb, converted));
   EXPECT_LE(MeanDifference(ToRgb(*read.dib), converted), 2.0);
+
+  // Lossless, the file keeps the profile's own space: its values and the profile come back.
+  const std::string lossless = dir.File("lossless.jxl");
+  RunTool("cjxl " + ShellQuote(adobe) + " " + ShellQuote(lossless) + " -q 100 --num_threads=0");
+  TpelImageInfo losslessInfo;
+  const Loaded exact = LoadBytes(ReadFileBytes(lossless), ffJXL, &losslessInfo);
+  ASSERT_EQ(exact.error, ecNone);
+  ASSERT_NE(exact.dib, nullptr);
+  EXPECT_EQ(losslessInfo.Metadata.icc, ReadFileBytes(AdobeRgbProfilePath()));
+  EXPECT_EQ(Difference(ToRgb(*exact.dib), ToRgb(*picture)), 0);
 
   TpelImageInfo plainInfo;
   const Loaded plain = LoadBytes(SaveJxl(*picture, 90, {}), ffJXL, &plainInfo);
