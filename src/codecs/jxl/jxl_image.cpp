@@ -40,10 +40,13 @@ class BoxCollector {
     Finish();
     JxlBoxType type;
     if (JxlDecoderGetBoxType(dec_, type, JXL_TRUE) != JXL_DEC_SUCCESS) return;
-    std::vector<uint8_t>* target = nullptr;
-    if (std::memcmp(type, "Exif", 4) == 0 && !exifSeen_) target = &exifBox_, exifSeen_ = true;
-    if (std::memcmp(type, "xml ", 4) == 0 && !xmpSeen_) target = &xmp_, xmpSeen_ = true;
-    if (!target) return;
+    const bool exif = std::memcmp(type, "Exif", 4) == 0;
+    if (!exif && std::memcmp(type, "xml ", 4) != 0) return;
+    // The first box of each kind is the file's; later ones are left out.
+    bool& seen = exif ? exifSeen_ : xmpSeen_;
+    if (seen) return;
+    seen = true;
+    std::vector<uint8_t>* target = exif ? &exifBox_ : &xmp_;
     uint64_t rawSize = 0;
     JxlDecoderGetBoxSizeRaw(dec_, &rawSize);
     target_ = target;
@@ -151,7 +154,8 @@ bool IsPlainSrgb(const JxlColorEncoding& encoding) {
           Near(encoding.primaries_blue_xy, 0.15, 0.06));
 }
 
-// The file's own profile (`target` original), empty when the decoder has none or it is too large.
+// The profile the file declares (not that of the decoded pixels), empty when the decoder has
+// none or it is too large.
 std::vector<uint8_t> OriginalProfile(JxlDecoder* dec) {
   size_t size = 0;
   std::vector<uint8_t> icc;
