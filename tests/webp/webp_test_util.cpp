@@ -6,8 +6,10 @@
 
 namespace pelmora::test {
 
-std::vector<uint8_t> SaveWebP(const Dib& dib, int quality, int method, ErrorCode* error) {
+std::vector<uint8_t> SaveWebP(const Dib& dib, int quality, int method, ErrorCode* error,
+                              const TpelImageInfo* info) {
   TpelImageFileMgr manager;
+  if (info) manager.ImageInfo() = *info;
   manager.SetQuality(quality);
   manager.Effort.webpMethod = method;
   MemoryStream stream;

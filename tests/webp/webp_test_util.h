@@ -12,8 +12,10 @@
 
 namespace pelmora::test {
 
-// Writes a DIB as WebP at a quality and method; the error code into *error.
-std::vector<uint8_t> SaveWebP(const Dib& dib, int quality, int method, ErrorCode* error = nullptr);
+// Writes a DIB as WebP at a quality and method, with the record `info` when given; the error
+// code into *error.
+std::vector<uint8_t> SaveWebP(const Dib& dib, int quality, int method, ErrorCode* error = nullptr,
+                              const TpelImageInfo* info = nullptr);
 
 // The photo every WebP test starts from (tests/data/photos/chelsea.png, 451x300) as a DIB and
 // as a PPM file in `dir`.

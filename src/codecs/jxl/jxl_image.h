@@ -1,14 +1,17 @@
 // TpelJxlImage: JPEG XL files (jxl), bare codestreams and containers, through libjxl on one
 // thread (the worker pool decides parallelism). A read gives the first frame as 24-bit RGB, alpha
 // blended over black as the PNG reader does without a background colour, the file's orientation
-// left for the image object to apply, and the number of frames of an animation. A write codes
-// any DIB as 8-bit sRGB with VarDCT at the distance cjxl gives the same quality (lossless at
-// 100), at the encoder effort of the settings.
+// left for the image object to apply, the number of frames of an animation, and the colour
+// profile (when not sRGB) and Exif and XMP boxes into the record's Metadata. A write codes any
+// DIB as 8-bit sRGB with VarDCT at the distance cjxl gives the same quality (lossless at 100),
+// at the encoder effort of the settings; a record with metadata gives the file its profile (the
+// pixels are in its space) and a container with its Exif and XMP boxes.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "base/picture_metadata.h"
 #include "codecs/encoder_effort.h"
 #include "codecs/image_file.h"
 
@@ -27,7 +30,7 @@ class TpelJxlImage : public TpelImageFile {
  private:
   bool ReadWholeStream(std::vector<uint8_t>& bytes);
   void Decode(const std::vector<uint8_t>& bytes);
-  bool Encode(const Dib& picture, std::vector<uint8_t>& out);
+  bool Encode(const Dib& picture, const PictureMetadata& metadata, std::vector<uint8_t>& out);
 
   EncoderEffort effort_;
 };

@@ -7,6 +7,7 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 #include <webp/encode.h>
+#include <webp/mux.h>
 
 namespace pelmora::webp {
 
@@ -40,5 +41,15 @@ struct MemoryWriterClear {
   void operator()(WebPMemoryWriter* writer) const { WebPMemoryWriterClear(writer); }
 };
 using MemoryWriterGuard = std::unique_ptr<WebPMemoryWriter, MemoryWriterClear>;
+
+struct MuxDelete {
+  void operator()(WebPMux* mux) const { WebPMuxDelete(mux); }
+};
+using MuxPtr = std::unique_ptr<WebPMux, MuxDelete>;
+
+struct DataClear {
+  void operator()(WebPData* data) const { WebPDataClear(data); }
+};
+using DataGuard = std::unique_ptr<WebPData, DataClear>;
 
 }  // namespace pelmora::webp

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <span>
 
+#include "base/picture_metadata.h"
 #include "codecs/tiff/tiff_exif_block.h"
 #include "codecs/webp/webp_handles.h"
 #include "codecs/webp/webp_image.h"
@@ -31,15 +32,30 @@ ErrorCode StatusError(VP8StatusCode status) {
 
 WebPData DataOf(const std::vector<uint8_t>& file) { return WebPData{file.data(), file.size()}; }
 
-// The Exif orientation of the form's EXIF chunk, or 0 (ignored) without one.
-uint32_t ExifOrientation(const WebPDemuxer* demuxer) {
-  WebPChunkIterator iterator{};
-  if (!demuxer || !WebPDemuxGetChunk(demuxer, "EXIF", 1, &iterator)) return 0;
-  webp::ChunkIteratorGuard release(&iterator);
-  std::span<const uint8_t> body(iterator.chunk.bytes, iterator.chunk.size);
-  // Some writers keep the "Exif" and two zero bytes of a JPEG segment before the TIFF header.
-  if (body.size() >= 6 && std::memcmp(body.data(), "Exif\0\0", 6) == 0) body = body.subspan(6);
-  return ReadExifOrientation(body);
+// The body of the form's first chunk of a kind (an extended form's ICCP, EXIF or XMP), empty
+// without one.
+std::span<const uint8_t> ChunkBody(const WebPDemuxer* demuxer, const char fourcc[4],
+                                   WebPChunkIterator& iterator) {
+  if (!WebPDemuxGetChunk(demuxer, fourcc, 1, &iterator)) return {};
+  return {iterator.chunk.bytes, iterator.chunk.size};
+}
+
+// The ICC profile, Exif block and XMP packet the form carries. Some writers keep the "Exif" and
+// two zero bytes of a JPEG segment before the TIFF header of the EXIF chunk.
+PictureMetadata FormMetadata(const WebPDemuxer* demuxer) {
+  PictureMetadata metadata;
+  if (!demuxer) return metadata;
+  const auto take = [&](const char fourcc[4], std::vector<uint8_t>& into, bool exif) {
+    WebPChunkIterator iterator{};
+    const webp::ChunkIteratorGuard release(&iterator);
+    std::span<const uint8_t> body = ChunkBody(demuxer, fourcc, iterator);
+    if (exif) body = ExifTiffStructure(body);
+    into.assign(body.begin(), body.end());
+  };
+  take("ICCP", metadata.icc, false);
+  take("EXIF", metadata.exif, true);
+  take("XMP ", metadata.xmp, false);
+  return metadata;
 }
 
 }  // namespace
@@ -120,7 +136,10 @@ void TpelWebPImage::ReadImage(const std::vector<uint8_t>& file) {
   ImageCountValue = frames;
   if (Info) {
     Info->FrameCount = frames;
-    Info->SetFileOrientation(state == WEBP_DEMUX_DONE ? ExifOrientation(demuxer.get()) : 0);
+    // A form cut short shows its chunks only in part: none of them is taken.
+    if (state == WEBP_DEMUX_DONE) Info->Metadata = FormMetadata(demuxer.get());
+    Info->SetFileOrientation(
+        Info->Metadata.exif.empty() ? 0 : ReadExifOrientation(Info->Metadata.exif));
   }
 }
 

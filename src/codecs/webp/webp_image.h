@@ -1,8 +1,10 @@
 // TpelWebPImage: WebP files (format code 26, extension "webp") through libwebp.
 // Reads lossy and lossless stills and the first frame of an animation (the frame count goes to
 // the information record); alpha is blended over black into a 32-bit DIB, as PNG's reader does
-// without a bKGD colour, and an EXIF chunk gives the orientation. Writes lossy files at Quality
-// (libwebp's quality, as cwebp -q) with the effort's method, single-threaded.
+// without a bKGD colour; the ICCP, EXIF and XMP chunks of an extended form go into the
+// record's Metadata, and the EXIF chunk gives the orientation. Writes lossy files at Quality
+// (libwebp's quality, as cwebp -q) with the effort's method, single-threaded,
+// adding the record's metadata as chunks when it has any.
 #pragma once
 
 #include <array>

@@ -1,9 +1,12 @@
 // Writing side of TpelWebPImage: any DIB as 24-bit BGR, lossy at Quality with the effort's
-// method. The encoder runs single-threaded (the program's worker pool decides parallelism) and is
+// method; a picture with metadata gets its ICCP, EXIF and XMP chunks in an extended form. The
+// encoder runs single-threaded (the program's worker pool decides parallelism) and is
 // then deterministic: the same picture and settings give the same bytes.
 #include <algorithm>
 #include <memory>
+#include <vector>
 
+#include "base/picture_metadata.h"
 #include "codecs/webp/webp_handles.h"
 #include "codecs/webp/webp_image.h"
 #include "platform/bitmap_convert.h"
@@ -22,6 +25,33 @@ ErrorCode EncodeError(WebPEncodingError error) {
     case VP8_ENC_ERROR_BAD_WRITE: return ecWriteError;
     default: return ecCompressionError;
   }
+}
+
+// The encoded image with the metadata's chunks in an extended form (VP8X header made by the
+// muxer); false (Error set) when the muxer fails.
+bool WithMetadataChunks(const WebPMemoryWriter& encoded, const PictureMetadata& metadata,
+                        std::vector<uint8_t>& file, ErrorCode& error) {
+  const webp::MuxPtr mux(WebPMuxNew());
+  if (!mux) return (error = ecNoMemory), false;
+  const WebPData image{encoded.mem, encoded.size};
+  // The picture was turned upright on loading, so its Exif block must not turn it again.
+  const std::vector<uint8_t> exif = ExifWithOrientationOne(metadata.exif);
+  const struct {
+    const char* fourcc;
+    const std::vector<uint8_t>& body;
+  } chunks[] = {{"ICCP", metadata.icc}, {"EXIF", exif}, {"XMP ", metadata.xmp}};
+  bool ok = WebPMuxSetImage(mux.get(), &image, 0) == WEBP_MUX_OK;
+  for (const auto& chunk : chunks) {
+    if (!ok || chunk.body.empty()) continue;
+    const WebPData body{chunk.body.data(), chunk.body.size()};
+    ok = WebPMuxSetChunk(mux.get(), chunk.fourcc, &body, 0) == WEBP_MUX_OK;
+  }
+  WebPData assembled{};
+  const webp::DataGuard releaseAssembled(&assembled);
+  if (!ok || WebPMuxAssemble(mux.get(), &assembled) != WEBP_MUX_OK)
+    return (error = ecCompressionError), false;
+  file.assign(assembled.bytes, assembled.bytes + assembled.size);
+  return true;
 }
 
 }  // namespace
@@ -81,7 +111,13 @@ void TpelWebPImage::SaveToStream(Stream* stream) {
     if (Error == ecNone) Error = ecCompressionError;
     return;
   }
-  Buffer.Write(writer.mem, static_cast<int64_t>(writer.size));
+  if (Info && !Info->Metadata.Empty()) {
+    std::vector<uint8_t> file;
+    if (!WithMetadataChunks(writer, Info->Metadata, file, Error)) return;
+    Buffer.Write(file.data(), static_cast<int64_t>(file.size()));
+  } else {
+    Buffer.Write(writer.mem, static_cast<int64_t>(writer.size));
+  }
   Buffer.Flush();
   if (Buffer.WriteFailed() && Error == ecNone) Error = ecWriteError;
 }
