@@ -105,23 +105,24 @@ void TpelAvifImage::LoadFromStream(Stream* stream) {
   decoder->strictFlags = AVIF_STRICT_DISABLED;
   decoder->imageSizeLimit =
       static_cast<uint32_t>(std::min<uint64_t>(MaxPixels, AVIF_DEFAULT_IMAGE_SIZE_LIMIT));
+  // A file cut short is told as such whichever structure the library found broken.
+  auto fail = [&](avifResult result) {
+    Error = ReadErrorOf(result);
+    if (Error != ecNoMemory && isobmff::EndsInsideABox(file)) Error = ecUnexpectedEof;
+  };
   avifResult result = avifDecoderSetIOMemory(decoder.get(), file.data(), file.size());
   if (result == AVIF_RESULT_OK) result = avifDecoderParse(decoder.get());
-  if (result != AVIF_RESULT_OK) {
-    Error = ReadErrorOf(result);
-    return;
-  }
+  if (result != AVIF_RESULT_OK) return fail(result);
   const avifImage* image = decoder->image;
   // A sequence's size comes from its track, not from an 'ispe' property.
   if (!WithinPixelLimit(image->width, image->height)) return;
   ImageCountValue = 1;
   if (Info) Info->FrameCount = std::max(decoder->imageCount, 1);
   result = avifDecoderNextImage(decoder.get());
-  if (result != AVIF_RESULT_OK) {
-    Error = ReadErrorOf(result);
-    return;
-  }
+  if (result != AVIF_RESULT_OK) return fail(result);
   image = decoder->image;
+  // The AV1 picture's own size, which libavif takes over a smaller 'ispe'.
+  if (!WithinPixelLimit(image->width, image->height)) return;
 
   avifRGBImage rgb;
   avifRGBImageSetDefaults(&rgb, image);
@@ -133,10 +134,7 @@ void TpelAvifImage::LoadFromStream(Stream* stream) {
   std::vector<uint8_t> pixels(size_t{rgb.rowBytes} * image->height);
   rgb.pixels = pixels.data();
   result = avifImageYUVToRGB(image, &rgb);
-  if (result != AVIF_RESULT_OK) {
-    Error = ReadErrorOf(result);
-    return;
-  }
+  if (result != AVIF_RESULT_OK) return fail(result);
 
   Header = BitmapInfoHeader{};
   Header.width = static_cast<int32_t>(image->width);

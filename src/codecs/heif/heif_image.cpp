@@ -154,6 +154,8 @@ void TpelHeifImage::LoadFromStream(Stream* stream) {
     return;
   }
   Error = ReadErrorOf(error);
+  // A file cut short is told as such whichever structure the library found broken.
+  if (Error != ecNoMemory && isobmff::EndsInsideABox(file)) Error = ecUnexpectedEof;
 }
 
 void TpelHeifImage::SaveToStream(Stream* stream) {

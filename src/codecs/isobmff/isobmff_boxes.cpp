@@ -57,6 +57,12 @@ std::optional<FileTypeBox> ReadFileType(std::span<const uint8_t> head) {
   return box;
 }
 
+bool EndsInsideABox(std::span<const uint8_t> file) {
+  size_t used = 0;
+  for (const Box& box : Children(file)) used = static_cast<size_t>(box.body.data() - file.data()) + box.body.size();
+  return used < file.size();
+}
+
 DeclaredSize LargestSpatialExtent(std::span<const uint8_t> file) {
   DeclaredSize largest;
   for (const Box& meta : Children(file)) {

@@ -33,6 +33,10 @@ inline constexpr size_t kFileTypeProbeBytes = 256;
 // the end of `head` are left out.
 std::optional<FileTypeBox> ReadFileType(std::span<const uint8_t> head);
 
+// Whether the file ends inside one of its top-level boxes: a file cut short, told apart from a
+// damaged one when a library refuses it.
+bool EndsInsideABox(std::span<const uint8_t> file);
+
 // The largest width x height of the 'ispe' properties in meta/iprp/ipco; {0, 0} without any.
 DeclaredSize LargestSpatialExtent(std::span<const uint8_t> file);
 
