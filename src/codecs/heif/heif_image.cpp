@@ -80,10 +80,15 @@ void TpelHeifImage::LoadFromStream(Stream* stream) {
   Error = isobmff::ReadWholeFile(Buffer, StreamStart, file);
   Buffer.SyncTarget();
   if (Error != ecNone) return;
-  const DeclaredSize declared = isobmff::LargestSpatialExtent(file);
-  if (!WithinPixelLimit(declared.width, declared.height)) return;
 
   InitialiseLibrary();
+  // A file cut short is told as such whichever structure the library found broken; a picture
+  // whose boxes were read but whose data cannot be decoded is a decompression error.
+  auto fail = [&](const heif_error& error, bool decoding) {
+    Error = ReadErrorOf(error);
+    if (decoding && Error == ecFormatNotSupported) Error = ecDecompressionError;
+    if (Error != ecNoMemory && isobmff::EndsInsideABox(file)) Error = ecUnexpectedEof;
+  };
   std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
   if (!context) {
     Error = ecNoMemory;
@@ -91,71 +96,72 @@ void TpelHeifImage::LoadFromStream(Stream* stream) {
   }
   heif_error error =
       heif_context_read_from_memory_without_copy(context.get(), file.data(), file.size(), nullptr);
+  std::unique_ptr<heif_image_handle, HandleDeleter> primary;
   if (error.code == heif_error_Ok) {
-    heif_image_handle* primary = nullptr;
-    error = heif_context_get_primary_image_handle(context.get(), &primary);
-    std::unique_ptr<heif_image_handle, HandleDeleter> handle(primary);
-    if (error.code == heif_error_Ok) {
-      const int width = heif_image_handle_get_width(handle.get());
-      const int height = heif_image_handle_get_height(handle.get());
-      if (!WithinPixelLimit(width, height)) return;
-      if (width <= 0 || height <= 0) {
-        Error = ecFormatNotSupported;
-        return;
-      }
-      const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
-      std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
-      if (!options) {
-        Error = ecNoMemory;
-        return;
-      }
-      options->convert_hdr_to_8bit = 1;
-      heif_image* decoded = nullptr;
-      error = heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB,
-                                alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
-                                options.get());
-      std::unique_ptr<heif_image, ImageDeleter> image(decoded);
-      if (error.code == heif_error_Ok) {
-        int stride = 0;
-        const uint8_t* plane =
-            heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-        const int planeWidth = heif_image_get_width(image.get(), heif_channel_interleaved);
-        const int planeHeight = heif_image_get_height(image.get(), heif_channel_interleaved);
-        if (!plane || planeWidth != width || planeHeight != height ||
-            heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) != 8) {
-          Error = ecDecompressionError;
-          return;
-        }
-        Header = BitmapInfoHeader{};
-        Header.width = width;
-        Header.height = height;
-        Header.planes = 1;
-        Header.bitCount = 24;
-        if (!CreateDib()) return;
-        const int channels = alpha ? 4 : 3;
-        for (int y = 0; y < height; ++y) {
-          const uint8_t* in = plane + static_cast<ptrdiff_t>(stride) * y;
-          uint8_t* out = ResultDib->RowFromTop(y);
-          for (int x = 0; x < width; ++x, in += channels, out += 3) {
-            const uint32_t a = alpha ? in[3] : 255u;
-            out[0] = static_cast<uint8_t>(uint32_t{in[2]} * a / 255u);
-            out[1] = static_cast<uint8_t>(uint32_t{in[1]} * a / 255u);
-            out[2] = static_cast<uint8_t>(uint32_t{in[0]} * a / 255u);
-          }
-        }
-        return;
-      }
-    }
+    heif_image_handle* found = nullptr;
+    error = heif_context_get_primary_image_handle(context.get(), &found);
+    primary.reset(found);
   }
-  if (error.subcode == heif_suberror_Security_limit_exceeded) {
-    // The library's own size limits (one side over 32768 pixels) refused the declared picture.
-    RefusedSize = declared;
-    Error = ecPictureTooLarge;
+  if (error.code != heif_error_Ok) {
+    if (error.subcode == heif_suberror_Security_limit_exceeded) {
+      // The library's own size limits (one side over 32768 pixels) refused the declared picture.
+      const DeclaredSize declared = isobmff::LargestSpatialExtent(file);
+      if (!WithinPixelLimit(declared.width, declared.height)) return;
+    }
+    return fail(error, false);
+  }
+  heif_image_handle* handle = primary.get();
+  const int width = heif_image_handle_get_width(handle);
+  const int height = heif_image_handle_get_height(handle);
+  // The coded picture (ispe) can be larger than the one shown after its clean aperture.
+  if (!WithinPixelLimit(width, height) ||
+      !WithinPixelLimit(heif_image_handle_get_ispe_width(handle),
+                        heif_image_handle_get_ispe_height(handle)))
+    return;
+  if (width <= 0 || height <= 0) {
+    Error = ecFormatNotSupported;
     return;
   }
-  Error = ReadErrorOf(error);
-  // A file cut short is told as such whichever structure the library found broken.
-  if (Error != ecNoMemory && isobmff::EndsInsideABox(file)) Error = ecUnexpectedEof;
+
+  const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
+  std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
+  if (!options) {
+    Error = ecNoMemory;
+    return;
+  }
+  options->convert_hdr_to_8bit = 1;
+  heif_image* decoded = nullptr;
+  error = heif_decode_image(handle, &decoded, heif_colorspace_RGB,
+                            alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
+                            options.get());
+  std::unique_ptr<heif_image, ImageDeleter> image(decoded);
+  if (error.code != heif_error_Ok) return fail(error, true);
+  int stride = 0;
+  const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+  if (!plane || heif_image_get_width(image.get(), heif_channel_interleaved) != width ||
+      heif_image_get_height(image.get(), heif_channel_interleaved) != height ||
+      heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) != 8) {
+    Error = ecDecompressionError;
+    return;
+  }
+
+  Header = BitmapInfoHeader{};
+  Header.width = width;
+  Header.height = height;
+  Header.planes = 1;
+  Header.bitCount = 24;
+  if (!CreateDib()) return;
+  const int channels = alpha ? 4 : 3;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* in = plane + static_cast<ptrdiff_t>(stride) * y;
+    uint8_t* out = ResultDib->RowFromTop(y);
+    for (int x = 0; x < width; ++x, in += channels, out += 3) {
+      const uint32_t a = alpha ? in[3] : 255u;
+      out[0] = static_cast<uint8_t>(uint32_t{in[2]} * a / 255u);
+      out[1] = static_cast<uint8_t>(uint32_t{in[1]} * a / 255u);
+      out[2] = static_cast<uint8_t>(uint32_t{in[0]} * a / 255u);
+    }
+  }
 }
 
 void TpelHeifImage::SaveToStream(Stream* stream) {
