@@ -17,7 +17,9 @@
 namespace pelmora::test {
 namespace {
 
-std::vector<uint8_t> Fixture(const std::string& name) { return ReadFileBytes(DataPath("avif/" + name)); }
+std::vector<uint8_t> Fixture(const std::string& name) {
+  return ReadFileBytes(DataPath("avif/" + name));
+}
 
 // A PNG fixture through the project's PNG reader, which blends alpha over black as the AVIF
 // reader does.
@@ -99,6 +101,21 @@ TEST(AvifRead, TransformsBecomeTheOrientation) {
   for (int y = 0; y < 64; y += 7)
     for (int x = 0; x < 48; x += 5)
       ASSERT_EQ(upright->PixelColor(x, y), read.dib->PixelColor(63 - y, x)) << x << "," << y;
+}
+
+TEST(AvifRead, CleanApertureCropsBeforeTheTurn) {
+  // avifdec 0.11 ignores clap: its decode of the file is photo.avif's, whose crop is expected.
+  TpelImageInfo info;
+  const Loaded read = LoadBytes(Fixture("cropped-rotated.avif"), ffAVIF, &info);
+  ASSERT_TRUE(read.dib);
+  EXPECT_EQ(info.Orientation, 8);
+  const RgbImage whole = PngFixture("photo.avif.png");
+  RgbImage crop{40, 30, {}};
+  for (int y = 6; y < 36; ++y) {
+    const auto row = whole.rgb.begin() + (y * whole.width + 8) * 3;
+    crop.rgb.insert(crop.rgb.end(), row, row + 40 * 3);
+  }
+  EXPECT_EQ(Difference(ToRgb(*read.dib), crop), 0);
 }
 
 TEST(AvifRead, EveryTransformPairHasItsExifOrientation) {
@@ -185,16 +202,16 @@ TEST(AvifWrite, FileIsAvifencsAndReadsBackAsAvifdecDecodesIt) {
   ASSERT_TRUE(WriteFileBytes(dir.File("ours.avif"), ours));
   ASSERT_EQ(RunCommand("avifdec -d 8 " + ShellQuote(dir.File("ours.avif")) + " " +
                        ShellQuote(dir.File("ours.png")) + " >/dev/null"),
-                       0);
+            0);
   const Loaded decoded = LoadBytes(ReadFileBytes(dir.File("ours.png")), ffPNG);
   ASSERT_TRUE(decoded.dib);
   EXPECT_EQ(Difference(ToRgb(*decoded.dib), ToRgb(*back.dib)), 0);
   // The converter's command at the same quantizer, encoder and speed makes the same file.
   const int quantizer = QuantizerOfQuality(70);
   ASSERT_EQ(RunCommand("avifenc -j 1 -c aom -s " + std::to_string(EncoderEffort{}.avifSpeed) +
-                       " --min " + std::to_string(quantizer) + " --max " + std::to_string(quantizer) +
-                       " " + ShellQuote(DataPath("avif/photo.png")) + " " +
-                       ShellQuote(dir.File("avifenc.avif")) + " >/dev/null"),
+                       " --min " + std::to_string(quantizer) + " --max " +
+                       std::to_string(quantizer) + " " + ShellQuote(DataPath("avif/photo.png")) +
+                       " " + ShellQuote(dir.File("avifenc.avif")) + " >/dev/null"),
             0);
   EXPECT_EQ(ReadFileBytes(dir.File("avifenc.avif")), ours);
 }

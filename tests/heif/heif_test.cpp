@@ -13,7 +13,9 @@
 namespace pelmora::test {
 namespace {
 
-std::vector<uint8_t> Fixture(const std::string& name) { return ReadFileBytes(DataPath("heif/" + name)); }
+std::vector<uint8_t> Fixture(const std::string& name) {
+  return ReadFileBytes(DataPath("heif/" + name));
+}
 
 size_t Find(const std::vector<uint8_t>& bytes, const char* text) {
   const auto at = std::search(bytes.begin(), bytes.end(), text, text + std::strlen(text));

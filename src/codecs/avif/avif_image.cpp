@@ -129,27 +129,40 @@ void TpelAvifImage::LoadFromStream(Stream* stream) {
   const bool alpha = image->alphaPlane != nullptr;
   rgb.format = alpha ? AVIF_RGB_FORMAT_BGRA : AVIF_RGB_FORMAT_BGR;
   rgb.depth = 8;
-  const int channels = alpha ? 4 : 3;
-  rgb.rowBytes = image->width * static_cast<uint32_t>(channels);
+  const uint32_t channels = alpha ? 4 : 3;
+  rgb.rowBytes = image->width * channels;
   std::vector<uint8_t> pixels(size_t{rgb.rowBytes} * image->height);
   rgb.pixels = pixels.data();
   result = avifImageYUVToRGB(image, &rgb);
   if (result != AVIF_RESULT_OK) return fail(result);
 
+  // The clean aperture crops the stored picture; the orientation then applies to what is left.
+  // One that breaks the format's rules is ignored and the whole picture shown.
+  avifCropRect shown{0, 0, image->width, image->height};
+  if (image->transformFlags & AVIF_TRANSFORM_CLAP) {
+    avifCropRect crop{};
+    avifDiagnostics diagnostics{};
+    if (avifCropRectConvertCleanApertureBox(&crop, &image->clap, image->width, image->height,
+                                            image->yuvFormat, &diagnostics) &&
+        crop.width > 0 && crop.height > 0)
+      shown = crop;
+  }
+
   Header = BitmapInfoHeader{};
-  Header.width = static_cast<int32_t>(image->width);
-  Header.height = static_cast<int32_t>(image->height);
+  Header.width = static_cast<int32_t>(shown.width);
+  Header.height = static_cast<int32_t>(shown.height);
   Header.planes = 1;
   Header.bitCount = 24;
   if (!CreateDib()) return;
-  for (uint32_t y = 0; y < image->height; ++y) {
-    const uint8_t* in = pixels.data() + size_t{rgb.rowBytes} * y;
+  for (uint32_t y = 0; y < shown.height; ++y) {
+    const uint8_t* in =
+        pixels.data() + size_t{rgb.rowBytes} * (shown.y + y) + size_t{shown.x} * channels;
     uint8_t* out = ResultDib->RowFromTop(static_cast<int>(y));
     if (!alpha) {
-      std::copy(in, in + size_t{image->width} * 3, out);
+      std::copy(in, in + size_t{shown.width} * 3, out);
       continue;
     }
-    for (uint32_t x = 0; x < image->width; ++x, in += 4, out += 3) {
+    for (uint32_t x = 0; x < shown.width; ++x, in += 4, out += 3) {
       const uint32_t a = in[3];
       for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(uint32_t{in[c]} * a / 255u);
     }
@@ -159,8 +172,8 @@ void TpelAvifImage::LoadFromStream(Stream* stream) {
     const bool rotated = (image->transformFlags & AVIF_TRANSFORM_IROT) != 0;
     const bool mirrored = (image->transformFlags & AVIF_TRANSFORM_IMIR) != 0;
     if (rotated || mirrored)
-      Info->SetFileOrientation(static_cast<uint32_t>(
-          OrientationOfTransforms(rotated ? image->irot.angle : 0, mirrored ? image->imir.mode : -1)));
+      Info->SetFileOrientation(static_cast<uint32_t>(OrientationOfTransforms(
+          rotated ? image->irot.angle : 0, mirrored ? image->imir.mode : -1)));
   }
 }
 

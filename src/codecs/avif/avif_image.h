@@ -1,9 +1,9 @@
 // TpelAvifImage: AVIF files (avif) through libavif. A read decodes the first picture (of an image
 // sequence, the first frame) with dav1d to 24-bit BGR, 10- and 12-bit samples scaled to 8 bits
-// and alpha blended over black as the PNG reader does without a bKGD chunk. The irot/imir
-// transforms are not applied to the pixels: they become the Exif orientation of the record, and
-// the image object turns the picture upright. A write makes a lossy 8-bit YUV 4:4:4 file at the
-// AV1 quantizer of Quality, the settings of the "avifenc" converter.
+// and alpha blended over black as the PNG reader does without a bKGD chunk, cropped to its clean
+// aperture (clap). The irot/imir transforms are not applied to the pixels: they become the Exif
+// orientation of the record, and the image object turns the picture upright. A write makes a lossy
+// 8-bit YUV 4:4:4 file at the AV1 quantizer of Quality, the settings of the "avifenc" converter.
 #pragma once
 
 #include "codecs/encoder_effort.h"

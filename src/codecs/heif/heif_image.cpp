@@ -137,7 +137,8 @@ void TpelHeifImage::LoadFromStream(Stream* stream) {
   std::unique_ptr<heif_image, ImageDeleter> image(decoded);
   if (error.code != heif_error_Ok) return fail(error, true);
   int stride = 0;
-  const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+  const uint8_t* plane =
+      heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
   if (!plane || heif_image_get_width(image.get(), heif_channel_interleaved) != width ||
       heif_image_get_height(image.get(), heif_channel_interleaved) != height ||
       heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) != 8) {

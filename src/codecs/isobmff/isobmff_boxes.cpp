@@ -41,9 +41,8 @@ constexpr size_t kFullBoxHeader = 4;  // version and flags
 }  // namespace
 
 bool FileTypeBox::Has(uint32_t brand) const {
-  return majorBrand == brand ||
-         std::find(compatibleBrands.begin(), compatibleBrands.end(), brand) !=
-             compatibleBrands.end();
+  return majorBrand == brand || std::find(compatibleBrands.begin(), compatibleBrands.end(),
+                                          brand) != compatibleBrands.end();
 }
 
 std::optional<FileTypeBox> ReadFileType(std::span<const uint8_t> head) {
@@ -53,13 +52,15 @@ std::optional<FileTypeBox> ReadFileType(std::span<const uint8_t> head) {
   FileTypeBox box;
   box.majorBrand = Be32(head.data() + 8);
   const size_t end = std::min<size_t>(size, head.size() / 4 * 4);
-  for (size_t at = 16; at + 4 <= end; at += 4) box.compatibleBrands.push_back(Be32(head.data() + at));
+  for (size_t at = 16; at + 4 <= end; at += 4)
+    box.compatibleBrands.push_back(Be32(head.data() + at));
   return box;
 }
 
 bool EndsInsideABox(std::span<const uint8_t> file) {
   size_t used = 0;
-  for (const Box& box : Children(file)) used = static_cast<size_t>(box.body.data() - file.data()) + box.body.size();
+  for (const Box& box : Children(file))
+    used = static_cast<size_t>(box.body.data() - file.data()) + box.body.size();
   return used < file.size();
 }
 
