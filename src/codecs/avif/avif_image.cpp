@@ -15,8 +15,8 @@ namespace pelmora {
 
 namespace {
 
-// aom at its speed 8+ is several times faster than at avifenc's default 6 and no larger at
-// equal SSIM; see bench/av1-encoder-choice.md.
+// aom makes the smallest files at equal SSIM for its time among the encoders libavif offers, and
+// the same files as avifenc's default; see bench/av1-encoder-choice.md.
 constexpr avifCodecChoice kEncoder = AVIF_CODEC_CHOICE_AOM;
 
 struct DecoderDeleter {

@@ -76,7 +76,10 @@ DeclaredSize LargestSpatialExtent(std::span<const uint8_t> file) {
           if (ispe.type != FourCC("ispe") || ispe.body.size() < kFullBoxHeader + 8) continue;
           const int64_t width = Be32(ispe.body.data() + kFullBoxHeader);
           const int64_t height = Be32(ispe.body.data() + kFullBoxHeader + 4);
-          if (width * height > largest.width * largest.height) largest = {width, height};
+          // Unsigned: two 32-bit sides multiply past int64_t's range.
+          if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) >
+              static_cast<uint64_t>(largest.width) * static_cast<uint64_t>(largest.height))
+            largest = {width, height};
         }
       }
     }
