@@ -42,13 +42,15 @@ std::vector<uint8_t> PatchedBe32(std::vector<uint8_t> bytes, size_t at, uint32_t
 
 TEST(AvifRead, PixelsEqualAvifdecs) {
   // avifdec converts YUV to RGB with the same libavif function (libyuv where it applies), so the
-  // pixels are exact: 4:4:4, 4:2:0 of odd size, alpha, 10 bits, the first frame of a sequence.
+  // pixels are exact: 4:4:4, 4:2:0 of odd size, 4:2:2 of 12 bits, monochrome, alpha, 10 bits, a
+  // grid of four tiles, the first frame of a sequence.
   struct Case {
     const char* file;
     int frames;
   };
-  for (const Case c : {Case{"photo.avif", 1}, Case{"odd420.avif", 1}, Case{"alpha.avif", 1},
-                       Case{"depth10.avif", 1}, Case{"sequence.avif", 2}}) {
+  for (const Case c : {Case{"photo.avif", 1}, Case{"odd420.avif", 1}, Case{"odd12-422.avif", 1},
+                       Case{"gray.avif", 1}, Case{"alpha.avif", 1}, Case{"depth10.avif", 1},
+                       Case{"grid.avif", 1}, Case{"sequence.avif", 2}}) {
     SCOPED_TRACE(c.file);
     TpelImageInfo info;
     const Loaded read = LoadBytes(Fixture(c.file), ffAVIF, &info);
