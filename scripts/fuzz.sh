@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang-14 and runs them.
 # Usage: scripts/fuzz.sh SECONDS [TARGET]
-#   TARGET is one of jpeg png gif bmp tiff small webp jxl roundtrip; without it every target runs and they
+#   TARGET is one of jpeg png gif bmp tiff small webp jxl avif heif roundtrip; without it every target runs and they
 #   share the SECONDS between them.
 # Each target's corpus is kept between runs in $XDG_CACHE_HOME/pelmora-fuzz/<target> (default
 # ~/.cache), so longer runs build on each other; it is seeded from the test images of its formats
@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 only=${2:-}
-all_targets=(jpeg png gif bmp tiff small webp jxl roundtrip)
+all_targets=(jpeg png gif bmp tiff small webp jxl avif heif roundtrip)
 
 # File name patterns of each target's seeds (case-insensitive); the round trip makes its own images.
 seed_patterns() {
@@ -24,6 +24,8 @@ seed_patterns() {
     small) echo '*.tga *.pcx *.sgi *.rgb *.rgba *.bw *.pbm *.pgm *.ppm *.pnm *.ico' ;;
     webp) echo '*.webp' ;;
     jxl) echo '*.jxl' ;;
+    avif) echo '*.avif' ;;
+    heif) echo '*.heic *.heif *.hif' ;;
     roundtrip) echo '' ;;
     *) return 1 ;;
   esac

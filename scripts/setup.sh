@@ -17,7 +17,7 @@ for group in "$@"; do
     test)
       want+=(libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
              libjpeg-turbo-progs imagemagick netpbm libtiff-tools pngcheck giflib-tools optipng
-             hyperfine zlib1g-dev libimage-exiftool-perl python3-skimage python3-pil icc-profiles-free
+             hyperfine zlib1g-dev libimage-exiftool-perl python3-skimage python3-pil icc-profiles-free libheif-examples
              "${converters[@]}") ;;
     converters) want+=("${converters[@]}") ;;
     gui) want+=(qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev xvfb xauth) ;;

@@ -76,7 +76,7 @@ constexpr const char* kConvertHelp =
     "  --progressive           progressive JPEG (the same as --compression 22)\n"
     "  --interlaced            interlaced GIF\n"
     "  --webp-method N         WebP effort 0..6 (default 4)\n"
-    "  --avif-speed N          AVIF encoder speed 0..10 (default 8)\n"
+    "  --avif-speed N          AVIF encoder speed 0..10 (default 6)\n"
     "  --jxl-effort N          JPEG XL effort 1..9 (default 6)\n"
     "  --metadata keep|strip|none  what of IN's Exif, XMP and colour profile OUT carries:\n"
     "                          everything (default), the colour profile only, or nothing\n"

@@ -6,7 +6,7 @@ namespace pelmora {
 
 struct EncoderEffort {
   int webpMethod = 4;  // libwebp's method, 0 (fastest) to 6 (smallest)
-  int avifSpeed = 8;   // AV1 encoder speed, 0 (slowest, smallest) to 10
+  int avifSpeed = 6;   // aom speed, 0 (slowest, smallest) to 10; bench/av1-encoder-choice.md
   int jxlEffort = 6;   // libjxl's effort, 1 (fastest) to 9 (smallest)
 
   bool operator==(const EncoderEffort&) const = default;

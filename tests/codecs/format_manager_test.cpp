@@ -27,13 +27,15 @@ TEST(FormatManager, ExtensionTable) {
     uint8_t code;
   };
   for (const Case& c :
-       {Case{"a.GIF", ffGIF},           Case{"a.cri", ffCRI},   Case{"x/y.jpeg", ffJPEG},
-        Case{"a.JPG", ffJPEG},          Case{"a.pbm", ffPBM},   Case{"a.pgm", ffPGM},
-        Case{"a.png", ffPNG},           Case{"a.ppm", ffPPM},   Case{"a.bw", ffSGI},
-        Case{"a.rgba", ffSGI},          Case{"a.sgi", ffSGI},   Case{"a.tif", ffTIFF},
-        Case{"a.tiff", ffTIFF},         Case{"a.tga", ffTarga}, Case{"a.ico", ffICO},
-        Case{"a.bmp", ffBMP},           Case{"a.rle", ffBMP},   Case{"a.dib", ffDIB},
-        Case{"a.pcx", ffPCX},           Case{"a.webp", ffWebP}, Case{"noext", ffUnknown},
+       {Case{"a.GIF", ffGIF},           Case{"a.cri", ffCRI},       Case{"x/y.jpeg", ffJPEG},
+        Case{"a.JPG", ffJPEG},          Case{"a.pbm", ffPBM},       Case{"a.pgm", ffPGM},
+        Case{"a.png", ffPNG},           Case{"a.ppm", ffPPM},       Case{"a.bw", ffSGI},
+        Case{"a.rgba", ffSGI},          Case{"a.sgi", ffSGI},       Case{"a.tif", ffTIFF},
+        Case{"a.tiff", ffTIFF},         Case{"a.tga", ffTarga},     Case{"a.ico", ffICO},
+        Case{"a.bmp", ffBMP},           Case{"a.rle", ffBMP},       Case{"a.dib", ffDIB},
+        Case{"a.pcx", ffPCX},           Case{"a.webp", ffWebP},     Case{"a.avif", ffAVIF},
+        Case{"a.jxl", ffJXL},           Case{"a.HEIC", ffHEIF},     Case{"a.heif", ffHEIF},
+        Case{"a.hif", ffHEIF},          Case{"a.avifs", ffUnknown}, Case{"noext", ffUnknown},
         Case{"dir.v2/noext", ffUnknown}}) {
     EXPECT_EQ(TpelImageFileMgr::FormatFromExtension(c.name), c.code) << c.name;
   }
