@@ -1,6 +1,8 @@
 #include "base/picture_metadata.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace pelmora {
 
@@ -8,6 +10,10 @@ namespace {
 
 constexpr uint16_t kOrientationTag = 0x0112;
 constexpr uint16_t kShortType = 3;
+constexpr uint16_t kLongType = 4;
+constexpr uint16_t kExifIfdTag = 0x8769;
+constexpr uint16_t kPixelXDimensionTag = 0xA002;
+constexpr uint16_t kPixelYDimensionTag = 0xA003;
 
 bool IsByteOrderMark(std::span<const uint8_t> bytes) {
   return bytes.size() >= 8 &&
@@ -52,18 +58,40 @@ std::vector<uint8_t> ExifWithOrientationOne(std::span<const uint8_t> exif) {
   auto read32 = [&](size_t at) -> uint32_t {
     return big ? (read16(at) << 16) | read16(at + 2) : read16(at) | (read16(at + 2) << 16);
   };
-  const uint32_t ifd = read32(4);
-  if (ifd > out.size() || out.size() - ifd < 2) return out;
-  const uint32_t count = read16(ifd);
-  if ((out.size() - ifd - 2) / 12 < count) return out;
+  // The entries of the directory at `ifd`, or none when it does not fit in the block.
+  auto entries = [&](uint32_t ifd) -> std::pair<size_t, uint32_t> {
+    if (ifd > out.size() || out.size() - ifd < 2) return {0, 0};
+    const uint32_t count = read16(ifd);
+    if ((out.size() - ifd - 2) / 12 < count) return {0, 0};
+    return {ifd + 2, count};
+  };
+  uint32_t stored = 1;
+  uint32_t exifIfd = 0;
+  const auto [first, count] = entries(read32(4));
   for (uint32_t i = 0; i < count; ++i) {
-    const size_t entry = ifd + 2 + size_t{i} * 12;
+    const size_t entry = first + size_t{i} * 12;
+    if (read16(entry) == kExifIfdTag) exifIfd = read32(entry + 8);
     if (read16(entry) != kOrientationTag || read16(entry + 2) != kShortType) continue;
     // A SHORT value sits in the first two bytes of the entry's value field.
+    stored = read16(entry + 8);
     out[entry + 8] = big ? 0 : 1;
     out[entry + 9] = big ? 1 : 0;
-    break;
   }
+  // Orientations 5 to 8 swap the axes: the picture's Exif width and height follow it upright.
+  if (stored < 5 || stored > 8 || exifIfd == 0) return out;
+  const auto [sub, subCount] = entries(exifIfd);
+  size_t width = 0, height = 0;
+  for (uint32_t i = 0; i < subCount; ++i) {
+    const size_t entry = sub + size_t{i} * 12;
+    const uint32_t type = read16(entry + 2);
+    if (read32(entry + 4) != 1 || (type != kShortType && type != kLongType)) continue;
+    if (read16(entry) == kPixelXDimensionTag) width = entry;
+    if (read16(entry) == kPixelYDimensionTag) height = entry;
+  }
+  if (width && height && read16(width + 2) == read16(height + 2))
+    std::swap_ranges(out.begin() + static_cast<long>(width) + 8,
+                     out.begin() + static_cast<long>(width) + 12,
+                     out.begin() + static_cast<long>(height) + 8);
   return out;
 }
 

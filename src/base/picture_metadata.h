@@ -33,8 +33,9 @@ std::optional<MetadataChoice> MetadataChoiceFromWord(std::string_view word);
 PictureMetadata ChosenMetadata(const PictureMetadata& metadata, MetadataChoice choice);
 
 // The Exif block to write with a picture the program turned upright: the same bytes with the
-// orientation tag of the first directory set to 1 (top-left). A block whose structure cannot be
-// followed to that tag is returned unchanged.
+// orientation tag of the first directory set to 1 (top-left), and the Exif pixel width and
+// height swapped when that orientation turned the picture by a quarter. A block whose structure
+// cannot be followed is returned unchanged.
 std::vector<uint8_t> ExifWithOrientationOne(std::span<const uint8_t> exif);
 
 // Splits what a JPEG APP1 segment or a container's Exif box holds: the TIFF structure after an

@@ -78,7 +78,8 @@ const char* AnalysisOptionsHelp() {
          "  --webp, --no-webp       WebP (in process, through libwebp) on or off\n"
          "  --avif, --no-avif       AVIF (in process, through libavif) on or off\n"
          "  --jxl, --no-jxl         JPEG XL (in process, through libjxl) on or off\n"
-         "  --formats LIST          exactly these coders: jpeg,gif,png,webp,avif,jxl\n"
+         "  --formats LIST          exactly these coders: jpeg,gif,png,webp,avif,jxl (none:\n"
+         "                          only the converters and Image 2)\n"
          "  --search                WebP, AVIF and JPEG XL: search the lowest quality that\n"
          "                          reaches the threshold (default)\n"
          "  --sweep                 WebP, AVIF and JPEG XL: every step from the starting quality\n"
@@ -137,6 +138,7 @@ bool ApplyAnalysisOptions(Arguments& args, Settings& s, std::string* error, std:
                                                     {"avif", &s.avifCheck}, {"jxl", &s.jxlCheck}};
     for (const auto& [name, flag] : coders) *flag = false;
     for (const std::string& wanted : SplitList(*v)) {
+      if (EqualsIgnoringCase(wanted, "none")) continue;
       bool found = false;
       for (const auto& [name, flag] : coders) {
         if (EqualsIgnoringCase(wanted, name)) *flag = found = true;

@@ -101,13 +101,14 @@ inline ConverterEditor FakeConverter(const std::string& name, const std::string&
   return editor;
 }
 
-// Everything off but what a test turns on: no JPEG, GIF, PNG, converters or reduction; no tab
-// switching; a converter time limit of 10 s.
+// Everything off but what a test turns on: no JPEG, GIF, PNG, library formats, converters or
+// reduction; no tab switching; a converter time limit of 10 s.
 inline Settings QuietSettings() {
   Settings s;
   s.jpgCheck = false;
   s.gifCheck = false;
   s.pngCheck = false;
+  s.webpCheck = s.avifCheck = s.jxlCheck = false;
   s.autoResize = false;
   s.switchTo1 = false;
   s.switchTo2 = false;

@@ -220,9 +220,10 @@ TEST(RealConverters, DefaultSetOnTheSample) {
   session.LoadSettingsFile(SettingsFilePath());  // no file: the default set, checked when found
   Settings s = session.settings();
   ASSERT_EQ(s.converters.Count(), 7u);
-  for (size_t i = 4; i < 7; ++i) s.converters.SetChecked(i, false);
+  for (size_t i = 4; i < 7; ++i) EXPECT_FALSE(s.converters[i].checked);
   s.jpgCheck = false;
   s.gifCheck = false;
+  s.webpCheck = s.avifCheck = s.jxlCheck = false;
   s.stepIndex = 8;  // 40, 73, 100
   s.switchTo1 = s.switchTo2 = false;
   session.UseSettings(s);

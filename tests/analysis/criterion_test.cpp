@@ -202,7 +202,8 @@ TEST(Criterion, CommandLine) {
   const std::string svg = dir.File("graph.svg");
   std::string out;
   ASSERT_EQ(test::RunCommand(cli + " analyze " + test::ShellQuote(image) +
-                                 " --json --no-converters --step 33 --gif --criterion ssim "
+                                 " --json --no-converters --no-webp --no-avif --no-jxl --step 33 "
+                                 "--formats jpeg,gif --criterion ssim "
                                  "--similarity 0.98 --plot " +
                                  test::ShellQuote(svg),
                              &out),
@@ -221,10 +222,10 @@ TEST(Criterion, CommandLine) {
   EXPECT_NE(ReadWholeFile(svg).value_or("").find(">SSIM</text>"), std::string::npos);
 
   // The same run under the default criterion: no JPEG reaches 99 %, the GIF wins.
-  ASSERT_EQ(
-      test::RunCommand(
-          cli + " analyze " + test::ShellQuote(image) + " --no-converters --step 33 --gif", &out),
-      0);
+  ASSERT_EQ(test::RunCommand(cli + " analyze " + test::ShellQuote(image) +
+                                 " --no-converters --no-webp --no-avif --no-jxl --step 33 --gif",
+                             &out),
+            0);
   EXPECT_NE(out.find("Best choice:      Int GIF"), std::string::npos) << out;
   EXPECT_NE(out.find("SSIM:             1"), std::string::npos) << out;
   EXPECT_EQ(test::RunCommand(cli + " analyze " + test::ShellQuote(image) +

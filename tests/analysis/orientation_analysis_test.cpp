@@ -37,6 +37,8 @@ TEST_F(OrientedImage1, ReferenceConvertersAndSavedBestAreUpright) {
   Settings s = test::QuietSettings();
   s.jpgCheck = true;
   s.fileSizeGain = "0";
+  // A JPEG well below Image 1's quality wins: it carries Image 1's Exif block as well.
+  s.userSimilarity = "90";
   test::AddChecked(s, test::FakeConverter("Copy", copy));
   session_.UseSettings(s);
   ASSERT_TRUE(session_.LoadImage1(image_));

@@ -146,7 +146,7 @@ TEST(ParallelAnalysis, ConvertersFinishingOutOfOrderFailingAndTyingGiveTheSerial
           {"Unstartable", "bmp", unstartable, "<InputFile> <OutputFile>"},
       },
       3);
-  const std::string options = "--gif --step 25";
+  const std::string options = "--gif --no-webp --no-avif --no-jxl --step 25";
   const RunOutputs serial = AnalyzeWithJobs(image, options, settings, 1);
   const RunOutputs parallel = AnalyzeWithJobs(image, options, settings, 4);
   ExpectSameOutputs(serial, parallel);

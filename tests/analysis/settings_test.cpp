@@ -42,6 +42,10 @@ TEST(Settings, FirstStartWithoutAFile) {
   EXPECT_EQ(s.height, 387);
   EXPECT_EQ(s.openDialogFilterIndex, 15);
   EXPECT_FALSE(s.pngCheck);
+  EXPECT_TRUE(s.webpCheck && s.avifCheck && s.jxlCheck);
+  EXPECT_EQ(s.formatQualities, QualityChoice::Search);
+  EXPECT_EQ(s.effort, EncoderEffort{});
+  EXPECT_EQ(s.metadata, MetadataChoice::Keep);
   EXPECT_EQ(s.jpgUserQuality, 40);
   EXPECT_EQ(s.userSimilarity, "99");
   EXPECT_EQ(s.converterTimeout, 120);
@@ -53,7 +57,8 @@ TEST(Settings, FirstStartWithoutAFile) {
   for (size_t i = 0; i < 7; ++i) {
     EXPECT_EQ(s.converters[i].Caption(), captions[i]);
     EXPECT_EQ(s.converters[i].info.Color, colors[i]);
-    EXPECT_EQ(s.converters[i].checked, ConverterProgramsFound(s.converters[i].info));
+    // WebP, AVIF and JPEG XL are coded in process: their tools' entries start switched off.
+    EXPECT_EQ(s.converters[i].checked, i < 4 && ConverterProgramsFound(s.converters[i].info));
     if (!ConverterExecutableExists(s.converters[i].info.FileName)) ++missing;
   }
   // cjpeg reads a PPM copy; the three modern formats come back through their decoders.

@@ -33,7 +33,9 @@ TEST(BatchFilter, Extensions) {
       {"photo.JPG", true, false},  {"a.jpeg", true, false},  {"x.Bmp", true, true},
       {"notes.txt", false, false}, {"README", false, false}, {"a.tar.bmp", true, true},
       {"a.bmp.txt", false, false}, {".bmp", true, true},     {"scan.TIFF", true, false},
-      {"s.rgba", true, false},     {"s.vst", true, false},   {"a.webp", false, false},
+      {"s.rgba", true, false},     {"s.vst", true, false},   {"a.webp", true, false},
+      {"p.AVIF", true, false},     {"p.heic", true, false},  {"p.jxl", true, false},
+      {"p.avifs", false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PassesBatchFilter(c.name, 0), c.allImages) << c.name;

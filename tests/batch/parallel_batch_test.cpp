@@ -68,12 +68,12 @@ BatchOutputs BatchWithJobs(const test::TempDir& dir, const std::string& in, cons
       << "[Converters]\nConvertersCount=1\nName1=Conv\nExtension1=bmp\nFileName1=" << converter
       << "\nParameters1=<InputFile> <OutputFile>\nChecked1=1\n";
   BatchOutputs r;
-  r.status =
-      test::RunCommand("PELMORA_HOME=" + test::ShellQuote(home.path().string()) + " " +
-                           test::ShellQuote(PELMORA_CLI_PATH) + " batch " + test::ShellQuote(in) +
-                           " " + test::ShellQuote(out) + " --json --gif --step 10 --jobs " +
-                           std::to_string(jobs) + " 2>/dev/null",
-                       &r.json);
+  r.status = test::RunCommand("PELMORA_HOME=" + test::ShellQuote(home.path().string()) + " " +
+                                  test::ShellQuote(PELMORA_CLI_PATH) + " batch " +
+                                  test::ShellQuote(in) + " " + test::ShellQuote(out) +
+                                  " --json --gif --no-webp --no-avif --no-jxl --step 10 --jobs " +
+                                  std::to_string(jobs) + " 2>/dev/null",
+                              &r.json);
   for (size_t at; (at = r.json.find(out)) != std::string::npos;)
     r.json.replace(at, out.size(), "<out>");
   r.bestStat = ReadWholeFile(home.File("BestStat.log")).value_or("");

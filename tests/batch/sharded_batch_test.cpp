@@ -112,7 +112,8 @@ class ShardedBatch : public ::testing::Test {
     return run;
   }
 
-  static constexpr const char* kOptions = "--no-converters --no-jpeg --gif --no-png";
+  static constexpr const char* kOptions =
+      "--no-converters --no-webp --no-avif --no-jxl --no-jpeg --gif --no-png";
   test::ProgramHome home_;
   test::TempDir dir_;
   std::string in_;
@@ -295,7 +296,8 @@ TEST_F(ShardedBatch, WithEqualFoldersAResultIsNotTakenForANewInput) {
                              test::ShellQuote(in_ + "/photo.jpg") + " --quality 100"),
             0);
   const std::string photo = ReadWholeFile(in_ + "/photo.jpg").value_or("");
-  const std::string options = "--shard 0/1 --no-converters --gif --no-png --step 10";
+  const std::string options =
+      "--shard 0/1 --no-converters --no-webp --no-avif --no-jxl --gif --no-png --step 10";
   std::string first;
   ASSERT_EQ(test::RunCommand(Cli() + " batch " + test::ShellQuote(in_) + " " +
                                  test::ShellQuote(in_) + " " + options + " --json 2>/dev/null",
@@ -335,7 +337,7 @@ TEST_F(ShardedBatch, AnInPlaceBatchRunAgainLeavesItsResultsAlone) {
     test::WriteBmp(
         in_ + "/noise" + std::to_string(i) + ".bmp",
         test::Picture(40 + i, 30, 24, [i](int x, int y) { return test::Noise(x + i, y); }));
-  const std::string options = "--no-converters";
+  const std::string options = "--no-converters --no-webp --no-avif --no-jxl";
   std::string first;
   ASSERT_EQ(Batch(in_, in_, "--json", &first, options), 0) << Errors();
   ASSERT_EQ(Members(first, "file").size(), 5u) << first;
@@ -392,8 +394,12 @@ TEST_F(ShardedBatch, ASecondRunOfTheSameShardAtOnceIsRefusedOrWaits) {
   // Two runs started together: one does the files, the other waits and finds them done.
   const std::string both = dir_.File("both");
   ChildProcess a, b;
-  ASSERT_EQ(a.Start({argv[0], "batch", in_, both, "--wait", "--no-converters", "--gif"}), 0);
-  ASSERT_EQ(b.Start({argv[0], "batch", in_, both, "--wait", "--no-converters", "--gif"}), 0);
+  ASSERT_EQ(a.Start({argv[0], "batch", in_, both, "--wait", "--no-converters", "--no-webp",
+                     "--no-avif", "--no-jxl", "--gif"}),
+            0);
+  ASSERT_EQ(b.Start({argv[0], "batch", in_, both, "--wait", "--no-converters", "--no-webp",
+                     "--no-avif", "--no-jxl", "--gif"}),
+            0);
   ASSERT_EQ(WaitForProcess(a, 120s), WaitOutcome::Exited);
   ASSERT_EQ(WaitForProcess(b, 120s), WaitOutcome::Exited);
   std::vector<std::string> journaled = JournalFiles(both)["shard-0-of-1.jsonl"];

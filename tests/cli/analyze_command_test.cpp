@@ -50,7 +50,8 @@ class AnalyzeCommand : public ::testing::Test {
 TEST_F(AnalyzeCommand, JsonPlotAndSave) {
   std::string out;
   const std::string svg = dir_.File("graph.svg");
-  ASSERT_EQ(Run(test::ShellQuote(blocks_) + " --json --no-converters --step 33 --gif --plot " +
+  ASSERT_EQ(Run(test::ShellQuote(blocks_) +
+                    " --json --no-converters --no-webp --no-avif --no-jxl --step 33 --gif --plot " +
                     test::ShellQuote(svg) + " --save " + test::ShellQuote(dir_.File("best.bmp")),
                 &out),
             0)
@@ -81,7 +82,8 @@ TEST_F(AnalyzeCommand, JsonPlotAndSave) {
 
   // The table says it first, and keeps its "Saved:" line; a name with the extension already
   // given is not told again.
-  ASSERT_EQ(Run(test::ShellQuote(blocks_) + " --no-converters --no-jpeg --gif --save " +
+  ASSERT_EQ(Run(test::ShellQuote(blocks_) +
+                    " --no-converters --no-webp --no-avif --no-jxl --no-jpeg --gif --save " +
                     test::ShellQuote(dir_.File("named.jpg")),
                 &out),
             0)
@@ -92,7 +94,8 @@ TEST_F(AnalyzeCommand, JsonPlotAndSave) {
       0u)
       << out;
   EXPECT_NE(out.find("Saved:            " + named), std::string::npos) << out;
-  ASSERT_EQ(Run(test::ShellQuote(blocks_) + " --no-converters --no-jpeg --gif --save " +
+  ASSERT_EQ(Run(test::ShellQuote(blocks_) +
+                    " --no-converters --no-webp --no-avif --no-jxl --no-jpeg --gif --save " +
                     test::ShellQuote(gif),
                 &out),
             0)
@@ -102,7 +105,9 @@ TEST_F(AnalyzeCommand, JsonPlotAndSave) {
   // The same GIF saving too little: "Original" names no extension, though the GIF was the best
   // candidate before the gain rule.
   ASSERT_EQ(
-      Run(test::ShellQuote(blocks_) + " --json --no-converters --no-jpeg --gif --gain 99.9", &out),
+      Run(test::ShellQuote(blocks_) +
+              " --json --no-converters --no-webp --no-avif --no-jxl --no-jpeg --gif --gain 99.9",
+          &out),
       0)
       << Errors();
   EXPECT_NE(out.find("\"best\": {\"name\": \"Original\", \"size\": " + std::to_string(bmpSize) +
@@ -124,7 +129,8 @@ TEST_F(AnalyzeCommand, TableAndImage2) {
   // Image 1 in 32 bits, Image 2 the same pixels in 24: a smaller file at 100 %.
   const std::string image1 =
       test::WriteBmp(dir_.File("one.bmp"), test::Picture(64, 48, 32, test::Blocks));
-  ASSERT_EQ(Run(test::ShellQuote(image1) + " --no-converters --no-jpeg --no-gif --image2 " +
+  ASSERT_EQ(Run(test::ShellQuote(image1) +
+                    " --no-converters --no-webp --no-avif --no-jxl --no-jpeg --no-gif --image2 " +
                     test::ShellQuote(blocks_),
                 &out),
             0)
@@ -145,10 +151,14 @@ TEST_F(AnalyzeCommand, WrongUsageAndUnreadableFiles) {
   EXPECT_EQ(Run(test::ShellQuote(dir_.File("missing.bmp")), &out), 1);
   EXPECT_NE(Errors().find("missing.bmp"), std::string::npos);
   // A refused axis pair is the run's own message.
-  EXPECT_EQ(Run(test::ShellQuote(blocks_) + " --no-converters --x size-kb --y size-pct", &out), 1);
+  EXPECT_EQ(Run(test::ShellQuote(blocks_) +
+                    " --no-converters --no-webp --no-avif --no-jxl --x size-kb --y size-pct",
+                &out),
+            1);
   EXPECT_NE(Errors().find("Incorrect X & Y axis"), std::string::npos);
   // Nothing to save.
-  EXPECT_EQ(Run(test::ShellQuote(blocks_) + " --no-converters --no-gif --no-jpeg --save " +
+  EXPECT_EQ(Run(test::ShellQuote(blocks_) +
+                    " --no-converters --no-webp --no-avif --no-jxl --no-gif --no-jpeg --save " +
                     test::ShellQuote(dir_.File("x")),
                 &out),
             1);
@@ -160,7 +170,8 @@ TEST_F(AnalyzeCommand, WrongUsageAndUnreadableFiles) {
 // typed, with a line saying what it means.
 TEST_F(AnalyzeCommand, EachCriterionHasItsThresholdAndItsScale) {
   const std::string run =
-      test::ShellQuote(blocks_) + " --json --no-converters --step 33 --gif --no-png ";
+      test::ShellQuote(blocks_) +
+      " --json --no-converters --no-webp --no-avif --no-jxl --step 33 --gif --no-png ";
   std::string out;
   ASSERT_EQ(Run(run + "--criterion ssim", &out), 0) << Errors();
   EXPECT_NE(out.find("\"best\": {\"name\": \"Int JPG_40\""), std::string::npos) << out;
@@ -204,7 +215,8 @@ TEST_F(AnalyzeCommand, APictureReadOnlyInPartIsAnalysedButNeverSilentlyNorSaved)
   std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
 
   const std::string saved = dir_.File("best.bmp");
-  EXPECT_EQ(Run(test::ShellQuote(cut) + " --json --no-converters --step 33 --save " +
+  EXPECT_EQ(Run(test::ShellQuote(cut) +
+                    " --json --no-converters --no-webp --no-avif --no-jxl --step 33 --save " +
                     test::ShellQuote(saved),
                 &out),
             1);
@@ -216,7 +228,10 @@ TEST_F(AnalyzeCommand, APictureReadOnlyInPartIsAnalysedButNeverSilentlyNorSaved)
     EXPECT_FALSE(fs::exists(dir_.File(std::string("best") + ext))) << ext;
 
   // The whole file has no read error.
-  ASSERT_EQ(Run(test::ShellQuote(whole) + " --json --no-converters --step 33", &out), 0);
+  ASSERT_EQ(Run(test::ShellQuote(whole) +
+                    " --json --no-converters --no-webp --no-avif --no-jxl --step 33",
+                &out),
+            0);
   EXPECT_NE(out.find("\"readError\": null"), std::string::npos) << out;
 }
 
@@ -225,9 +240,10 @@ TEST_F(AnalyzeCommand, TwoDashesEndTheOptions) {
   const std::string odd = dir_.File("--json");
   fs::copy_file(blocks_, odd);
   std::string out;
-  ASSERT_EQ(test::RunCommand("cd " + test::ShellQuote(dir_.File("")) + " && " + Cli() +
-                                 " analyze --no-converters --step 33 -- --json",
-                             &out),
+  ASSERT_EQ(test::RunCommand(
+                "cd " + test::ShellQuote(dir_.File("")) + " && " + Cli() +
+                    " analyze --no-converters --no-webp --no-avif --no-jxl --step 33 -- --json",
+                &out),
             0);
   EXPECT_NE(out.find("Best choice:"), std::string::npos) << out;
   ASSERT_EQ(test::RunCommand(
@@ -292,7 +308,11 @@ TEST_F(AnalyzeCommand, AStartRemovesOnlyWorkFoldersWhoseOwnerIsGone) {
         std::string("mine/a"), std::string("Best.jpg")})
     std::ofstream(tmp + file) << "x";
   std::string out;
-  ASSERT_EQ(Run(test::ShellQuote(blocks_) + " --no-converters --no-jpeg", &out), 0) << Errors();
+  ASSERT_EQ(
+      Run(test::ShellQuote(blocks_) + " --no-converters --no-webp --no-avif --no-jxl --no-jpeg",
+          &out),
+      0)
+      << Errors();
   EXPECT_EQ(TmpImgEntries(), (std::vector<std::string>{"Best.jpg", "mine", living}));
   EXPECT_TRUE(fs::exists(tmp + living + "/Best.jpg"));
 }
@@ -304,12 +324,11 @@ TEST_F(AnalyzeCommand, APathStartingWithADashReachesConvertersAsAFile) {
   Register("Copy", conv, "<InputFile> <OutputFile>");
   fs::copy_file(blocks_, dir_.File("-blocks.bmp"));
   std::string out;
-  ASSERT_EQ(
-      test::RunCommand("cd " + test::ShellQuote(dir_.path()) + " && " +
-                           test::ShellQuote(PELMORA_CLI_PATH) +
-                           " analyze -blocks.bmp --json --no-jpeg --no-gif --no-png 2>/dev/null",
-                       &out),
-      0);
+  ASSERT_EQ(test::RunCommand("cd " + test::ShellQuote(dir_.path()) + " && " +
+                                 test::ShellQuote(PELMORA_CLI_PATH) +
+                                 " analyze -blocks.bmp --json --formats none 2>/dev/null",
+                             &out),
+            0);
   EXPECT_NE(
       out.find("{\"name\": \"Copy BMP\", \"quality\": null, \"size\": " +
                std::to_string(fs::file_size(blocks_)) + ", \"sizePercent\": 100, \"rgb\": 100"),
@@ -322,8 +341,7 @@ TEST_F(AnalyzeCommand, AnOutputFarLargerThanThePictureIsRefusedUnread) {
   const std::string conv = test::Script(dir_, "conv", "cp \"$1\" \"$2\"\ntruncate -s 5G \"$2\"");
   Register("Huge", conv, "<InputFile> <OutputFile>");
   std::string out;
-  ASSERT_EQ(Run(test::ShellQuote(blocks_) + " --json --no-jpeg --no-gif --no-png", &out), 0)
-      << Errors();
+  ASSERT_EQ(Run(test::ShellQuote(blocks_) + " --json --formats none", &out), 0) << Errors();
   EXPECT_NE(
       out.find(
           "{\"name\": \"Huge BMP\", \"quality\": null, \"size\": 0, \"sizePercent\": 0, "
@@ -342,10 +360,9 @@ TEST_F(AnalyzeCommand, NamesOfAnyBytesGiveValidJsonAndSvg) {
   Register("A<&>\x02\"B", conv, "<InputFile> <OutputFile>");
   const std::string svg = dir_.File("graph.svg");
   std::string out;
-  ASSERT_EQ(Run(test::ShellQuote(name) + " --json --no-jpeg --no-gif --no-png --plot " +
-                    test::ShellQuote(svg),
-                &out),
-            0)
+  ASSERT_EQ(
+      Run(test::ShellQuote(name) + " --json --formats none --plot " + test::ShellQuote(svg), &out),
+      0)
       << Errors();
   EXPECT_TRUE(IsValidUtf8(out));
   std::ofstream(dir_.File("out.json")) << out;

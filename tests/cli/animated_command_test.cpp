@@ -40,7 +40,8 @@ class AnimatedCommand : public ::testing::Test {
   std::string anim_, still_;
 };
 
-constexpr const char* kOptions = " --no-converters --no-jpeg --png --gif";
+constexpr const char* kOptions =
+    " --no-converters --no-webp --no-avif --no-jxl --no-jpeg --png --gif";
 
 TEST_F(AnimatedCommand, AnalyzeShowsTheFramesAndSavesNothing) {
   std::string json;

@@ -20,7 +20,8 @@ TEST(BatchCommand, RowsAndCounters) {
   test::WriteBmp(in + "/noise.bmp", test::Picture(40, 30, 24, test::Noise));
   std::ofstream(in + "/broken.bmp") << "BM";
   const std::string cli = test::ShellQuote(PELMORA_CLI_PATH) + " batch " + test::ShellQuote(in) +
-                          " " + test::ShellQuote(out) + " --no-converters --no-jpeg --filter bmp";
+                          " " + test::ShellQuote(out) +
+                          " --no-converters --no-webp --no-avif --no-jxl --no-jpeg --filter bmp";
   // broken.bmp cannot be read: every other file is handled, and the status says one failed.
   std::string json;
   ASSERT_EQ(test::RunCommand(cli + " --json 2>" + test::ShellQuote(dir.File("err")), &json), 1)
@@ -50,11 +51,13 @@ TEST(BatchCommand, RowsAndCounters) {
   // The table, from a batch into a folder of its own (a rerun into `out` passes over what its
   // journal says is done).
   std::string table;
-  ASSERT_EQ(test::RunCommand(test::ShellQuote(PELMORA_CLI_PATH) + " batch " + test::ShellQuote(in) +
-                                 " " + test::ShellQuote(dir.File("out/table")) +
-                                 " --no-converters --no-jpeg --filter bmp 2>/dev/null",
-                             &table),
-            1);
+  ASSERT_EQ(
+      test::RunCommand(
+          test::ShellQuote(PELMORA_CLI_PATH) + " batch " + test::ShellQuote(in) + " " +
+              test::ShellQuote(dir.File("out/table")) +
+              " --no-converters --no-webp --no-avif --no-jxl --no-jpeg --filter bmp 2>/dev/null",
+          &table),
+      1);
   EXPECT_NE(table.find("Processed: 2\nOptimized: 1\nSaved: 0.01 MB\n"), std::string::npos) << table;
   EXPECT_NE(table.find("Can't open"), std::string::npos);
   // Without the unreadable file every file is handled: 0, and nothing on standard error.
@@ -83,9 +86,10 @@ TEST(BatchCommand, SkippedReducedRenamedAndReadInPart) {
   std::ofstream(in + "/readme") << "readme";
   const std::vector<uint8_t> png = test::ReadFileBytes(test::DataPath("photos/camera.png"));
   ASSERT_TRUE(test::WriteFileBytes(in + "/cut.png", test::Cut(png, png.size() / 2)));
-  const std::string cli = test::ShellQuote(PELMORA_CLI_PATH) + " batch " + test::ShellQuote(in) +
-                          " " + test::ShellQuote(out) +
-                          " --no-converters --no-jpeg --gif --max-size 40x30 --jobs 2";
+  const std::string cli =
+      test::ShellQuote(PELMORA_CLI_PATH) + " batch " + test::ShellQuote(in) + " " +
+      test::ShellQuote(out) +
+      " --no-converters --no-webp --no-avif --no-jxl --no-jpeg --gif --max-size 40x30 --jobs 2";
   std::string json;
   ASSERT_EQ(test::RunCommand(cli + " --json 2>" + test::ShellQuote(dir.File("err")), &json), 1)
       << json;
