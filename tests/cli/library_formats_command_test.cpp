@@ -108,8 +108,8 @@ TEST_F(LibraryFormats, SavedBestChoiceReadsBackAndOpensAgain) {
   ASSERT_EQ(Analyze("--formats avif --save " + test::ShellQuote(saved), &out), 0);
   ASSERT_TRUE(fs::exists(saved + ".avif")) << out;
   std::string info;
-  ASSERT_EQ(test::RunCommand(Cli() + " info " + test::ShellQuote(saved + ".avif") + " --json", &info),
-            0);
+  ASSERT_EQ(
+      test::RunCommand(Cli() + " info " + test::ShellQuote(saved + ".avif") + " --json", &info), 0);
   EXPECT_NE(info.find("\"width\": 451"), std::string::npos) << info;
   // The saved result is a valid Image 1 of its own.
   EXPECT_EQ(test::RunCommand(Cli() + " analyze " + test::ShellQuote(saved + ".avif") +

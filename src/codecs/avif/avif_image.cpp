@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <span>
 #include <vector>
 
+#include "base/picture_metadata.h"
 #include "codecs/isobmff/isobmff_boxes.h"
 #include "codecs/isobmff/whole_file.h"
 #include "platform/bitmap_convert.h"
@@ -169,6 +171,15 @@ void TpelAvifImage::LoadFromStream(Stream* stream) {
   }
 
   if (Info) {
+    // What the file carries beside the pixels, as it holds it.
+    auto bytes = [](const avifRWData& data) {
+      return std::vector<uint8_t>(data.data, data.data + data.size);
+    };
+    Info->Metadata.icc = bytes(image->icc);
+    const std::vector<uint8_t> exif = bytes(image->exif);
+    const std::span<const uint8_t> tiff = ExifTiffStructure(exif);
+    Info->Metadata.exif.assign(tiff.begin(), tiff.end());
+    Info->Metadata.xmp = bytes(image->xmp);
     const bool rotated = (image->transformFlags & AVIF_TRANSFORM_IROT) != 0;
     const bool mirrored = (image->transformFlags & AVIF_TRANSFORM_IMIR) != 0;
     if (rotated || mirrored)
@@ -204,6 +215,21 @@ void TpelAvifImage::SaveToStream(Stream* stream) {
   image->transferCharacteristics = AVIF_TRANSFER_CHARACTERISTICS_SRGB;
   image->matrixCoefficients = AVIF_MATRIX_COEFFICIENTS_BT601;
   image->yuvRange = AVIF_RANGE_FULL;
+  if (Info && !Info->Metadata.Empty()) {
+    const PictureMetadata& metadata = Info->Metadata;
+    if (!metadata.icc.empty()) {
+      // The profile names the colours; the code points only say how to get RGB back.
+      avifImageSetProfileICC(image.get(), metadata.icc.data(), metadata.icc.size());
+      image->colorPrimaries = AVIF_COLOR_PRIMARIES_UNSPECIFIED;
+      image->transferCharacteristics = AVIF_TRANSFER_CHARACTERISTICS_UNSPECIFIED;
+    }
+    if (!metadata.exif.empty()) {
+      const std::vector<uint8_t> upright = ExifWithOrientationOne(metadata.exif);
+      avifImageSetMetadataExif(image.get(), upright.data(), upright.size());
+    }
+    if (!metadata.xmp.empty())
+      avifImageSetMetadataXMP(image.get(), metadata.xmp.data(), metadata.xmp.size());
+  }
 
   // Red first, as avifenc hands a PNG's rows to the same conversion.
   avifRGBImage rgb;
