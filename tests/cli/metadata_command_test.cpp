@@ -37,9 +37,8 @@ TEST_F(MetadataCommand, EachFormatSavedKeepsWhatTheChoiceLetsTravel) {
   // (A lossless PNG of a photo is larger than its JPEG: the PNG writer has tests of its own.)
   // A JPEG XL with a wide-gamut profile is coded in the profile's own colours, not in its smaller
   // perceptual space: on this small photo only a low quality is smaller than the JPEG.
-  for (const auto& [format, similarity] :
-       {std::pair{"jpeg", "95"}, std::pair{"webp", "95"}, std::pair{"avif", "95"},
-        std::pair{"jxl", "90"}}) {
+  for (const auto& [format, similarity] : {std::pair{"jpeg", "95"}, std::pair{"webp", "95"},
+                                           std::pair{"avif", "95"}, std::pair{"jxl", "90"}}) {
     SCOPED_TRACE(format);
     const std::string kept = dir_.File(std::string("kept-") + format);
     std::string out;
@@ -55,8 +54,7 @@ TEST_F(MetadataCommand, EachFormatSavedKeepsWhatTheChoiceLetsTravel) {
     ASSERT_FALSE(file.empty()) << out;
     // exiftool cannot read a profile inside a JPEG XL codestream: there the program's own
     // reader checks it (the JPEG XL tests compare it with djxl's output).
-    test::ExpectCarriesTags(file, photo_.path, photo_.metadata.icc,
-                            std::string(format) != "jxl");
+    test::ExpectCarriesTags(file, photo_.path, photo_.metadata.icc, std::string(format) != "jxl");
   }
 }
 

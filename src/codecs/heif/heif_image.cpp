@@ -65,11 +65,7 @@ void InitialiseLibrary() {
 ErrorCode TpelHeifImage::ReadHeader(Stream* stream) {
   if (TpelImageFile::ReadHeader(stream) == ecNotOpen) return Error;
   if (Buffer.Target() != stream) Buffer.Attach(stream);
-  std::array<uint8_t, isobmff::kFileTypeProbeBytes> head{};
-  const int64_t got = Buffer.Read(head.data(), static_cast<int64_t>(head.size()));
-  Buffer.ClearFailures();
-  const auto box = isobmff::ReadFileType(
-      std::span<const uint8_t>(head.data(), static_cast<size_t>(std::max<int64_t>(got, 0))));
+  const auto box = isobmff::ProbeFileType(Buffer);
   if (!box || !IsHeifFile(*box)) return Error;
   return Error = ecNone;
 }

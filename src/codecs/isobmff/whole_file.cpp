@@ -1,7 +1,9 @@
 #include "codecs/isobmff/whole_file.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
+#include <span>
 
 namespace pelmora::isobmff {
 
@@ -35,6 +37,14 @@ ErrorCode ReadWholeFile(TpelBufferStream& buffer, int64_t start, std::vector<uin
   }
   buffer.ClearFailures();
   return ecNone;
+}
+
+std::optional<FileTypeBox> ProbeFileType(TpelBufferStream& buffer) {
+  std::array<uint8_t, kFileTypeProbeBytes> head{};
+  const int64_t got = buffer.Read(head.data(), static_cast<int64_t>(head.size()));
+  buffer.ClearFailures();
+  return ReadFileType(
+      std::span<const uint8_t>(head.data(), static_cast<size_t>(std::max<int64_t>(got, 0))));
 }
 
 }  // namespace pelmora::isobmff
