@@ -191,6 +191,7 @@ bool AnalysisSession::Analyze() {
   context.image1 = {image1_->ImageInfo().FileName, full.Width(), full.Height(),
                     image1_->BitCount()};
   context.image1Metadata = image1_->ImageInfo().Metadata;
+  context.image1HasAlpha = image1_->ImageInfo().HasAlpha;
   best_.StartRun(s.criterion);
   context.Pump();
   context.userSimilarity = CheckUserSimilarity(s, host_);

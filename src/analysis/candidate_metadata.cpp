@@ -4,8 +4,10 @@
 
 namespace pelmora {
 
-CandidateMetadata CandidateMetadataOf(const PictureMetadata& image1, MetadataChoice choice) {
+CandidateMetadata CandidateMetadataOf(const PictureMetadata& image1, MetadataChoice choice,
+                                      bool image1HasAlpha, bool flatten) {
   CandidateMetadata metadata;
+  metadata.transparencyMustStay = image1HasAlpha && !flatten;
   metadata.choice = choice;
   metadata.chosen = ChosenMetadata(image1, choice);
   metadata.profileMustTravel = !metadata.chosen.icc.empty() && !ProfileIsSrgb(metadata.chosen.icc);
@@ -22,9 +24,11 @@ void PrepareWrite(TpelImageFileMgr& manager, const CandidateMetadata& metadata) 
   }
 }
 
-std::string ProfileLossNote(const CandidateMetadata& metadata, const PictureMetadata& readBack) {
-  if (!metadata.profileMustTravel || readBack.icc == metadata.chosen.icc) return {};
-  return kProfileLostNote;
+std::string LossNote(const CandidateMetadata& metadata, const TpelImageInfo& readBack) {
+  if (metadata.transparencyMustStay && !readBack.HasAlpha) return kTransparencyLostNote;
+  if (metadata.profileMustTravel && readBack.Metadata.icc != metadata.chosen.icc)
+    return kProfileLostNote;
+  return {};
 }
 
 }  // namespace pelmora

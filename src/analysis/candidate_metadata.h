@@ -18,20 +18,25 @@ struct CandidateMetadata {
   MetadataChoice choice = MetadataChoice::Keep;
   // Image 1 has a colour profile other than sRGB, and the choice lets it travel.
   bool profileMustTravel = false;
+  // Image 1 has transparency, and the user did not ask to flatten it.
+  bool transparencyMustStay = false;
 };
 
-CandidateMetadata CandidateMetadataOf(const PictureMetadata& image1, MetadataChoice choice);
+CandidateMetadata CandidateMetadataOf(const PictureMetadata& image1, MetadataChoice choice,
+                                      bool image1HasAlpha = false, bool flatten = false);
 
 // Prepares the record the manager's next write takes. Under "keep" a picture without metadata
 // leaves the manager untouched; otherwise the record carries the chosen metadata, and "strip" and
 // "none" also drop the Exif and GPS records a writer would make an Exif block of.
 void PrepareWrite(TpelImageFileMgr& manager, const CandidateMetadata& metadata);
 
-// The note of a result whose file, as read back, carries `readBack`: empty when it may be the
-// best choice.
-std::string ProfileLossNote(const CandidateMetadata& metadata, const PictureMetadata& readBack);
+// The note of a result whose file, as read back, has the record `readBack`: empty when it may be
+// the best choice.
+std::string LossNote(const CandidateMetadata& metadata, const TpelImageInfo& readBack);
 
 inline constexpr const char* kProfileLostNote =
     "not a choice: its file lost the colour profile (Image 1 is not sRGB)";
+inline constexpr const char* kTransparencyLostNote =
+    "not a choice: its file lost the transparency (--flatten lets it go)";
 
 }  // namespace pelmora

@@ -37,7 +37,7 @@ bool ReadBackAndMeasure(const CandidateOptions& options, MemoryStream& work, Ima
   }
   measures = MeasureSimilarities(*options.reference, *candidate, false, host);
   RecordMeasures(measures, record);
-  record.note = ProfileLossNote(options.metadata, manager.ImageInfo().Metadata);
+  record.note = LossNote(options.metadata, manager.ImageInfo());
   return true;
 }
 
@@ -104,7 +104,8 @@ CandidateOptions OptionsOf(const RunContext& context) {
   options.formatSettings.effort = context.settings.effort;
   options.formatQualities = context.settings.formatQualities;
   options.step = context.step;
-  options.metadata = CandidateMetadataOf(context.image1Metadata, context.settings.metadata);
+  options.metadata = CandidateMetadataOf(context.image1Metadata, context.settings.metadata,
+                                         context.image1HasAlpha, context.settings.flatten);
   return options;
 }
 
@@ -204,7 +205,7 @@ CandidateOutcome WorkConverterPass(const CandidateOptions& options, const TConve
     outcome.measures = MeasureSimilarities(reference, *pixels, false, host);
     RecordMeasures(outcome.measures, record);
     outcome.measured = true;
-    record.note = ProfileLossNote(options.metadata, slot.ImageInfo().Metadata);
+    record.note = LossNote(options.metadata, slot.ImageInfo());
   }
   return outcome;
 }

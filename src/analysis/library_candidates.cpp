@@ -56,7 +56,7 @@ CandidateOutcome WorkOneQuality(const CandidateOptions& options, const LibraryFo
   outcome.measures = MeasureSimilarities(*options.reference, *decoded, false, host);
   RecordMeasures(outcome.measures, record);
   outcome.measured = true;
-  record.note = ProfileLossNote(options.metadata, manager.ImageInfo().Metadata);
+  record.note = LossNote(options.metadata, manager.ImageInfo());
   if (Passes(options, outcome)) outcome.bytes = std::move(work.Bytes());
   return outcome;
 }

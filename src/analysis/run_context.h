@@ -47,6 +47,7 @@ struct RunContext {
   uint64_t image1FileSize = 1;
   ErrorLogImage image1;            // what "Errors.log" says of Image 1
   PictureMetadata image1Metadata;  // Image 1's Exif, XMP and colour profile
+  bool image1HasAlpha = false;     // Image 1 has transparency
   std::vector<CandidateRecord> candidates;
   // The candidates finished of those the run measures (a converter's passes after one that gave
   // up are not among them), for the host's progress count. A batch counts files instead.

@@ -145,6 +145,7 @@ void ReadOptions(const IniFile& ini, Settings& s) {
       inRange("JXLEffort", defaults.jxlEffort, kSmallestJxlEffort, kLargestJxlEffort);
   s.metadata =
       MetadataChoiceFromWord(ini.ReadString(k, "Metadata", "keep")).value_or(MetadataChoice::Keep);
+  s.flatten = ini.ReadBool(k, "Flatten", false);
 }
 
 void ReadBatch(const IniFile& ini, Settings& s) {
@@ -269,6 +270,7 @@ bool SaveSettings(const std::string& path, const Settings& s, AnalysisHost* host
   ini.WriteInteger(o, "AVIFSpeed", s.effort.avifSpeed);
   ini.WriteInteger(o, "JXLEffort", s.effort.jxlEffort);
   ini.WriteString(o, "Metadata", std::string(MetadataChoiceWord(s.metadata)));
+  ini.WriteBool(o, "Flatten", s.flatten);
 
   constexpr std::string_view b = "Batch";
   ini.WriteString(b, "InputFolder", s.inputFolder);

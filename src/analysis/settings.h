@@ -118,6 +118,9 @@ struct Settings {
   // What of Image 1's Exif, XMP and colour profile travels into the files written ("Metadata":
   // "keep", "strip" or "none").
   MetadataChoice metadata = MetadataChoice::Keep;
+  // A picture with transparency: results that lose it may be the best choice ("Flatten"); by
+  // default they are listed with a note and never chosen.
+  bool flatten = false;
 
   // "Batch".
   std::string inputFolder;

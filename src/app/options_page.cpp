@@ -169,6 +169,13 @@ OptionsPage::OptionsPage(WindowContext& context, QWidget* parent)
   layout->addLayout(metadata);
   connect(comboBoxMetadata_, &QComboBox::currentIndexChanged, &context_,
           &WindowContext::ReadControls);
+  checkBoxFlatten_ = new QCheckBox("Pictures with transparency: results may lose it");
+  checkBoxFlatten_->setObjectName("CheckBoxFlatten");
+  checkBoxFlatten_->setToolTip(
+      "Off: a result whose file has no transparency is listed with a note and is never the best\n"
+      "choice for a picture that has some. On: it may be, flattened over the file's backdrop.");
+  layout->addWidget(checkBoxFlatten_);
+  connect(checkBoxFlatten_, &QCheckBox::toggled, &context_, &WindowContext::ReadControls);
   layout->addStretch(1);
 
   auto* defaults = new QPushButton("Return to defaults");
@@ -243,6 +250,7 @@ void OptionsPage::ShowSettings(const Settings& s) {
   spinEditAvifSpeed_->setValue(s.effort.avifSpeed);
   spinEditJxlEffort_->setValue(s.effort.jxlEffort);
   comboBoxMetadata_->setCurrentIndex(static_cast<int>(s.metadata));
+  checkBoxFlatten_->setChecked(s.flatten);
   UpdateOptionEnabling();
 }
 
@@ -269,6 +277,7 @@ void OptionsPage::ReadControls(Settings& s) const {
   s.effort.avifSpeed = spinEditAvifSpeed_->value();
   s.effort.jxlEffort = spinEditJxlEffort_->value();
   s.metadata = static_cast<MetadataChoice>(std::clamp(comboBoxMetadata_->currentIndex(), 0, 2));
+  s.flatten = checkBoxFlatten_->isChecked();
 }
 
 }  // namespace pelmora

@@ -57,6 +57,7 @@ class OptionsPage final : public QWidget {
   QSpinBox* spinEditAvifSpeed_ = nullptr;
   QSpinBox* spinEditJxlEffort_ = nullptr;
   QComboBox* comboBoxMetadata_ = nullptr;  // keep, strip, none
+  QCheckBox* checkBoxFlatten_ = nullptr;
 };
 
 }  // namespace pelmora

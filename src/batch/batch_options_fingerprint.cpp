@@ -50,6 +50,10 @@ std::string BatchOptionsFingerprint(const Settings& s) {
     number("avifSpeed", s.effort.avifSpeed);
     number("jxlEffort", s.effort.jxlEffort);
   }
+  // Named only away from their defaults, as journals from before them had neither.
+  if (s.metadata != MetadataChoice::Keep)
+    add("metadata", std::string(MetadataChoiceWord(s.metadata)));
+  if (s.flatten) number("flatten", 1);
   for (const TConverterInfo& c : s.converters.CheckedConverters()) {
     add("converter", c.Name);
     add("extension", c.Extension);

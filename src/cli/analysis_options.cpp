@@ -86,6 +86,8 @@ const char* AnalysisOptionsHelp() {
          "  --webp-method N         WebP effort 0..6 (default 4)\n"
          "  --avif-speed N          AVIF encoder speed 0..10 (default 6; lower: smaller, slower)\n"
          "  --jxl-effort N          JPEG XL effort 1..9 (default 6)\n"
+         "  --flatten               a picture with transparency: results that lose it may be\n"
+         "                          the best choice (by default they are only listed)\n"
          "  --metadata keep|strip|none  what of the Exif, XMP and colour profile the written\n"
          "                          files carry: everything (default), the colour profile\n"
          "                          only (no camera, dates or GPS), or nothing\n"
@@ -130,6 +132,7 @@ bool ApplyAnalysisOptions(Arguments& args, Settings& s, std::string* error, std:
     if (!choice) return fail("--metadata must be keep, strip or none, not \"" + *v + "\"");
     s.metadata = *choice;
   }
+  if (args.Has("--flatten")) s.flatten = true;
   if (args.Has("--search")) s.formatQualities = QualityChoice::Search;
   if (args.Has("--sweep")) s.formatQualities = QualityChoice::Sweep;
   if (auto v = args.Value("--formats")) {

@@ -91,3 +91,28 @@ TEST_F(MetadataCommand, AResultThatLosesAWideGamutProfileIsNeverTheBestChoice) {
 
 }  // namespace
 }  // namespace pelmora
+
+namespace pelmora {
+namespace {
+
+// A logo on a transparent background: a result whose file has no transparency is listed but never
+// the best choice, unless the user asks to flatten.
+TEST(TransparencyCommand, ResultsThatLoseTheTransparencyAreNeverChosenUnlessFlattened) {
+  test::ProgramHome home;
+  const std::string logo = test::DataPath("pngsuite/basn6a08.png");
+  std::string out;
+  const std::string analyze = test::ShellQuote(PELMORA_CLI_PATH) + " analyze " +
+                              test::ShellQuote(logo) +
+                              " --json --no-converters --similarity 90 --formats jpeg,gif,webp";
+  ASSERT_EQ(test::RunCommand(analyze + " 2>/dev/null", &out), 1) << out;  // nothing to save
+  EXPECT_NE(out.find("\"note\": \"not a choice: its file lost the transparency"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("\"best\": {\"name\": \"Original\""), std::string::npos) << out;
+  ASSERT_EQ(test::RunCommand(analyze + " --flatten 2>/dev/null", &out), 0) << out;
+  EXPECT_EQ(out.find("\"note\""), std::string::npos) << out;
+  EXPECT_EQ(out.find("\"best\": {\"name\": \"Original\""), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace pelmora

@@ -152,6 +152,7 @@ void TpelAvifImage::LoadFromStream(Stream* stream) {
   Header.planes = 1;
   Header.bitCount = 24;
   if (!CreateDib()) return;
+  bool transparent = false;
   for (uint32_t y = 0; y < shown.height; ++y) {
     const uint8_t* in =
         pixels.data() + size_t{rgb.rowBytes} * (shown.y + y) + size_t{shown.x} * channels;
@@ -162,11 +163,13 @@ void TpelAvifImage::LoadFromStream(Stream* stream) {
     }
     for (uint32_t x = 0; x < shown.width; ++x, in += 4, out += 3) {
       const uint32_t a = in[3];
+      transparent |= a != 255;
       for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(uint32_t{in[c]} * a / 255u);
     }
   }
 
   if (Info) {
+    Info->HasAlpha = transparent;
     // What the file carries beside the pixels, as it holds it.
     auto bytes = [](const avifRWData& data) {
       return std::vector<uint8_t>(data.data, data.data + data.size);

@@ -149,16 +149,19 @@ void TpelHeifImage::LoadFromStream(Stream* stream) {
   Header.bitCount = 24;
   if (!CreateDib()) return;
   const int channels = alpha ? 4 : 3;
+  bool transparent = false;
   for (int y = 0; y < height; ++y) {
     const uint8_t* in = plane + static_cast<ptrdiff_t>(stride) * y;
     uint8_t* out = ResultDib->RowFromTop(y);
     for (int x = 0; x < width; ++x, in += channels, out += 3) {
       const uint32_t a = alpha ? in[3] : 255u;
+      transparent |= a != 255;
       out[0] = static_cast<uint8_t>(uint32_t{in[2]} * a / 255u);
       out[1] = static_cast<uint8_t>(uint32_t{in[1]} * a / 255u);
       out[2] = static_cast<uint8_t>(uint32_t{in[0]} * a / 255u);
     }
   }
+  if (Info && transparent) Info->HasAlpha = true;
 }
 
 void TpelHeifImage::SaveToStream(Stream* stream) {

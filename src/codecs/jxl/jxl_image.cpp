@@ -200,6 +200,7 @@ bool TakeColorProfile(JxlDecoder* dec, bool xybCoded, bool gray, std::vector<uin
 struct PixelSink {
   Dib* dib = nullptr;
   int channels = 3;
+  bool* transparent = nullptr;  // set when a pixel stored is not opaque
 };
 
 uint8_t BlendOverBlack(uint8_t sample, uint8_t alpha) {
@@ -221,6 +222,7 @@ void StoreRun(void* opaque, size_t x, size_t y, size_t count, const void* pixels
     }
   } else {
     for (size_t i = 0; i < count; ++i, in += 4, out += 3) {
+      if (in[3] != 255) *sink.transparent = true;
       out[0] = BlendOverBlack(in[2], in[3]);
       out[1] = BlendOverBlack(in[1], in[3]);
       out[2] = BlendOverBlack(in[0], in[3]);
@@ -325,7 +327,9 @@ void TpelJxlImage::Decode(const std::vector<uint8_t>& bytes) {
   // The input is left open: a file that ends early then asks for more input, which tells a
   // truncation from damage (closed input gives the same error for both).
 
+  bool transparent = false;
   PixelSink sink;
+  sink.transparent = &transparent;
   PictureMetadata metadata;
   bool xybCoded = false, gray = false;
   JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
@@ -392,6 +396,7 @@ void TpelJxlImage::Decode(const std::vector<uint8_t>& bytes) {
     ImageCountValue = std::max(frames, 1);
     if (Info) {
       Info->FrameCount = ImageCountValue;
+      Info->HasAlpha = transparent;
       ReadMetadataBoxes(bytes, metadata);
       Info->Metadata = std::move(metadata);
     }

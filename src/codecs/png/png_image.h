@@ -67,6 +67,8 @@ class TpelPNGImage : public TpelImageFile {
   void StorePassRow(const uint8_t* row, uint32_t y, int pass, uint32_t passWidth);
   // Blends one pixel's samples over the background.
   uint8_t Blend(uint8_t sample, uint8_t alpha, uint16_t background) const;
+  // A pixel blended was not opaque: the picture has transparency (Info->HasAlpha).
+  mutable bool sawTransparency_ = false;
 
   // Writing.
   bool WriteImageHeader();

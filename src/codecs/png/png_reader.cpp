@@ -256,6 +256,7 @@ void TpelPNGImage::ReadTime() {
 }
 
 uint8_t TpelPNGImage::Blend(uint8_t sample, uint8_t alpha, uint16_t background) const {
+  if (alpha != 255) sawTransparency_ = true;
   return static_cast<uint8_t>((uint32_t{sample} * alpha + (255u - alpha) * background) / 255u);
 }
 
@@ -422,6 +423,7 @@ void TpelPNGImage::Inflate() {
 void TpelPNGImage::LoadFromStream(Stream* stream) {
   ResultDib.reset();
   imageRead_ = false;
+  sawTransparency_ = false;
   background_ = {};
   if (!stream) {
     Error = ecNotOpen;
@@ -461,6 +463,7 @@ void TpelPNGImage::LoadFromStream(Stream* stream) {
     // IEND without any image data: there is no image to return.
     if (Error == ecNone && !imageRead_) Error = ecUnexpectedEndOfData;
   }
+  if (Info && ResultDib && sawTransparency_) Info->HasAlpha = true;
   Buffer.ClearFailures();
   Buffer.SyncTarget();
 }

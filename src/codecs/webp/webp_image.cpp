@@ -208,14 +208,17 @@ int TpelWebPImage::DecodeFirstFrame(const std::vector<uint8_t>& file) {
 void TpelWebPImage::BlendOverBlack() {
   if (!ResultDib || ResultDib->BitCount() != 32) return;
   const int width = ResultDib->Width();
+  bool transparent = false;
   for (int row = 0; row < ResultDib->Height(); ++row) {
     uint8_t* p = ResultDib->StoredRow(row);
     for (int x = 0; x < width; ++x, p += 4) {
       const uint32_t alpha = p[3];
+      transparent |= alpha != 255;
       for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(p[c] * alpha / 255u);
       p[3] = 0;
     }
   }
+  if (Info && transparent) Info->HasAlpha = true;
 }
 
 }  // namespace pelmora
