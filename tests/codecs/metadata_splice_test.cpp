@@ -71,6 +71,14 @@ std::vector<int> JpegMarkers(const std::vector<uint8_t>& jpeg) {
   return markers;
 }
 
+// The offset of SOF, the first segment after the metadata.
+size_t FrameHeaderAt(const std::vector<uint8_t>& jpeg) {
+  size_t at = 2;
+  while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF && jpeg[at + 1] != 0xC0)
+    at += 2 + (size_t{jpeg[at + 2]} << 8 | jpeg[at + 3]);
+  return at;
+}
+
 std::vector<std::string> PngChunks(const std::vector<uint8_t>& png) {
   std::vector<std::string> types;
   for (size_t at = 8; at + 12 <= png.size();) {
@@ -105,7 +113,7 @@ struct Case {
   std::vector<uint8_t> file;
   PictureMetadata spliced;
   PictureMetadata readBack;
-  std::vector<int> jpegHead;  // markers the file starts with, before its tables
+  std::vector<int> jpegHead;  // markers the file starts with, to its frame header
   std::vector<std::string> pngHead;
 };
 
@@ -115,37 +123,39 @@ TEST(MetadataSplice, TheFileCarriesOurMetadataInTheWritersPlacesAndThePictureIsU
   exifOnly.exif = kSmallExif;
   PictureMetadata theirProfileOurExif = exifOnly;
   theirProfileOurExif.icc = Theirs().icc;
+  PictureMetadata theirExifAndXmp = Theirs();
+  theirExifAndXmp.icc.clear();
   // 150000 bytes: three APP2 segments.
   const PictureMetadata large = Ours(150000);
   const std::vector<Case> cases = {
-      {"JPEG with APP0", ffJPEG, jpeg, Ours(), Ours(), {0xE0, 0xE1, 0xE1, 0xE2, 0xDB}, {}},
+      {"JPEG with APP0", ffJPEG, jpeg, Ours(), Ours(), {0xE0, 0xE1, 0xE1, 0xE2, 0xC0}, {}},
       {"JPEG without APP0",
        ffJPEG,
        WithoutApp0(jpeg),
        Ours(),
        Ours(),
-       {0xE1, 0xE1, 0xE2, 0xDB},
+       {0xE1, 0xE1, 0xE2, 0xC0},
        {}},
       {"JPEG with its own Exif, XMP and profile",
        ffJPEG,
        Written(ffJPEG, Theirs()),
        Ours(),
        Ours(),
-       {0xE0, 0xE1, 0xE1, 0xE2, 0xDB},
+       {0xE0, 0xE1, 0xE1, 0xE2, 0xC0},
        {}},
       {"JPEG with its own metadata, only Exif spliced",
        ffJPEG,
        Written(ffJPEG, Theirs()),
        exifOnly,
        exifOnly,
-       {0xE0, 0xE1, 0xDB},
+       {0xE0, 0xE1, 0xC0},
        {}},
       {"JPEG with a profile over several segments",
        ffJPEG,
        Written(ffJPEG, Theirs()),
        large,
        large,
-       {0xE0, 0xE1, 0xE1, 0xE2, 0xE2, 0xE2, 0xDB},
+       {0xE0, 0xE1, 0xE1, 0xE2, 0xE2, 0xE2, 0xC0},
        {}},
       {"PNG", ffPNG, png, Ours(), Ours(), {}, {"IHDR", "iCCP", "eXIf", "iTXt"}},
       {"PNG with its own iCCP, sRGB, gAMA, Exif and XMP",
@@ -155,13 +165,20 @@ TEST(MetadataSplice, TheFileCarriesOurMetadataInTheWritersPlacesAndThePictureIsU
        Ours(),
        {},
        {"IHDR", "iCCP", "eXIf", "iTXt"}},
-      {"PNG keeps its colour chunks when no profile comes",
+      {"PNG keeps its sRGB and gAMA when no profile comes",
        ffPNG,
-       WithSrgbAndGamma(Written(ffPNG, Theirs())),
+       WithSrgbAndGamma(Written(ffPNG, theirExifAndXmp)),
+       exifOnly,
+       exifOnly,
+       {},
+       {"IHDR", "eXIf", "sRGB", "gAMA", "pHYs"}},
+      {"PNG keeps its own profile when none comes",
+       ffPNG,
+       Written(ffPNG, Theirs()),
        exifOnly,
        theirProfileOurExif,
        {},
-       {"IHDR", "eXIf", "sRGB", "gAMA", "iCCP"}},
+       {"IHDR", "eXIf", "iCCP", "pHYs"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -179,13 +196,11 @@ TEST(MetadataSplice, TheFileCarriesOurMetadataInTheWritersPlacesAndThePictureIsU
       const std::vector<int> markers = JpegMarkers(bytes);
       ASSERT_GE(markers.size(), c.jpegHead.size());
       EXPECT_EQ(std::vector<int>(markers.begin(), markers.begin() + c.jpegHead.size()), c.jpegHead);
-      // Everything from the tables on is the file's own, byte for byte.
-      const uint8_t dqt[] = {0xFF, 0xDB};
-      const auto tables = std::search(c.file.begin(), c.file.end(), std::begin(dqt), std::end(dqt));
-      const size_t tail = static_cast<size_t>(c.file.end() - tables);
+      // Everything from the frame header on is the file's own, byte for byte.
+      const auto frame = c.file.begin() + static_cast<std::ptrdiff_t>(FrameHeaderAt(c.file));
+      const size_t tail = static_cast<size_t>(c.file.end() - frame);
       ASSERT_GE(bytes.size(), tail);
-      EXPECT_TRUE(
-          std::equal(tables, c.file.end(), bytes.end() - static_cast<std::ptrdiff_t>(tail)));
+      EXPECT_TRUE(std::equal(frame, c.file.end(), bytes.end() - static_cast<std::ptrdiff_t>(tail)));
     } else {
       const std::vector<std::string> chunks = PngChunks(bytes);
       ASSERT_GE(chunks.size(), c.pngHead.size());

@@ -85,7 +85,7 @@ std::optional<std::vector<uint8_t>> SpliceJpegMetadata(std::span<const uint8_t> 
   std::vector<uint8_t> out;
   out.reserve(file.size() + metadata.exif.size() + metadata.xmp.size() + metadata.icc.size() +
               1024);
-  out.insert(out.end(), file.begin(), file.begin() + 2);
+  WriteMarker(out, kSOI);
   bool oursWritten = false;
   bool inHeader = true;  // before the first scan: where metadata segments belong
   size_t pos = 2;
