@@ -242,6 +242,42 @@ TEST(MetadataSplice, ExiftoolReadsTheSplicedTags) {
   }
 }
 
+// ImageMagick copies a photo's Exif, XMP and profile into what it writes, in a PNG also as
+// "Raw profile" texts and one text per Exif tag: all of it gives way to ours.
+TEST(MetadataSplice, WhatImageMagickCopiedGivesWay) {
+  if (!test::HaveMetadataTools() || !test::HaveTool("/usr/bin/convert"))
+    GTEST_SKIP() << "exiftool, cjpeg, ImageMagick or the ICC profile missing";
+  test::TempDir dir;
+  test::TaggedJpeg tagged;
+  ASSERT_TRUE(test::MakeTaggedJpeg(dir, tagged));
+  for (const char* name : {"copied.jpg", "copied.png"}) {
+    const std::string copied = dir.File(name);
+    ASSERT_EQ(test::RunCommand("/usr/bin/convert " + test::ShellQuote(tagged.path) + " " +
+                               test::ShellQuote(copied)),
+              0);
+    for (const MetadataChoice choice : {MetadataChoice::Keep, MetadataChoice::Strip}) {
+      SCOPED_TRACE(std::string(name) + " " + std::string(MetadataChoiceWord(choice)));
+      PictureMetadata chosen = ChosenMetadata(tagged.metadata, choice);
+      chosen.exif = ExifWithOrientationOne(chosen.exif);
+      std::vector<uint8_t> bytes = test::ReadFileBytes(copied);
+      ASSERT_EQ(SpliceMetadata(bytes, chosen, EmptyMetadata::ClearsFile), SpliceStatus::Spliced);
+      const std::string spliced = dir.File(std::string("spliced-") + name);
+      ASSERT_TRUE(test::WriteFileBytes(spliced, bytes));
+      if (choice == MetadataChoice::Keep) {
+        test::ExpectCarriesTags(spliced, tagged.path, tagged.metadata.icc, true);
+        continue;
+      }
+      for (const auto& [tag, value] : test::ExiftoolTags(spliced)) {
+        EXPECT_EQ(tag.find("GPS"), std::string::npos) << tag;
+        EXPECT_NE(tag.rfind("EXIF:", 0), 0u) << tag;
+        EXPECT_NE(tag.rfind("PNG:Exif", 0), 0u) << tag;  // ImageMagick's "exif:Make" texts
+        EXPECT_NE(tag.rfind("XMP", 0), 0u) << tag;
+      }
+      EXPECT_EQ(test::ExiftoolIcc(spliced), tagged.metadata.icc);
+    }
+  }
+}
+
 TEST(MetadataSplice, EmptyMetadataLeavesTheFileOrClearsItsOwn) {
   for (const ImageFileFormat format : {ffJPEG, ffPNG}) {
     SCOPED_TRACE(format == ffJPEG ? "JPEG" : "PNG");
