@@ -218,8 +218,11 @@ TEST(MetadataSplice, TheFileCarriesOurMetadataInTheWritersPlacesAndThePictureIsU
   }
 }
 
+// cjpeg's plain, progressive and restart-marked JPEGs and the program's PNG: exiftool finds the
+// tags, and djpeg (for the JPEGs) decodes the same pixels as before.
 TEST(MetadataSplice, ExiftoolReadsTheSplicedTags) {
-  if (!test::HaveMetadataTools()) GTEST_SKIP() << "exiftool, cjpeg or the ICC profile missing";
+  if (!test::HaveMetadataTools() || !test::HaveTool("djpeg"))
+    GTEST_SKIP() << "exiftool, cjpeg, djpeg or the ICC profile missing";
   test::TempDir dir;
   test::TaggedJpeg tagged;
   ASSERT_TRUE(test::MakeTaggedJpeg(dir, tagged));
@@ -227,18 +230,30 @@ TEST(MetadataSplice, ExiftoolReadsTheSplicedTags) {
   upright.exif = ExifWithOrientationOne(upright.exif);
   const std::string ppm = dir.File("plain.ppm");
   ASSERT_TRUE(test::WritePpm(ppm, test::ToRgb(*Pixels())));
-  const std::string plainJpeg = dir.File("plain.jpg");
-  ASSERT_EQ(test::RunCommand("cjpeg -quality 80 " + test::ShellQuote(ppm) + " > " +
-                             test::ShellQuote(plainJpeg)),
-            0);
-  const std::pair<std::string, std::vector<uint8_t>> files[] = {
-      {"spliced.jpg", test::ReadFileBytes(plainJpeg)}, {"spliced.png", Written(ffPNG)}};
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
+      {"spliced.png", Written(ffPNG)}};
+  for (const char* options : {"", "-progressive", "-restart 1"}) {
+    const std::string plain = dir.File("plain.jpg");
+    ASSERT_EQ(test::RunCommand("cjpeg -quality 80 " + std::string(options) + " " +
+                               test::ShellQuote(ppm) + " > " + test::ShellQuote(plain)),
+              0);
+    files.emplace_back(std::string("spliced") + options + ".jpg", test::ReadFileBytes(plain));
+  }
   for (const auto& [name, plain] : files) {
     SCOPED_TRACE(name);
     std::vector<uint8_t> bytes = plain;
     ASSERT_EQ(SpliceMetadata(bytes, upright), SpliceStatus::Spliced);
-    ASSERT_TRUE(test::WriteFileBytes(dir.File(name), bytes));
-    test::ExpectCarriesTags(dir.File(name), tagged.path, tagged.metadata.icc, true);
+    const std::string spliced = dir.File(name);
+    ASSERT_TRUE(test::WriteFileBytes(spliced, bytes));
+    test::ExpectCarriesTags(spliced, tagged.path, tagged.metadata.icc, true);
+    if (name.ends_with(".jpg")) {
+      ASSERT_TRUE(test::WriteFileBytes(dir.File("before.jpg"), plain));
+      std::string before, after;
+      EXPECT_EQ(test::RunCommand("djpeg " + test::ShellQuote(dir.File("before.jpg")), &before), 0);
+      EXPECT_EQ(test::RunCommand("djpeg " + test::ShellQuote(spliced), &after), 0);
+      EXPECT_FALSE(before.empty());
+      EXPECT_EQ(after, before);
+    }
   }
 }
 
