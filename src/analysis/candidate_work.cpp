@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "analysis/candidate_measure.h"
+#include "analysis/converter_metadata.h"
 #include "analysis/converter_output.h"
 #include "analysis/converter_stage.h"
 #include "analysis/quality_sequence.h"
@@ -179,6 +180,8 @@ CandidateOutcome WorkConverterPass(const CandidateOptions& options, const TConve
     prefix = kReadWriteErrorPrefix;
     slot.Clear();
   } else if (!outcome.gaveUp && RegularFileExists(outputPath)) {
+    // Before the read-back: the size measured is the size of the file that would be saved.
+    CarryMetadataInto(outputPath, converter.Extension, options.metadata);
     const std::string passFolder = outputPath.substr(0, outputPath.rfind('/') + 1);
     const std::string_view failed = LoadConverterOutput(converter, outputPath, passFolder, quality,
                                                         largest, slot, timeout, host);
