@@ -57,9 +57,9 @@ const std::vector<std::string>& AnalysisValueOptions() {
 
 const std::vector<std::string>& AnalysisFlagOptions() {
   static const std::vector<std::string> options = {
-      "--fixed",         "--no-jpeg",   "--gif",    "--no-gif",  "--png",  "--no-png",
-      "--no-converters", "--no-resize", "--webp",   "--no-webp", "--avif", "--no-avif",
-      "--jxl",           "--no-jxl",    "--search", "--sweep"};
+      "--fixed",         "--no-jpeg",   "--gif",    "--no-gif",  "--png",    "--no-png",
+      "--no-converters", "--no-resize", "--webp",   "--no-webp", "--avif",   "--no-avif",
+      "--jxl",           "--no-jxl",    "--search", "--sweep",   "--flatten"};
   return options;
 }
 

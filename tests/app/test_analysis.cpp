@@ -234,7 +234,8 @@ void AnalysisTest::largeImageStaysResponsive() {
 }
 
 void AnalysisTest::saveInternalResult() {
-  AppHome home(QString(kNoConverters) + "[Analyze]\nWebPCheck=0\nAVIFCheck=0\nJXLCheck=0\nGifCheck=0\nPngCheck=0\n");
+  AppHome home(QString(kNoConverters) +
+               "[Analyze]\nWebPCheck=0\nAVIFCheck=0\nJXLCheck=0\nGifCheck=0\nPngCheck=0\n");
   const QString image = home.Path("pattern.bmp");
   QVERIFY(WritePatternBmp(image, 96, 64));
   ScriptedDialogs dialogs;
@@ -315,7 +316,8 @@ void AnalysisTest::saveExternalResultOnce() {
 
 void AnalysisTest::reductionTitleAndGreenBoxes() {
   AppHome home(QString(kNoConverters) +
-               "[Analyze]\nWebPCheck=0\nAVIFCheck=0\nJXLCheck=0\nGifCheck=0\nPngCheck=0\nJpgVar=0\nJpgUserQuality=95\n");
+               "[Analyze]\nWebPCheck=0\nAVIFCheck=0\nJXLCheck=0\nGifCheck=0\nPngCheck=0\nJpgVar="
+               "0\nJpgUserQuality=95\n");
   const QString image = home.Path("big.bmp");
   QVERIFY(WritePatternBmp(image, 2000, 1500));
   ScriptedDialogs dialogs;
@@ -346,7 +348,9 @@ void AnalysisTest::reductionTitleAndGreenBoxes() {
 }
 
 void AnalysisTest::invalidOptionTextsAreReplaced() {
-  AppHome home(QString(kNoConverters) + "[Analyze]\nWebPCheck=0\nAVIFCheck=0\nJXLCheck=0\nGifCheck=0\nPngCheck=0\nJpgVar=0\n");
+  AppHome home(
+      QString(kNoConverters) +
+      "[Analyze]\nWebPCheck=0\nAVIFCheck=0\nJXLCheck=0\nGifCheck=0\nPngCheck=0\nJpgVar=0\n");
   const QString image = home.Path("pattern.bmp");
   QVERIFY(WritePatternBmp(image, 32, 32));
   ScriptedDialogs dialogs;
@@ -377,7 +381,8 @@ void AnalysisTest::invalidOptionTextsAreReplaced() {
 
 void AnalysisTest::graphZoomPanAndDefaults() {
   // A section without "JpgUserQuality" starts at its read default, 90: qualities 90 to 100.
-  AppHome home(QString(kNoConverters) + "[Analyze]\nWebPCheck=0\nAVIFCheck=0\nJXLCheck=0\nGifCheck=0\nPngCheck=0\n");
+  AppHome home(QString(kNoConverters) +
+               "[Analyze]\nWebPCheck=0\nAVIFCheck=0\nJXLCheck=0\nGifCheck=0\nPngCheck=0\n");
   const QString image = home.Path("pattern.bmp");
   QVERIFY(WritePatternBmp(image, 96, 64));
   ScriptedDialogs dialogs;
@@ -471,7 +476,8 @@ void AnalysisTest::closingDuringARunWaitsForItsEnd() {
 }
 
 void AnalysisTest::commandsThatCannotActAreDisabledDuringARun() {
-  AppHome home(QString(kNoConverters) + "[Analyze]\nWebPCheck=0\nAVIFCheck=0\nJXLCheck=0\nGifCheck=0\nPngCheck=0\n");
+  AppHome home(QString(kNoConverters) +
+               "[Analyze]\nWebPCheck=0\nAVIFCheck=0\nJXLCheck=0\nGifCheck=0\nPngCheck=0\n");
   const QString image = home.Path("pattern.bmp");
   QVERIFY(WritePatternBmp(image, 96, 64));
   QDir(home.Path()).mkdir("in");
@@ -549,7 +555,9 @@ void AnalysisTest::commandsThatCannotActAreDisabledDuringARun() {
 // first; each criterion keeps what was typed for it), decides the best choice and places the
 // points; "To defaults" brings back the RGB similarity and 99.
 void AnalysisTest::ssimCriterionInTheWindow() {
-  AppHome home(QString(kNoConverters) + "[Analyze]\nWebPCheck=0\nAVIFCheck=0\nJXLCheck=0\nGifCheck=0\nPngCheck=0\nJpgUserQuality=40\n");
+  AppHome home(QString(kNoConverters) +
+               "[Analyze]\nWebPCheck=0\nAVIFCheck=0\nJXLCheck=0\nGifCheck=0\nPngCheck="
+               "0\nJpgUserQuality=40\n");
   const QString image = home.Path("pattern.bmp");
   QVERIFY(WritePatternBmp(image, 96, 64));
   ScriptedDialogs dialogs;
@@ -586,7 +594,9 @@ void AnalysisTest::ssimCriterionInTheWindow() {
 void AnalysisTest::progressBarCountsTheCandidates() {
   // One candidate after the other, and on a pool of workers.
   for (const char* jobs : {"1", "3"}) {
-    AppHome home(QString(kNoConverters) + "[Analyze]\nWebPCheck=0\nAVIFCheck=0\nJXLCheck=0\nGifCheck=0\n[Options]\nJobs=" + jobs + "\n");
+    AppHome home(QString(kNoConverters) +
+                 "[Analyze]\nWebPCheck=0\nAVIFCheck=0\nJXLCheck=0\nGifCheck=0\n[Options]\nJobs=" +
+                 jobs + "\n");
     const QString image = home.Path("pattern.bmp");
     QVERIFY(WritePatternBmp(image, 480, 360));
     ScriptedDialogs dialogs;
@@ -627,7 +637,8 @@ void AnalysisTest::converterOutputsShowAsImage2() {
   // ImageMagick at every quality of the sequence: Image 2 shows the outputs while the run goes
   // on, one after the other or from a pool of workers, and the run ends with it empty.
   for (const char* jobs : {"1", "3"}) {
-    AppHome home(QString("[Analyze]\nWebPCheck=0\nAVIFCheck=0\nJXLCheck=0\nJpgCheck=0\nGifCheck=0\nPngCheck=0\nJpgUserQuality=40\n"
+    AppHome home(QString("[Analyze]\nWebPCheck=0\nAVIFCheck=0\nJXLCheck=0\nJpgCheck=0\nGifCheck="
+                         "0\nPngCheck=0\nJpgUserQuality=40\n"
                          "[Converters]\nConvertersCount=1\nName1=IM\nExtension1=jpg\n"
                          "FileName1=/usr/bin/convert\n"
                          "Parameters1=<InputFile> -quality <Quality> <OutputFile>\n"

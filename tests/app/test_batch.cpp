@@ -33,10 +33,12 @@ namespace {
 
 // Small images and only the internal JPEG coder keep a run short.
 const char* kQuickBatch =
-    "[Analyze]\nWebPCheck=0\nAVIFCheck=0\nJXLCheck=0\nGifCheck=0\nPngCheck=0\nJpgUserQuality=80\n[Converters]\nConvertersCount=0\n";
+    "[Analyze]\nWebPCheck=0\nAVIFCheck=0\nJXLCheck=0\nGifCheck=0\nPngCheck=0\nJpgUserQuality=80\n["
+    "Converters]\nConvertersCount=0\n";
 // The same, one file at a time: Stop and closing then finish exactly the file being analysed.
 const char* kQuickSerialBatch =
-    "[Analyze]\nWebPCheck=0\nAVIFCheck=0\nJXLCheck=0\nGifCheck=0\nPngCheck=0\nJpgUserQuality=80\n[Converters]\nConvertersCount=0\n"
+    "[Analyze]\nWebPCheck=0\nAVIFCheck=0\nJXLCheck=0\nGifCheck=0\nPngCheck=0\nJpgUserQuality=80\n["
+    "Converters]\nConvertersCount=0\n"
     "[Options]\nJobs=1\n";
 
 struct Folders {
@@ -291,7 +293,9 @@ void BatchTest::parallelRunEndsShowingWhatTheSerialRunShows() {
   // The last file listed: one that shrinks (its best choice goes to Image 2), or one that
   // cannot be read; with the internal JPEG coder only, or with an external converter too, whose
   // passes empty Image 2 (its row stays when the loads do not clear it).
-  const QString internal = "[Analyze]\nWebPCheck=0\nAVIFCheck=0\nJXLCheck=0\nGifCheck=0\nPngCheck=0\nJpgUserQuality=80\n";
+  const QString internal =
+      "[Analyze]\nWebPCheck=0\nAVIFCheck=0\nJXLCheck=0\nGifCheck=0\nPngCheck=0\nJpgUserQuality="
+      "80\n";
   const QString noConverter = "[Converters]\nConvertersCount=0\n";
   const QString converter =
       "[Converters]\nConvertersCount=1\nName1=IM\nExtension1=jpg\nFileName1=/usr/bin/convert\n"
@@ -461,7 +465,8 @@ void BatchTest::folderChooserSelectsAndReportsAFolder() {
 // as the run starts, and the row gives both sizes after its factor.
 void BatchTest::reductionsAreAnnouncedAndShown() {
   AppHome home(
-      "[Analyze]\nWebPCheck=0\nAVIFCheck=0\nJXLCheck=0\nGifCheck=0\nPngCheck=0\nJpgUserQuality=80\n[Converters]\nConvertersCount=0\n"
+      "[Analyze]\nWebPCheck=0\nAVIFCheck=0\nJXLCheck=0\nGifCheck=0\nPngCheck=0\nJpgUserQuality="
+      "80\n[Converters]\nConvertersCount=0\n"
       "[Options]\nAutoResize=1\nUserMaxSizeIndex=0\nCustomMaxX=40\nCustomMaxY=30\n");
   const Folders folders = MakeFolders(home);
   ScriptedDialogs dialogs;

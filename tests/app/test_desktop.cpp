@@ -111,7 +111,8 @@ void DesktopTest::dropFolderOnTheBatchTab() {
 }
 
 void DesktopTest::dropDuringARunSaysWhy() {
-  AppHome home(QString(kNoConverters) + "[Analyze]\nWebPCheck=0\nAVIFCheck=0\nJXLCheck=0\nGifCheck=0\nPngCheck=0\n");
+  AppHome home(QString(kNoConverters) +
+               "[Analyze]\nWebPCheck=0\nAVIFCheck=0\nJXLCheck=0\nGifCheck=0\nPngCheck=0\n");
   const QString image = home.Path("pattern.bmp"), other = home.Path("other.bmp");
   QVERIFY(WritePatternBmp(image, 96, 64));
   QVERIFY(WriteSolidBmp(other, 8, 8, QColor(9, 9, 9)));

@@ -24,7 +24,8 @@ namespace {
 
 // Qualities 40 to 100 by 4, and the GIF.
 const char* kJpegAndGif =
-    "[Converters]\nConvertersCount=0\n[Analyze]\nWebPCheck=0\nAVIFCheck=0\nJXLCheck=0\nJpgUserQuality=40\nGifCheck=1\nPngCheck=0\n";
+    "[Converters]\nConvertersCount=0\n[Analyze]\nWebPCheck=0\nAVIFCheck=0\nJXLCheck="
+    "0\nJpgUserQuality=40\nGifCheck=1\nPngCheck=0\n";
 
 void OpenAndAnalyze(TForm1& window, ScriptedDialogs& dialogs, const QString& path) {
   dialogs.openAnswers << path;

@@ -530,7 +530,8 @@ void ImagesTest::runsStartNotDuringCompare_data() {
 
 void ImagesTest::runsStartNotDuringCompare() {
   QFETCH(QString, command);
-  AppHome home(QString(kNoConverters) + "[Analyze]\nWebPCheck=0\nAVIFCheck=0\nJXLCheck=0\nGifCheck=0\nPngCheck=0\n");
+  AppHome home(QString(kNoConverters) +
+               "[Analyze]\nWebPCheck=0\nAVIFCheck=0\nJXLCheck=0\nGifCheck=0\nPngCheck=0\n");
   const QString image = home.Path("pattern.bmp");
   QVERIFY(WritePatternBmp(image, 96, 64));
   QDir(home.Path()).mkdir("in");

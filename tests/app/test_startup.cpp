@@ -218,7 +218,8 @@ void StartupTest::menuCommandsAndShortcuts() {
 }
 
 void StartupTest::commandLineOpensAndAnalyses() {
-  AppHome home(QString(kNoConverters) + "[Analyze]\nWebPCheck=0\nAVIFCheck=0\nJXLCheck=0\nGifCheck=0\nPngCheck=0\n");
+  AppHome home(QString(kNoConverters) +
+               "[Analyze]\nWebPCheck=0\nAVIFCheck=0\nJXLCheck=0\nGifCheck=0\nPngCheck=0\n");
   const QString image = home.Path("pattern.bmp");
   QVERIFY(WritePatternBmp(image, 96, 64));
   ScriptedDialogs dialogs;
@@ -391,7 +392,9 @@ void StartupTest::settingsFileValuesPlaceTheWindow() {
 }
 
 void StartupTest::invalidUserSimilarityAtExitKeepsTheOldValue() {
-  AppHome home(QString(kNoConverters) + "[Analyze]\nWebPCheck=0\nAVIFCheck=0\nJXLCheck=0\nPngCheck=0\nUserSimilarity=97.5\n");
+  AppHome home(
+      QString(kNoConverters) +
+      "[Analyze]\nWebPCheck=0\nAVIFCheck=0\nJXLCheck=0\nPngCheck=0\nUserSimilarity=97.5\n");
   ScriptedDialogs dialogs;
   auto window = OpenWindow(dialogs);
   QCOMPARE(Child<QLineEdit>(window.get(), "EditUserSimilarity")->text(), QString("97.5"));

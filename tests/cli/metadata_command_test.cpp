@@ -98,15 +98,22 @@ namespace {
 // A logo on a transparent background: a result whose file has no transparency is listed but never
 // the best choice, unless the user asks to flatten.
 TEST(TransparencyCommand, ResultsThatLoseTheTransparencyAreNeverChosenUnlessFlattened) {
+  if (!test::HaveTool("convert")) GTEST_SKIP() << "ImageMagick missing";
   test::ProgramHome home;
-  const std::string logo = test::DataPath("pngsuite/basn6a08.png");
+  test::TempDir dir;
+  // A photo-like picture fading out towards its corners.
+  const std::string logo = dir.File("logo.png");
+  ASSERT_EQ(test::RunCommand("/usr/bin/convert -size 160x120 -seed 3 plasma:fractal \\( -size "
+                             "160x120 radial-gradient:white-black \\) -alpha off -compose "
+                             "copy_opacity -composite " +
+                             test::ShellQuote(logo)),
+            0);
   std::string out;
   const std::string analyze = test::ShellQuote(PELMORA_CLI_PATH) + " analyze " +
                               test::ShellQuote(logo) +
                               " --json --no-converters --similarity 90 --formats jpeg,gif,webp";
-  ASSERT_EQ(test::RunCommand(analyze + " 2>/dev/null", &out), 1) << out;  // nothing to save
-  EXPECT_NE(out.find("\"note\": \"not a choice: its file lost the transparency"),
-            std::string::npos)
+  ASSERT_EQ(test::RunCommand(analyze + " 2>/dev/null", &out), 0) << out;
+  EXPECT_NE(out.find("\"note\": \"not a choice: its file lost the transparency"), std::string::npos)
       << out;
   EXPECT_NE(out.find("\"best\": {\"name\": \"Original\""), std::string::npos) << out;
   ASSERT_EQ(test::RunCommand(analyze + " --flatten 2>/dev/null", &out), 0) << out;
