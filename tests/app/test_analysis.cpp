@@ -101,8 +101,10 @@ void AnalysisTest::analyzeToTheEnd() {
   QCOMPARE(Child<QPushButton>(window.get(), "ButtonAnalyze")->text(), QString("Analyze"));
   QCOMPARE(Child<QTabWidget>(window.get(), "PageControl1")->currentIndex(), 1);
   QCOMPARE(window->windowTitle(), QString("Pelmora"));
+  // The default run: the JPEG qualities and the formats coded through their libraries.
   const QString best = Text(window.get(), "LabelBestChoice");
-  QVERIFY2(best.startsWith("Int JPG_"), qPrintable(best));
+  QVERIFY2(QRegularExpression("^(Int JPG|WebP|AVIF|JXL)_\\d+$").match(best).hasMatch(),
+           qPrintable(best));
   QCOMPARE(Child<QLabel>(window.get(), "LabelBestChoice")->toolTip(), best);
   const QString rgb = Text(window.get(), "Edit1");
   QVERIFY(rgb.endsWith(" %"));

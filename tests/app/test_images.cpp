@@ -411,7 +411,9 @@ void ImagesTest::listShowsWholeValues() {
 void ImagesTest::wheelZoomsBothViewsTogether() {
   AppHome home;
   const QString image = home.Path("large.bmp");
-  QVERIFY(WritePatternBmp(image, 900, 700));
+  // Taller than wide: zoomed, it overflows the side-by-side views both ways whatever the
+  // window's height.
+  QVERIFY(WritePatternBmp(image, 700, 900));
   ScriptedDialogs dialogs;
   auto window = OpenWindow(dialogs);
   Child<QCheckBox>(window.get(), "CheckBoxClear2")->setChecked(false);
