@@ -6,10 +6,10 @@
 #include "analysis/analysis_session.h"
 #include "analysis/best_stat_log.h"
 #include "analysis/compare.h"
-#include "analysis/file_crc32.h"
 #include "analysis/information_row.h"
 #include "analysis/reduction.h"
 #include "base/image_file_format.h"
+#include "platform/file_crc32.h"
 #include "platform/number_format.h"
 #include "platform/stream.h"
 

@@ -1,6 +1,6 @@
 #include "analysis/best_stat_log.h"
 
-#include "analysis/deferred_logs.h"
+#include "analysis/log_deferral.h"
 #include "platform/ini_file.h"
 #include "platform/program_folder.h"
 

@@ -6,7 +6,6 @@
 #include "analysis/candidate_measure.h"
 #include "analysis/converter_metadata.h"
 #include "analysis/converter_output.h"
-#include "analysis/converter_stage.h"
 #include "analysis/quality_sequence.h"
 #include "analysis/similarity.h"
 #include "base/error_codes.h"

@@ -1,5 +1,7 @@
 #include "analysis/converter_output.h"
 
+#include <cstdlib>
+
 #include "base/error_codes.h"
 #include "converters/converter_result.h"
 #include "converters/decode_command.h"
@@ -7,6 +9,12 @@
 #include "platform/text_case.h"
 
 namespace pelmora {
+
+uint64_t LargestConverterOutput(int width, int height) {
+  const uint64_t pixels =
+      static_cast<uint64_t>(std::abs(width)) * static_cast<uint64_t>(std::abs(height));
+  return pixels * 3 * 4 + kConverterOutputSlack;
+}
 
 std::string_view LoadConverterOutput(const TConverterInfo& converter, const std::string& output,
                                      const std::string& workFolder, int quality,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,11 @@
 #include "imaging/image.h"
 
 namespace pelmora {
+
+// The largest output a converter may write: four times Image 1's raw 24-bit pixel size, plus room
+// for headers and metadata (kConverterOutputSlack). A larger one is refused unread.
+inline constexpr uint64_t kConverterOutputSlack = uint64_t{1} << 20;
+uint64_t LargestConverterOutput(int width, int height);
 
 // Returns the error prefix of a failed read, empty on success:
 // - "Decode error: " when the decoder cannot start, times out, ends with a failure status,

@@ -1,19 +1,11 @@
 #include "analysis/converter_stage.h"
 
-#include <cstdlib>
-
 #include "analysis/candidate_work.h"
 #include "base/error_codes.h"
 #include "converters/converter_runner.h"
 #include "platform/file_util.h"
 
 namespace pelmora {
-
-uint64_t LargestConverterOutput(int width, int height) {
-  const uint64_t pixels =
-      static_cast<uint64_t>(std::abs(width)) * static_cast<uint64_t>(std::abs(height));
-  return pixels * 3 * 4 + kConverterOutputSlack;
-}
 
 void RunConverterStage(RunContext& context, const TConverterInfo& converter,
                        const std::string& inputPath, TpelImage& image2,

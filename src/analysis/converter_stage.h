@@ -19,11 +19,8 @@ namespace pelmora {
 // after the pass; a winner has been moved to the best file by then). A converter that times out,
 // cannot be started or finds no input ends its sequence after that pass; the run goes on with the
 // next converter. Image 2 is the slot the output is read into: it is empty after every pass. An
-// output larger than four times Image 1's raw 24-bit pixel size, plus room for headers and metadata
-// (kConverterOutputSlack), is a failed result ("R/W error: ") and is never read.
-inline constexpr uint64_t kConverterOutputSlack = uint64_t{1} << 20;
-uint64_t LargestConverterOutput(int width, int height);
-
+// output larger than LargestConverterOutput (converter_output.h) is a failed result
+// ("R/W error: ") and is never read.
 void RunConverterStage(RunContext& context, const TConverterInfo& converter,
                        const std::string& inputPath, TpelImage& image2,
                        std::chrono::milliseconds timeout);

@@ -1,27 +1,9 @@
 #include "analysis/deferred_logs.h"
 
-#include <utility>
-
 #include "analysis/best_stat_log.h"
 #include "analysis/error_log.h"
 
 namespace pelmora {
-
-namespace {
-thread_local LogDeferral* t_deferral = nullptr;
-}  // namespace
-
-LogDeferral::LogDeferral() : previous_(t_deferral) { t_deferral = this; }
-
-LogDeferral::~LogDeferral() { t_deferral = previous_; }
-
-std::vector<DeferredLogEntry> LogDeferral::Take() { return std::exchange(entries_, {}); }
-
-bool KeepForLater(DeferredLogEntry entry) {
-  if (!t_deferral) return false;
-  t_deferral->entries_.push_back(std::move(entry));
-  return true;
-}
 
 void WriteDeferredLogs(const std::vector<DeferredLogEntry>& entries) {
   for (const DeferredLogEntry& entry : entries) {

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "analysis/deferred_logs.h"
+#include "analysis/log_deferral.h"
 #include "platform/file_util.h"
 #include "platform/program_folder.h"
 

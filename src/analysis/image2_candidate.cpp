@@ -32,6 +32,7 @@ void RunImage2Candidate(RunContext& context, TpelImage& image2) {
     TpelImageInfo info = image2.ImageInfo();
     image2.AttachHandle(std::move(dib));
     image2.ImageInfo() = info;
+    image2.ImageInfo().MarkModified();  // the record now goes with other pixels
     context.host.Notify(HostEvent::Image2Changed);
   }
   const SimilarityMeasures measures = MeasureCandidate(context, *image2.DibHandle(), record);

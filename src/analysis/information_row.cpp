@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "analysis/file_crc32.h"
+#include "platform/file_crc32.h"
 #include "platform/parallel_bands.h"
 
 namespace pelmora {

@@ -7,7 +7,6 @@ namespace pelmora {
 void TpelImageInfo::Reset() {
   TpelImageInfo fresh;
   Assign(fresh);
-  Modified = false;
 }
 
 void TpelImageInfo::Assign(const TpelImageInfo& o) {
@@ -45,7 +44,7 @@ void TpelImageInfo::Assign(const TpelImageInfo& o) {
   GPS = o.GPS ? std::make_unique<TpelImageGPSInfo>(*o.GPS) : nullptr;
   Metadata = o.Metadata;
   HasAlpha = o.HasAlpha;
-  Modified = true;
+  Modified = o.Modified;
 }
 
 void TpelImageInfo::SetFileOrientation(uint32_t value) {

@@ -24,8 +24,10 @@ class TpelImageInfo {
 
   // Every field back to its default; the Exif and GPS records are dropped.
   void Reset();
-  // Copies every field and deep-copies the Exif and GPS records; sets Modified.
+  // Copies every field, Modified too, and deep-copies the Exif and GPS records.
   void Assign(const TpelImageInfo& other);
+  // Writers take the resolution from a modified record instead of the bitmap header.
+  void MarkModified() { Modified = true; }
 
   // Resolution and position in the current ResolutionUnit (stored per metre). A setter changes
   // the value (and sets Modified) only when it differs from the stored one.

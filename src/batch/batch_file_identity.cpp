@@ -2,7 +2,8 @@
 
 #include <span>
 
-#include "analysis/file_crc32.h"
+#include "platform/crc32.h"
+#include "platform/file_crc32.h"
 #include "platform/file_util.h"
 
 namespace pelmora {

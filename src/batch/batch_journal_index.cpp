@@ -1,7 +1,7 @@
 #include "batch/batch_journal_index.h"
 
-#include "analysis/file_crc32.h"
 #include "batch/batch_list.h"
+#include "platform/file_crc32.h"
 #include "platform/file_util.h"
 
 namespace pelmora {

@@ -4,8 +4,8 @@
 #include <span>
 #include <string_view>
 
-#include "analysis/file_crc32.h"
 #include "analysis/information_row.h"
+#include "platform/crc32.h"
 
 namespace pelmora {
 

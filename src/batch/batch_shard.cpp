@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "analysis/file_crc32.h"
+#include "platform/crc32.h"
 
 namespace pelmora {
 

@@ -7,6 +7,7 @@
 
 #include "analysis/analysis_session.h"
 #include "analysis/deferred_logs.h"
+#include "analysis/log_deferral.h"
 #include "analysis/option_checks.h"
 #include "base/error_codes.h"
 #include "base/user_messages.h"

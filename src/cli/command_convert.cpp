@@ -42,6 +42,7 @@ bool Replace(TpelImage& image, std::unique_ptr<Dib> made) {
   TpelImageInfo info = image.ImageInfo();
   image.AttachHandle(std::move(made));
   image.ImageInfo() = info;
+  image.ImageInfo().MarkModified();  // the record now goes with other pixels
   return true;
 }
 

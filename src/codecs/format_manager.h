@@ -42,14 +42,9 @@ std::unique_ptr<TpelImageFile> MakeCodec(ImageFileFormat format, const CodecOpti
 
 // The manager's state between operations: what a read leaves behind and a write uses. The
 // members are listed once more, with their part bits and the manager's members they are taken
-// from, in the one table of format_manager_state.cpp; every copy, merge and comparison of a
-// state goes through that table.
+// from, in the one table of format_manager_state.cpp; taking, giving, merging and comparing a
+// state goes through that table (a copy of a state is the plain copy of every member).
 struct FormatManagerState {
-  FormatManagerState() = default;
-  // A copy keeps the record's Modified flag (a plain record copy sets it), which writers read.
-  FormatManagerState(const FormatManagerState& other) { *this = other; }
-  FormatManagerState& operator=(const FormatManagerState& other);
-
   uint8_t compression = 0;
   uint16_t quality = 100;
   uint8_t interlaced = 0;

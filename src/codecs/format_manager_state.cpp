@@ -33,11 +33,6 @@ struct FormatManagerParts {
   static void Copy(T& to, const T& from) {
     to = from;
   }
-  // A record copy sets Modified; the copy keeps the original's, which writers read.
-  static void Copy(TpelImageInfo& to, const TpelImageInfo& from) {
-    to = from;
-    to.Modified = from.Modified;
-  }
 
   template <typename T>
   static bool SameInput(const T& a, const T& b) {
@@ -47,16 +42,9 @@ struct FormatManagerParts {
   static bool SameInput(const TpelImageInfo& a, const TpelImageInfo& b) {
     TpelImageInfo bInfo = b;
     bInfo.FileSize = a.FileSize;
-    bInfo.Modified = b.Modified;
     return SameImageInfo(a, bInfo);
   }
 };
-
-FormatManagerState& FormatManagerState::operator=(const FormatManagerState& other) {
-  FormatManagerParts::ForEach(
-      [&](const auto& part) { FormatManagerParts::Copy(this->*part.state, other.*part.state); });
-  return *this;
-}
 
 FormatManagerState TpelImageFileMgr::State() const {
   FormatManagerState state;

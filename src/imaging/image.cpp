@@ -164,7 +164,11 @@ void TpelImage::Assign(const TpelImage& source) {
     else
       Error = ecSystem;
   }
-  if (source.info_) info_ = std::make_unique<TpelImageInfo>(*source.info_);
+  if (source.info_) {
+    info_ = std::make_unique<TpelImageInfo>(*source.info_);
+    // A record handed to an image counts as changed from its file's.
+    info_->MarkModified();
+  }
   Compression = source.Compression;
   Quality = source.Quality;
   Interlaced = source.Interlaced;
@@ -179,6 +183,7 @@ ErrorCode TpelImage::LoadFromFile(const std::string& name) {
   OnChange = nullptr;
   AttachHandle(std::move(dib));
   ImageInfo() = manager.ImageInfo();
+  ImageInfo().MarkModified();
   Compression = manager.Compression;
   Quality = manager.Quality();
   Interlaced = manager.Interlaced;
@@ -203,6 +208,8 @@ ErrorCode TpelImage::SaveToFile(const std::string& name) {
     info_->SetXResolution(dib_->header.xPelsPerMeter);
     info_->SetYResolution(dib_->header.yPelsPerMeter);
     manager.ImageInfo() = *info_;
+    // The writer takes the resolution from the record, set just above from the bitmap.
+    manager.ImageInfo().MarkModified();
   }
   manager.Compression = Compression;
   manager.SetQuality(Quality);
@@ -236,6 +243,7 @@ ErrorCode TpelImage::LoadFromStream(Stream& stream, ImageFileFormat format) {
     OnChange = nullptr;
     AttachHandle(std::move(dib));
     ImageInfo() = manager.ImageInfo();
+    ImageInfo().MarkModified();
     Compression = manager.Compression;
     Quality = manager.Quality();
     Interlaced = manager.Interlaced;

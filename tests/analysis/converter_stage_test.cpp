@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "analysis/analysis_fixtures.h"
-#include "analysis/file_crc32.h"
 #include "analysis/information_row.h"
 #include "codecs/format_manager.h"
+#include "platform/file_crc32.h"
 #include "platform/program_folder.h"
 
 namespace pelmora {

@@ -20,12 +20,12 @@
 #include <QWheelEvent>
 
 #include "analysis/analysis_session.h"
-#include "analysis/file_crc32.h"
 #include "analysis/graph_model.h"
 #include "analysis/information_row.h"
 #include "app/graph_chart.h"
 #include "app/image_view.h"
 #include "app_fixture.h"
+#include "platform/file_crc32.h"
 
 using namespace pelmora;
 

@@ -5,8 +5,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "analysis/file_crc32.h"
 #include "analysis/information_row.h"
+#include "platform/crc32.h"
+#include "platform/file_crc32.h"
 #include "support/test_support.h"
 
 namespace pelmora {

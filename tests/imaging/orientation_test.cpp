@@ -8,9 +8,9 @@
 #include <fstream>
 
 #include "codecs/format_manager.h"
-#include "codecs/png/png_crc32.h"
 #include "imaging/dib_orientation.h"
 #include "imaging/image.h"
+#include "platform/crc32.h"
 #include "support/side_helpers.h"
 #include "support/test_support.h"
 
@@ -78,7 +78,7 @@ std::vector<uint8_t> JpegWithExif(std::vector<uint8_t> jpeg, const std::vector<u
 std::vector<uint8_t> PngWithExif(std::vector<uint8_t> png, const std::vector<uint8_t>& exif) {
   std::vector<uint8_t> chunk = {0, 0, 0, static_cast<uint8_t>(exif.size()), 'e', 'X', 'I', 'f'};
   chunk.insert(chunk.end(), exif.begin(), exif.end());
-  const uint32_t crc = png::Crc32(chunk.data() + 4, chunk.size() - 4);
+  const uint32_t crc = Crc32(std::span<const uint8_t>(chunk).subspan(4));
   for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<uint8_t>(crc >> shift));
   png.insert(png.begin() + 8 + 25, chunk.begin(), chunk.end());
   return png;

@@ -98,7 +98,10 @@ WriteResult WriteJpeg(const Dib& dib, int quality, bool progressive, const TpelI
   TpelImageFileMgr manager;
   manager.SetQuality(quality);
   manager.Compression = progressive ? 22 : 0;
-  if (info) manager.ImageInfo() = *info;
+  if (info) {
+    manager.ImageInfo() = *info;
+    manager.ImageInfo().MarkModified();  // as TpelImage::SaveToFile hands its record over
+  }
   MemoryStream stream;
   manager.SaveToStream(&stream, ffJPEG, &dib);
   WriteResult result;

@@ -2,11 +2,11 @@
 // progressive forms, density and comment, and its refusals.
 #include <gtest/gtest.h>
 
-#include "analysis/file_crc32.h"
 #include "codecs/jpeg/dct.h"
 #include "codecs/jpeg/huffman.h"
 #include "codecs/jpeg/simd_level.h"
 #include "jpeg/jpeg_test_util.h"
+#include "platform/crc32.h"
 
 namespace pelmora::test {
 namespace {

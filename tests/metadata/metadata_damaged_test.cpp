@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "codecs/format_manager.h"
-#include "codecs/png/png_crc32.h"
+#include "platform/crc32.h"
 #include "platform/stream.h"
 #include "support/test_support.h"
 
@@ -135,7 +135,7 @@ std::vector<uint8_t> JoinPng(const Chunks& chunks) {
     std::vector<uint8_t> typed(type.begin(), type.end());
     typed.insert(typed.end(), data.begin(), data.end());
     png.insert(png.end(), typed.begin(), typed.end());
-    put32(png::Crc32(typed.data(), typed.size()));
+    put32(Crc32(typed));
   }
   return png;
 }

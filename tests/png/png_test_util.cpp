@@ -5,7 +5,7 @@
 #include <random>
 
 #include "codecs/format_manager.h"
-#include "codecs/png/png_crc32.h"
+#include "platform/crc32.h"
 #include "platform/stream.h"
 
 namespace pelmora::test {
@@ -62,7 +62,7 @@ std::vector<uint8_t> BuildPng(const std::vector<RawChunk>& chunks) {
     std::vector<uint8_t> typed(c.type.begin(), c.type.end());
     typed.insert(typed.end(), c.data.begin(), c.data.end());
     out.insert(out.end(), typed.begin(), typed.end());
-    put32(png::Crc32(typed.data(), typed.size()));
+    put32(Crc32(typed));
   }
   return out;
 }

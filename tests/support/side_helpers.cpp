@@ -88,7 +88,10 @@ std::vector<uint8_t> SaveBytes(const Dib& dib, ImageFileFormat format, uint8_t c
                                uint8_t* error, const TpelImageInfo* info) {
   TpelImageFileMgr manager;
   manager.Compression = compression;
-  if (info) manager.ImageInfo() = *info;
+  if (info) {
+    manager.ImageInfo() = *info;
+    manager.ImageInfo().MarkModified();  // as TpelImage::SaveToFile hands its record over
+  }
   MemoryStream stream;
   manager.SaveToStream(&stream, format, &dib);
   if (error) *error = manager.LastError();

@@ -9,7 +9,10 @@ namespace pelmora::test {
 std::vector<uint8_t> SaveWebP(const Dib& dib, int quality, int method, ErrorCode* error,
                               const TpelImageInfo* info) {
   TpelImageFileMgr manager;
-  if (info) manager.ImageInfo() = *info;
+  if (info) {
+    manager.ImageInfo() = *info;
+    manager.ImageInfo().MarkModified();  // as TpelImage::SaveToFile hands its record over
+  }
   manager.SetQuality(quality);
   manager.Effort.webpMethod = method;
   MemoryStream stream;

@@ -1,10 +1,11 @@
 #include "codecs/png/png_chunks.h"
 
 #include <algorithm>
+#include <span>
 
 #include "base/error_codes.h"
-#include "codecs/png/png_crc32.h"
 #include "platform/byte_order.h"
+#include "platform/crc32.h"
 
 namespace pelmora::png {
 
@@ -27,8 +28,7 @@ ErrorCode ReadChunk(TpelBufferStream& buffer, PngChunk& chunk) {
   chunk.Crc = Be32(crc);
   // Only chunks whose third letter is upper case (every standard one) are checked.
   const char third = chunk.Type[2];
-  if (third >= 'A' && third <= 'Z' && Crc32(chunk.Bytes.data(), chunk.Bytes.size()) != chunk.Crc)
-    return ecCrcMismatch;
+  if (third >= 'A' && third <= 'Z' && Crc32(chunk.Bytes) != chunk.Crc) return ecCrcMismatch;
   return ecNone;
 }
 
@@ -36,8 +36,8 @@ void WriteChunk(TpelBufferStream& buffer, std::string_view type, const uint8_t* 
   uint8_t head[8];
   PutBe32(head, static_cast<uint32_t>(size));
   std::copy_n(type.data(), 4, head + 4);
-  uint32_t crc = Crc32Update(0xFFFFFFFFu, head + 4, 4);
-  if (size) crc = Crc32Update(crc, data, size);
+  uint32_t crc = Crc32Update(0xFFFFFFFFu, std::span<const uint8_t>(head + 4, 4));
+  if (size) crc = Crc32Update(crc, std::span<const uint8_t>(data, size));
   uint8_t tail[4];
   PutBe32(tail, ~crc);
   buffer.Write(head, 8);
