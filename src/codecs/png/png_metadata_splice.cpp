@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "codecs/png/png_chunks.h"
-#include "codecs/png/png_crc32.h"
 #include "codecs/png/png_metadata_chunks.h"
+#include "platform/crc32.h"
 
 namespace pelmora::png {
 
@@ -87,7 +87,7 @@ void AppendChunk(std::vector<uint8_t>& out, std::string_view type, std::span<con
   const size_t typeAt = out.size();
   out.insert(out.end(), type.begin(), type.end());
   out.insert(out.end(), data.begin(), data.end());
-  PutBigEndian32(out, Crc32(out.data() + typeAt, out.size() - typeAt));
+  PutBigEndian32(out, Crc32(std::span<const uint8_t>(out.data() + typeAt, out.size() - typeAt)));
 }
 
 void AppendOurs(std::vector<uint8_t>& out, const PictureMetadata& metadata) {
