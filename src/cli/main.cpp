@@ -52,14 +52,16 @@ constexpr const char* kInfoHelp =
     "Reads each file and prints one table row for it: name, size in KB, width, height, bits\n"
     "per pixel, colours used and the CRC32 of the file; a file of several images (an icon)\n"
     "lists them below the table. A file that cannot be read is reported and the status is 1.\n"
-    "  --json                  one JSON array of the files instead of the table\n";
+    "  --json                  one JSON array of the files instead of the table\n"
+    "  --max-pixels N          refuse pictures of more than N megapixels (default 200)\n";
 
 constexpr const char* kCompareHelp =
     "Measures B against A as the Compare command of the window does: RGB and gray similarity\n"
     "in percent, SSIM, and the size line. B of another size is first resampled to A's size.\n"
     "  --interpolation N       how B is resampled: 0 nearest, 1 bilinear (default),\n"
     "                          2 biquadratic, 3 bicubic, 4 Hermite\n"
-    "  --json                  one JSON document instead of the table\n";
+    "  --json                  one JSON document instead of the table\n"
+    "  --max-pixels N          refuse pictures of more than N megapixels (default 200)\n";
 
 constexpr const char* kConvertHelp =
     "Reads IN (any format the program reads) and writes OUT in the format its extension\n"
@@ -89,7 +91,8 @@ constexpr const char* kConvertHelp =
     "                          10 P2, 11 P5, 8 P3, 9 P6 (default: binary). BMP, TIFF and\n"
     "                          PBM/PGM/PPM refuse a variant they do not have or that does\n"
     "                          not fit the picture; the other formats ignore it (PNG is\n"
-    "                          always deflated, PCX always run-length).\n";
+    "                          always deflated, PCX always run-length).\n"
+    "  --max-pixels N          refuse pictures of more than N megapixels (default 200)\n";
 
 void PrintCommandHelp(const Command& c) {
   std::cout << "Usage: pelmora-cli " << c.usage << '\n';
