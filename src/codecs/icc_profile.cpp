@@ -77,30 +77,14 @@ bool ProfileIsSrgb(std::span<const uint8_t> icc) {
   static constexpr std::array<std::array<double, 3>, 3> kSrgb = {
       {{0.4361, 0.2225, 0.0139}, {0.3851, 0.7169, 0.0971}, {0.1431, 0.0606, 0.7141}}};
   const uint32_t tags[] = {Signature("rXYZ"), Signature("gXYZ"), Signature("bXYZ")};
-  bool colorants = true;
-  for (size_t c = 0; c < 3 && colorants; ++c) {
+  for (size_t c = 0; c < 3; ++c) {
     std::array<double, 3> xyz{};
-    if (!ReadXyz(icc, tags[c], xyz)) {
-      colorants = false;
-      break;
-    }
+    // A profile without colorants (a table-based one) can only name what it is.
+    if (!ReadXyz(icc, tags[c], xyz)) return DescriptionNamesSrgb(icc);
     for (size_t i = 0; i < 3; ++i)
       if (std::fabs(xyz[i] - kSrgb[c][i]) > 0.01) return false;
   }
-  return colorants || DescriptionNamesSrgb(icc);
-}
-
-bool FormatHoldsProfile(ImageFileFormat format) {
-  switch (format) {
-    case ffJPEG:
-    case ffPNG:
-    case ffTIFF:
-    case ffWebP:
-    case ffAVIF:
-    case ffJXL:
-    case ffHEIF: return true;
-    default: return false;
-  }
+  return true;
 }
 
 }  // namespace pelmora

@@ -1,12 +1,9 @@
 // What the program needs to know of an ICC profile without colour-managing with it: whether it
-// describes sRGB (so that a file without it shows the same colours in a viewer that assumes
-// sRGB), and which formats can carry one.
+// describes sRGB, so that a file without it shows the same colours in a viewer that assumes sRGB.
 #pragma once
 
 #include <cstdint>
 #include <span>
-
-#include "base/image_file_format.h"
 
 namespace pelmora {
 
@@ -15,8 +12,5 @@ namespace pelmora {
 // names sRGB; false for wide-gamut profiles (Adobe RGB, Display P3, ProPhoto) and for profiles
 // that cannot be read.
 bool ProfileIsSrgb(std::span<const uint8_t> icc);
-
-// The formats whose files the program writes with a colour profile.
-bool FormatHoldsProfile(ImageFileFormat format);
 
 }  // namespace pelmora

@@ -31,12 +31,5 @@ TEST(IccProfile, TellsSrgbFromWideGamutProfiles) {
   EXPECT_FALSE(ProfileIsSrgb(lyingCount));
 }
 
-TEST(IccProfile, FormatsThatCarryAProfile) {
-  for (const ImageFileFormat format : {ffJPEG, ffPNG, ffTIFF, ffWebP, ffAVIF, ffJXL})
-    EXPECT_TRUE(FormatHoldsProfile(format)) << int(format);
-  for (const ImageFileFormat format : {ffGIF, ffBMP, ffPCX, ffSGI, ffTarga, ffPPM, ffICO})
-    EXPECT_FALSE(FormatHoldsProfile(format)) << int(format);
-}
-
 }  // namespace
 }  // namespace pelmora

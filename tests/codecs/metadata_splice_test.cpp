@@ -101,7 +101,7 @@ std::vector<uint8_t> InsertAfterIhdr(std::vector<uint8_t> png, const std::string
   return png;
 }
 
-// sRGB (intent 0) and gAMA (45455), with their CRCs from the PNG specification's examples.
+// sRGB (intent 0) and gAMA (45455), with their well-known CRCs.
 std::vector<uint8_t> WithSrgbAndGamma(std::vector<uint8_t> png) {
   png = InsertAfterIhdr(png, "gAMA", {0, 0, 0xB1, 0x8F}, 0x0BFC6105);
   return InsertAfterIhdr(png, "sRGB", {0}, 0xAECE1CE9);
